@@ -1,0 +1,112 @@
+#include "engine/jpeg/decoder.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/jpeg/codec_error.h"
+#include "platform/message_box.h"
+
+namespace engine {
+namespace {
+
+struct DecodeJob {
+    const CodecHandle* handle;
+    std::FILE* file;
+    uint32_t* width;
+    uint32_t* height;
+    platform::ByteBuffer* pixels;  // receives the buffer; lives in the caller's frame
+};
+
+uint8_t MultiplyChannels(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+// Expands one decoded row of `components` samples a pixel into R, G, B.
+void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components, bool inverted_cmyk) {
+    if (components == 4) {
+        // libjpeg-turbo delivers CMYK (YCCK converted); Adobe files store the inks inverted.
+        for (uint32_t x = 0; x < width; ++x, row += 4, out += 3) {
+            const unsigned c = inverted_cmyk ? row[0] : 255u - row[0];
+            const unsigned m = inverted_cmyk ? row[1] : 255u - row[1];
+            const unsigned y = inverted_cmyk ? row[2] : 255u - row[2];
+            const unsigned k = inverted_cmyk ? row[3] : 255u - row[3];
+            out[0] = MultiplyChannels(c, k);
+            out[1] = MultiplyChannels(m, k);
+            out[2] = MultiplyChannels(y, k);
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, out += 3) {
+        const JSAMPLE value = row[static_cast<size_t>(x) * static_cast<size_t>(components)];
+        out[0] = out[1] = out[2] = value;
+    }
+}
+
+// The libjpeg part of a decoding; plain data only, since CoreErrorExit jumps back here.
+// Returns false on a libjpeg error (shown) or when the pixel buffer cannot be allocated (shown).
+bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, const DecodeJob* job) {
+    cinfo->err = InstallCoreErrorExit(error);
+    if (setjmp(error->recovery)) return false;
+
+    jpeg_create_decompress(cinfo);
+    jpeg_stdio_src(cinfo, job->file);
+    jpeg_read_header(cinfo, TRUE);
+    jpeg_start_decompress(cinfo);
+    *job->width = cinfo->output_width;
+    *job->height = cinfo->output_height;
+
+    const uint64_t row_bytes = static_cast<uint64_t>(cinfo->output_width) * 3;
+    *job->pixels = platform::TryAllocate(row_bytes * cinfo->output_height);
+    if (!*job->pixels) {
+        platform::ShowMessage(job->handle->Owner, "メモリ不足のためJpeg展開用バッファを確保できません",
+                              platform::kAppTitle, platform::kErrorStyle);
+        return false;
+    }
+    uint8_t* pixels = job->pixels->get();
+    const int components = cinfo->output_components;
+    const bool inverted_cmyk = cinfo->saw_Adobe_marker != 0;
+    JSAMPARRAY row_buffer = nullptr;
+    if (components != 3) {
+        row_buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                  cinfo->output_width * static_cast<JDIMENSION>(components), 1);
+    }
+    while (cinfo->output_scanline < cinfo->output_height) {
+        uint8_t* out = pixels + static_cast<uint64_t>(cinfo->output_scanline) * row_bytes;
+        if (components == 3) {
+            // R, G, B already: straight into the final buffer.
+            JSAMPROW row = out;
+            jpeg_read_scanlines(cinfo, &row, 1);
+        } else {
+            jpeg_read_scanlines(cinfo, row_buffer, 1);
+            ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk);
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+platform::ByteBuffer DecodeJpegFile(const CodecHandle& handle, const std::string& path, uint32_t& width,
+                                    uint32_t& height) {
+    width = 0;
+    height = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        platform::ShowMessage(handle.Owner, "Jpegファイルの読み込みに失敗しました\n" + path, platform::kAppTitle,
+                              platform::kErrorStyle);
+        return nullptr;
+    }
+    platform::ByteBuffer pixels;
+    DecodeJob job{&handle, file.get(), &width, &height, &pixels};
+    jpeg_decompress_struct cinfo{};
+    CodecError error{};
+    const bool ok = RunDecompression(&cinfo, &error, &job);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) pixels.reset();
+    return pixels;
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+// Every user option: the main window's options and the advanced options. All fields are signed
+// 32-bit integers (flags: 0 off, non-zero on); the names are the keys of the settings file.
+// A default-constructed record is all zeros, as the main window holds it before loading;
+// DefaultOptionSettings and DefaultAdvOptionSettings give the values of a first start.
+
+#include <array>
+#include <cstdint>
+
+#include "engine/atomic_value.h"
+
+namespace engine {
+
+struct SamplingFactors {
+    int32_t h = 0;
+    int32_t v = 0;
+    friend bool operator==(const SamplingFactors&, const SamplingFactors&) = default;
+};
+
+struct SimdFlags {
+    int32_t MMX = 0;
+    int32_t SSE = 0;
+    int32_t SSE2 = 0;
+    int32_t ThreeDNow = 0;
+    friend bool operator==(const SimdFlags&, const SimdFlags&) = default;
+};
+
+using QuantTable = std::array<int32_t, 64>;
+
+enum CompModeIndex : int32_t {
+    kCompStandard = 0,
+    kCompProgressive = 1,
+    kCompOptimized = 2,
+    kCompOptimizedProgressive = 3,
+};
+
+enum MaxSizeUnitIndex : int32_t { kUnitByte = 0, kUnitKB = 1, kUnitMB = 2, kUnitGB = 3 };
+
+struct OptionSettings {
+    int32_t CompMode = 0;
+    int32_t EnableLowestQuality = 0;
+    int32_t LowestQuality = 0;
+    int32_t MaxSize = 0;
+    int32_t MaxSizeUnit = 0;
+    int32_t GrayScale = 0;
+    int32_t SearchSubFolder = 0;
+    int32_t SaveExif = 0;
+    int32_t BitFillMethod = 0;
+    int32_t FindOptimizeQuality = 0;
+    int32_t FindOptimizeQualityInterval = 0;
+    int32_t ToolTip = 0;
+    int32_t OverWrite = 0;
+    // Written by the status dialog while the monitor thread reads it at the end of a run.
+    AtomicValue<int32_t> AutoCloseStatusDialog{0};
+};
+
+struct AdvOptionSettings {
+    int32_t DCTMethod = 0;
+    int32_t SmoothingLevel = 0;
+    int32_t CustomQuantizerTable = 0;
+    int32_t QuantizerTableType = 0;
+    QuantTable QuantizerTableY{};
+    QuantTable QuantizerTableCbCr{};
+    int32_t ForceBaseline = 0;
+    SamplingFactors DownsamplingY;
+    SamplingFactors DownsamplingCb;
+    SamplingFactors DownsamplingCr;
+    SimdFlags SimdEnabled;
+    SimdFlags SimdSupported;  // detected at start-up, never stored
+    int32_t NoErrorMessage = 0;
+    int32_t NotUseSusie = 0;
+    int32_t NotSearchRegistry = 0;
+};
+
+// The luminance table of the JPEG standard's annex K with three steps changed (66, 57, 36),
+// and its chrominance table unchanged.
+extern const QuantTable kDefaultQuantizerTableY;
+extern const QuantTable kDefaultQuantizerTableCbCr;
+
+OptionSettings DefaultOptionSettings();
+AdvOptionSettings DefaultAdvOptionSettings();
+
+// The byte factor of a MaxSizeUnit index (1, 1024, 1048576, 1073741824); 1 for any other index.
+uint64_t UnitFactor(int32_t unit);
+// MaxSize, taken as a signed 32-bit number widened to 64 bits, times the unit's factor.
+uint64_t TargetBytes(int32_t max_size, int32_t unit);
+
+}  // namespace engine

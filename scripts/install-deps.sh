@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Tessavo needs to build, test and run.
+# Idempotent: only missing packages are installed; apt-get update runs once, and only then.
+#   scripts/install-deps.sh          build, test and run
+#   scripts/install-deps.sh bench    also the tools that bench/peers.sh compares against
+set -euo pipefail
+
+packages=(
+  # build
+  cmake make g++ pkg-config
+  libjpeg62-turbo-dev libpng-dev
+  qt6-base-dev qt6-qpa-plugins
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests: cjpeg is the independent reference for the encoder
+  libjpeg-turbo-progs
+  # the dialog font's Japanese fallback
+  fonts-ipafont-gothic fontconfig
+)
+if [ "${1:-}" = "bench" ]; then
+  packages+=(imagemagick jpegoptim hyperfine time)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "install-deps: missing packages (${missing[*]}) and neither root nor sudo" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

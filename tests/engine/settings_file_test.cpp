@@ -1,0 +1,271 @@
+#include "engine/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using engine::AdvOptionSettings;
+using engine::OptionSettings;
+using testsupport::TempDir;
+
+struct Loaded {
+    OptionSettings option;
+    AdvOptionSettings adv;
+};
+
+Loaded LoadFrom(const std::string& path) {
+    Loaded loaded;  // zero-filled, as the main window holds the records before loading
+    engine::LoadSettings(engine::Profile(path), loaded.option, loaded.adv);
+    return loaded;
+}
+
+void ExpectSameRecords(const OptionSettings& a, const OptionSettings& b) {
+    EXPECT_EQ(a.CompMode, b.CompMode);
+    EXPECT_EQ(a.EnableLowestQuality, b.EnableLowestQuality);
+    EXPECT_EQ(a.LowestQuality, b.LowestQuality);
+    EXPECT_EQ(a.MaxSize, b.MaxSize);
+    EXPECT_EQ(a.MaxSizeUnit, b.MaxSizeUnit);
+    EXPECT_EQ(a.GrayScale, b.GrayScale);
+    EXPECT_EQ(a.SearchSubFolder, b.SearchSubFolder);
+    EXPECT_EQ(a.SaveExif, b.SaveExif);
+    EXPECT_EQ(a.BitFillMethod, b.BitFillMethod);
+    EXPECT_EQ(a.FindOptimizeQuality, b.FindOptimizeQuality);
+    EXPECT_EQ(a.FindOptimizeQualityInterval, b.FindOptimizeQualityInterval);
+    EXPECT_EQ(a.ToolTip, b.ToolTip);
+    EXPECT_EQ(a.OverWrite, b.OverWrite);
+    EXPECT_EQ(a.AutoCloseStatusDialog.Load(), b.AutoCloseStatusDialog.Load());
+}
+
+void ExpectSameRecords(const AdvOptionSettings& a, const AdvOptionSettings& b) {
+    EXPECT_EQ(a.DCTMethod, b.DCTMethod);
+    EXPECT_EQ(a.SmoothingLevel, b.SmoothingLevel);
+    EXPECT_EQ(a.CustomQuantizerTable, b.CustomQuantizerTable);
+    EXPECT_EQ(a.QuantizerTableType, b.QuantizerTableType);
+    EXPECT_EQ(a.QuantizerTableY, b.QuantizerTableY);
+    EXPECT_EQ(a.QuantizerTableCbCr, b.QuantizerTableCbCr);
+    EXPECT_EQ(a.ForceBaseline, b.ForceBaseline);
+    EXPECT_EQ(a.DownsamplingY, b.DownsamplingY);
+    EXPECT_EQ(a.DownsamplingCb, b.DownsamplingCb);
+    EXPECT_EQ(a.DownsamplingCr, b.DownsamplingCr);
+    EXPECT_EQ(a.SimdEnabled, b.SimdEnabled);
+    EXPECT_EQ(a.NoErrorMessage, b.NoErrorMessage);
+    EXPECT_EQ(a.NotUseSusie, b.NotUseSusie);
+    EXPECT_EQ(a.NotSearchRegistry, b.NotSearchRegistry);
+}
+
+std::vector<std::string> KeysInOrder(const std::string& text) {
+    std::vector<std::string> keys;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t equals = line.find('=');
+        if (line.rfind('[', 0) == 0) keys.push_back(line);
+        else if (equals != std::string::npos) keys.push_back(line.substr(0, equals));
+    }
+    return keys;
+}
+
+TEST(SettingsFile, MissingFileGivesTheDefaultsAndIsNotCreatedByLoading) {
+    TempDir dir;
+    const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
+    ExpectSameRecords(loaded.option, engine::DefaultOptionSettings());
+    ExpectSameRecords(loaded.adv, engine::DefaultAdvOptionSettings());
+    EXPECT_EQ(engine::TargetBytes(loaded.option.MaxSize, loaded.option.MaxSizeUnit), 100u * 1024u);
+    EXPECT_FALSE(testsupport::FileExists(dir / "Tessavo.ini"));
+}
+
+TEST(SettingsFile, FirstSaveWritesAll31KeysInOrder) {
+    TempDir dir;
+    engine::Profile profile(dir / "Tessavo.ini");
+    engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    const std::vector<std::string> expected = {
+        "[Option]", "CompMode", "EnableLowestQuality", "LowestQuality", "MaxSize", "MaxSizeUnit", "OverWrite",
+        "GrayScale", "SearchSubFolder", "SaveExif", "BitFillMethod", "FindOptimizeQuality",
+        "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "[AdvOption]", "DCTMethod",
+        "SmoothingLevel", "CustomQuantizerTable", "QuantizerTableType", "ForceBaseline", "No ErrorMessage",
+        "NotUseSusie", "NotSearchRegistry", "QuantizerTableY", "QuantizerTableCbCr", "Downsampling Y",
+        "Downsampling Cb", "Downsampling Cr", "SIMD-MMX", "SIMD-SSE", "SIMD-SSE2", "SIMD-3D Now!"};
+    const std::string text = testsupport::ReadText(dir / "Tessavo.ini");
+    EXPECT_EQ(KeysInOrder(text), expected);
+    EXPECT_NE(text.find("QuantizerTableY=16,11,10,16,24,40,51,61,12,12,14,19,26,58,60,66,14,13,16,24,40,57,69,57,"
+                        "14,17,22,29,51,87,80,62,18,22,37,56,68,109,103,77,24,36,55,64,81,104,113,92,49,64,78,87,"
+                        "103,121,120,101,72,92,95,98,112,100,103,99\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Downsampling Y=2x2\n"), std::string::npos);
+    EXPECT_EQ(testsupport::ListFolder(dir.Path()), std::vector<std::string>{"Tessavo.ini"});
+}
+
+TEST(SettingsFile, SaveThenLoadGivesTheSameRecords) {
+    TempDir dir;
+    OptionSettings option = engine::DefaultOptionSettings();
+    option.CompMode = 3;
+    option.EnableLowestQuality = 1;
+    option.LowestQuality = 42;
+    option.MaxSize = 1234;
+    option.MaxSizeUnit = 2;
+    option.GrayScale = 1;
+    option.SearchSubFolder = 1;
+    option.SaveExif = 1;
+    option.BitFillMethod = 1;
+    option.FindOptimizeQuality = 0;
+    option.FindOptimizeQualityInterval = 7;
+    option.ToolTip = 0;
+    option.OverWrite = 1;
+    option.AutoCloseStatusDialog = 1;
+    AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+    adv.DCTMethod = 2;
+    adv.SmoothingLevel = 55;
+    adv.CustomQuantizerTable = 1;
+    adv.QuantizerTableType = 1;
+    for (int i = 0; i < 64; ++i) adv.QuantizerTableY[i] = i * 3 - 5, adv.QuantizerTableCbCr[i] = 1000 + i;
+    adv.ForceBaseline = 0;
+    adv.DownsamplingY = {4, 1};
+    adv.DownsamplingCb = {2, 2};
+    adv.DownsamplingCr = {1, 3};
+    adv.SimdEnabled = {1, 4, 8, 0};
+    adv.SimdSupported = {1, 4, 8, 2};
+    adv.NoErrorMessage = 1;
+    adv.NotUseSusie = 1;
+    adv.NotSearchRegistry = 1;
+    engine::Profile profile(dir / "Tessavo.ini");
+    engine::SaveSettings(profile, option, adv);
+    const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
+    ExpectSameRecords(loaded.option, option);
+    ExpectSameRecords(loaded.adv, adv);
+    EXPECT_EQ(loaded.adv.SimdSupported, engine::SimdFlags{});  // never stored
+}
+
+TEST(SettingsFile, TableStringsAreParsedPieceByPiece) {
+    const struct {
+        const char* text;
+        std::vector<int32_t> leading;  // the first entries; the rest stay 0
+    } cases[] = {
+        {"1,,2", {1, 2}},
+        {"", {}},
+        {",5,", {5}},
+        {" 7, -3,abc,12abc", {7, -3, 0, 12}},
+    };
+    for (const auto& c : cases) {
+        engine::QuantTable table{};
+        engine::ParseQuantTable(c.text, table);
+        engine::QuantTable expected{};
+        std::copy(c.leading.begin(), c.leading.end(), expected.begin());
+        EXPECT_EQ(table, expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(SettingsFile, TableStringBeyond64ValuesIsCutAt64) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i) text += std::to_string(i) + ",";
+    engine::QuantTable table{};
+    engine::ParseQuantTable(text, table);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(table[i], i + 1);
+}
+
+TEST(SettingsFile, SamplingPairsSplitAtLowerCaseX) {
+    const struct {
+        const char* text;
+        engine::SamplingFactors factors;
+    } cases[] = {{"2x2", {2, 2}}, {"2", {2, 0}}, {"2x", {2, 0}}, {"2X2", {2, 0}},
+                 {"x3", {3, 0}},  {"", {0, 0}},  {"1x1x5", {1, 1}}, {"4x-1", {4, -1}}};
+    for (const auto& c : cases) EXPECT_EQ(engine::ParseSampling(c.text), c.factors) << '"' << c.text << '"';
+}
+
+TEST(SettingsFile, PresentEmptyAndAbsentKeysReadDifferently) {
+    TempDir dir;
+    testsupport::WriteText(dir / "Tessavo.ini",
+                           "[AdvOption]\nQuantizerTableY=\nQuantizerTableCbCr=1,,2\nDownsampling Cb=2x\n"
+                           "[Option]\nMaxSize=\nFindOptimizeQualityInterval=abc\nLowestQuality= 42\nCompMode=-1\n");
+    const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
+    EXPECT_EQ(loaded.adv.QuantizerTableY, engine::QuantTable{});
+    engine::QuantTable chroma{};
+    chroma[0] = 1;
+    chroma[1] = 2;
+    EXPECT_EQ(loaded.adv.QuantizerTableCbCr, chroma);
+    EXPECT_EQ(loaded.adv.DownsamplingCb, (engine::SamplingFactors{2, 0}));
+    EXPECT_EQ(loaded.adv.DownsamplingY, (engine::SamplingFactors{2, 2}));  // absent: default
+    EXPECT_EQ(loaded.option.MaxSize, 100);                                   // empty: default
+    EXPECT_EQ(loaded.option.FindOptimizeQualityInterval, 0);                 // not a number: 0
+    EXPECT_EQ(loaded.option.LowestQuality, 42);
+    EXPECT_EQ(loaded.option.CompMode, -1);  // no range check on loading
+}
+
+TEST(SettingsFile, IntervalCheck) {
+    const struct {
+        int32_t interval;
+        bool refused;
+    } cases[] = {{0, true}, {100, true}, {-3, true}, {1, false}, {25, false}, {99, false}};
+    for (const auto& c : cases) {
+        OptionSettings option;
+        option.FindOptimizeQualityInterval = c.interval;
+        EXPECT_EQ(engine::IntervalCheckMessage(option).has_value(), c.refused) << c.interval;
+    }
+    OptionSettings option;
+    option.FindOptimizeQualityInterval = 100;
+    EXPECT_EQ(*engine::IntervalCheckMessage(option),
+              "Interval の設定可能範囲は1～99です (現在の設定値 : 100)\n\niniファイルを編集し直して下さい. 終了します.");
+}
+
+TEST(SettingsFile, UnknownKeysCommentsAndOrderSurviveASave) {
+    TempDir dir;
+    testsupport::WriteText(dir / "Tessavo.ini",
+                           "; written by hand\n[option]\nMyNote=keep me\ncompmode=2\n\n[Other]\nx=1\n");
+    engine::Profile profile(dir / "Tessavo.ini");
+    engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    const std::string text = testsupport::ReadText(dir / "Tessavo.ini");
+    EXPECT_EQ(text.rfind("; written by hand\n[option]\nMyNote=keep me\ncompmode=0\nEnableLowestQuality=0\n", 0), 0u)
+        << text;
+    const std::vector<std::string> keys = KeysInOrder(text);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "[Other]"), 1);
+    // [Other] keeps its place; the new section with its 17 keys follows it.
+    EXPECT_EQ(keys[keys.size() - 19], "x");
+    EXPECT_EQ(keys[keys.size() - 18], "[AdvOption]");
+}
+
+TEST(SettingsFile, CrlfFilesAreReadAndKeepTheirLineEnds) {
+    TempDir dir;
+    testsupport::WriteText(dir / "Tessavo.ini", "[Option]\r\nMaxSize=250\r\nDownsampling Y=1x1\r\n[AdvOption]\r\n"
+                                                "Downsampling Y=1x2\r\n");
+    const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
+    EXPECT_EQ(loaded.option.MaxSize, 250);
+    EXPECT_EQ(loaded.adv.DownsamplingY, (engine::SamplingFactors{1, 2}));
+    engine::Profile profile(dir / "Tessavo.ini");
+    profile.WriteProfileInt("Option", "MaxSize", 300);
+    EXPECT_EQ(testsupport::ReadText(dir / "Tessavo.ini"),
+              "[Option]\r\nMaxSize=300\r\nDownsampling Y=1x1\r\n[AdvOption]\r\nDownsampling Y=1x2\r\n");
+}
+
+TEST(SettingsFile, GarbageFileLoadsWithoutHarmAndIsRepairedBySaving) {
+    TempDir dir;
+    std::vector<uint8_t> garbage(4096);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>((i * 131) ^ (i >> 3));
+    testsupport::WriteFile(dir / "Tessavo.ini", garbage);
+    LoadFrom(dir / "Tessavo.ini");
+    engine::Profile profile(dir / "Tessavo.ini");
+    engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
+    ExpectSameRecords(loaded.option, engine::DefaultOptionSettings());
+    ExpectSameRecords(loaded.adv, engine::DefaultAdvOptionSettings());
+}
+
+TEST(SettingsFile, GarbageInEveryKeyReadsAsNumbersOrZero) {
+    TempDir dir;
+    std::string text = "[Option]\n";
+    for (const char* key : {"CompMode", "MaxSize", "MaxSizeUnit", "LowestQuality"}) text += std::string(key) + "=\x01\xff??\n";
+    text += "MaxSize=99999999999999\n[AdvOption]\nQuantizerTableY=,,,,\nDownsampling Y=xx\nSIMD-MMX=zz\n";
+    testsupport::WriteText(dir / "Tessavo.ini", text);
+    const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
+    EXPECT_EQ(loaded.option.CompMode, 0);
+    EXPECT_EQ(loaded.option.MaxSize, 0);  // the first MaxSize line wins
+    EXPECT_EQ(loaded.adv.QuantizerTableY, engine::QuantTable{});
+    EXPECT_EQ(loaded.adv.DownsamplingY, (engine::SamplingFactors{0, 0}));
+    EXPECT_EQ(loaded.adv.SimdEnabled.MMX, 0);
+    EXPECT_EQ(engine::ParseLeadingInt("99999999999999"), INT32_MAX);
+    EXPECT_EQ(engine::ParseLeadingInt("-99999999999999"), INT32_MIN);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The records a main window owns for a run, wired together with the default settings, and a job
+// object for the engine. A test changes the settings, then calls Prepare() to fill the image
+// record the way the start of a run does.
+
+#include <string>
+
+#include "engine/job_state.h"
+#include "engine/run_records.h"
+#include "engine/settings.h"
+
+namespace testsupport {
+
+struct RunRecords {
+    RunRecords() {
+        context.Image = &image;
+        context.Output = &output;
+        context.Paths = &paths;
+        context.Simd = &adv.SimdEnabled;
+        context.PluginPatterns = &patterns;
+    }
+    RunRecords(const RunRecords&) = delete;
+    RunRecords& operator=(const RunRecords&) = delete;
+
+    // ImageInfo from the settings, as a run's set-up fills it, with the picture's size.
+    void Prepare(uint32_t width, uint32_t height) {
+        image.Width = width;
+        image.Height = height;
+        image.BitCount = 0;
+        image.Color = option.GrayScale ^ 1;
+        image.Progressive = (option.CompMode == 1 || option.CompMode == 3) ? 1 : 0;
+        image.Optimize = option.CompMode == 2 ? 1 : 0;
+        image.KeepExif = option.SaveExif ? 1 : 0;
+        image.Quality = 100;
+        image.LowestQuality = option.LowestQuality;
+        image.TargetSize = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
+        output.Quality = 100;
+        output.CurrentSize = 0;
+        output.TargetSize = image.TargetSize.Load();
+    }
+
+    engine::OptionSettings option = engine::DefaultOptionSettings();
+    engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+    engine::SettingsPair settings{&option, &adv};
+    engine::ImageInfo image;
+    engine::OutputInfo output;
+    engine::JobPaths paths;
+    std::string patterns;
+    engine::JobContext context;
+};
+
+}  // namespace testsupport
