@@ -1,0 +1,292 @@
+#include "plugins/ifbmp/bmp_reader.h"
+
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace ifbmp {
+namespace {
+
+constexpr size_t kFileHeaderBytes = 14;
+constexpr size_t kCoreHeaderBytes = 12;
+
+enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
+
+bool KnownHeaderSize(uint32_t bytes) {
+    return bytes == 12 || bytes == 40 || bytes == 52 || bytes == 56 || bytes == 108 || bytes == 124;
+}
+
+// A mask's field: where it starts and how many bits it has; false when its bits are not one run.
+struct Field {
+    uint32_t shift = 0;
+    uint32_t bits = 0;
+};
+
+bool MakeField(uint32_t mask, Field& field) {
+    field = {};
+    if (mask == 0) return true;
+    while (((mask >> field.shift) & 1u) == 0) ++field.shift;
+    const uint32_t run = mask >> field.shift;
+    while (field.bits < 32 && ((run >> field.bits) & 1u) != 0) ++field.bits;
+    return field.bits == 32 || (run >> field.bits) == 0;
+}
+
+// The field's value widened (or narrowed) to 8 bits by repeating its top bits, so that the
+// largest value gives 255 and 5-bit values give what the host makes of 5-5-5 pixels.
+uint8_t Extract(uint32_t pixel, const Field& field) {
+    if (field.bits == 0) return 0;
+    const uint32_t value = field.bits == 32 ? pixel : (pixel >> field.shift) & ((1u << field.bits) - 1);
+    if (field.bits >= 8) return static_cast<uint8_t>(value >> (field.bits - 8));
+    uint32_t widened = value << (8 - field.bits);
+    for (uint32_t filled = field.bits; filled < 8; filled *= 2) widened |= widened >> filled;
+    return static_cast<uint8_t>(widened);
+}
+
+void Put(uint8_t* out, const Colour& colour) {
+    out[0] = colour.blue;
+    out[1] = colour.green;
+    out[2] = colour.red;
+}
+
+Colour Indexed(const BmpLayout& layout, unsigned index) {
+    // An index past the colour table names no colour: black.
+    return index < layout.palette_entries ? layout.palette[index] : Colour{};
+}
+
+int32_t DecodeUncompressed(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
+                           SpiProgress progress, intptr_t user) {
+    const uint64_t row_bits = static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.bits_per_pixel);
+    const uint64_t row_bytes = ((row_bits + 31) / 32) * 4;
+    // The last row needs its pixels only: some writers leave its padding out.
+    const uint64_t needed = row_bytes * (layout.height - 1) + (row_bits + 7) / 8;
+    if (layout.data_offset > size || needed > size - layout.data_offset) return SPI_BROKEN_DATA;
+
+    std::array<Field, 3> fields{};
+    if (layout.bits_per_pixel == 16 || layout.bits_per_pixel == 32) {
+        for (size_t i = 0; i < 3; ++i) {
+            if (!MakeField(layout.masks[i], fields[i])) return SPI_BROKEN_DATA;
+        }
+    }
+    const int32_t total = static_cast<int32_t>(layout.height);
+    for (uint32_t stored = 0; stored < layout.height; ++stored) {
+        if (spi::StopRequested(progress, static_cast<int32_t>(stored), total, user)) return SPI_ABORTED;
+        const uint8_t* row = data + layout.data_offset + stored * row_bytes;
+        uint8_t* out = layout.top_down ? picture.RowFromTop(stored) : picture.RowFromBottom(stored);
+        for (uint32_t x = 0; x < layout.width; ++x, out += 3) {
+            switch (layout.bits_per_pixel) {
+                case 1:
+                    Put(out, Indexed(layout, (row[x / 8] >> (7 - x % 8)) & 1u));
+                    break;
+                case 4:
+                    Put(out, Indexed(layout, x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15u));
+                    break;
+                case 8:
+                    Put(out, Indexed(layout, row[x]));
+                    break;
+                case 16: {
+                    const uint32_t pixel = spi::ReadLe16(row + static_cast<size_t>(x) * 2);
+                    Put(out, Colour{Extract(pixel, fields[2]), Extract(pixel, fields[1]), Extract(pixel, fields[0])});
+                    break;
+                }
+                case 24: {
+                    const uint8_t* pixel = row + static_cast<size_t>(x) * 3;
+                    Put(out, Colour{pixel[0], pixel[1], pixel[2]});
+                    break;
+                }
+                default: {  // 32
+                    const uint32_t pixel = spi::ReadLe32(row + static_cast<size_t>(x) * 4);
+                    Put(out, Colour{Extract(pixel, fields[2]), Extract(pixel, fields[1]), Extract(pixel, fields[0])});
+                    break;
+                }
+            }
+        }
+    }
+    return SPI_SUCCESS;
+}
+
+// Run-length encoded pixels, bottom row first. Pixels that the stream skips (by a delta or an
+// early end of line or of the picture) keep colour index 0; runs that reach past the right edge
+// or the top are cut. The stream must last until the end-of-picture mark or the last row's end.
+int32_t DecodeRunLength(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
+                        SpiProgress progress, intptr_t user) {
+    const bool four_bits = layout.compression == kRle4;
+    const size_t width = layout.width;
+    const size_t height = layout.height;
+    std::vector<uint8_t> indices;
+    try {
+        indices.assign(width * height, 0);
+    } catch (const std::bad_alloc&) {
+        return SPI_NO_MEMORY;
+    }
+    // 64 bits: deltas can push the position far past the picture without wrapping around.
+    uint64_t x = 0;
+    uint64_t y = 0;
+    auto set = [&](uint8_t index) {
+        if (x < width && y < height) indices[y * width + x] = index;
+        ++x;
+    };
+    if (layout.data_offset > size) return SPI_BROKEN_DATA;
+    size_t at = layout.data_offset;
+    bool complete = false;
+    while (!complete) {
+        if (y >= height) break;
+        if (size - at < 2) return SPI_BROKEN_DATA;
+        const uint8_t count = data[at];
+        const uint8_t value = data[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i) {
+                set(four_bits ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
+            }
+            continue;
+        }
+        switch (value) {
+            case 0:  // end of line
+                x = 0;
+                ++y;
+                if (spi::StopRequested(progress, static_cast<int32_t>(y < height ? y : height),
+                                       static_cast<int32_t>(height), user)) {
+                    return SPI_ABORTED;
+                }
+                break;
+            case 1:  // end of picture
+                complete = true;
+                break;
+            case 2:  // move right and up
+                if (size - at < 2) return SPI_BROKEN_DATA;
+                x += data[at];
+                y += data[at + 1];
+                at += 2;
+                break;
+            default: {  // `value` pixels stored as they are, padded to an even number of bytes
+                const size_t bytes = four_bits ? (static_cast<size_t>(value) + 1) / 2 : value;
+                if (size - at < bytes) return SPI_BROKEN_DATA;
+                for (unsigned i = 0; i < value; ++i) {
+                    const uint8_t byte = data[at + (four_bits ? i / 2 : i)];
+                    set(four_bits ? (i % 2 == 0 ? byte >> 4 : byte & 15u) : byte);
+                }
+                at += bytes;
+                // The padding byte may be missing at the very end of the stream.
+                if (bytes % 2 != 0 && at < size) ++at;
+                break;
+            }
+        }
+    }
+    for (size_t row = 0; row < height; ++row) {
+        uint8_t* out = picture.RowFromBottom(static_cast<uint32_t>(row));
+        const uint8_t* in = indices.data() + row * width;
+        for (size_t column = 0; column < width; ++column, out += 3) Put(out, Indexed(layout, in[column]));
+    }
+    return SPI_SUCCESS;
+}
+
+}  // namespace
+
+bool LooksLikeBmp(const uint8_t* head, size_t size) {
+    if (!head || size < kFileHeaderBytes + 4) return false;
+    return head[0] == 'B' && head[1] == 'M' && KnownHeaderSize(spi::ReadLe32(head + kFileHeaderBytes));
+}
+
+int32_t ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout) {
+    layout = {};
+    if (!LooksLikeBmp(data, size)) return SPI_UNKNOWN_FORMAT;
+    const uint32_t declared_offset = spi::ReadLe32(data + 10);
+    layout.header_bytes = spi::ReadLe32(data + kFileHeaderBytes);
+    if (size - kFileHeaderBytes < layout.header_bytes) return SPI_BROKEN_DATA;
+    const uint8_t* header = data + kFileHeaderBytes;
+
+    size_t palette_offset = kFileHeaderBytes + layout.header_bytes;
+    size_t entry_bytes = 4;
+    uint32_t colours_used = 0;
+    if (layout.header_bytes == kCoreHeaderBytes) {
+        // OS/2 1.x: 16-bit unsigned sizes, always bottom-up, colour entries of 3 bytes.
+        layout.width = spi::ReadLe16(header + 4);
+        layout.height = spi::ReadLe16(header + 6);
+        layout.bits_per_pixel = spi::ReadLe16(header + 10);
+        layout.compression = kRgb;
+        entry_bytes = 3;
+        if (layout.bits_per_pixel != 1 && layout.bits_per_pixel != 4 && layout.bits_per_pixel != 8 &&
+            layout.bits_per_pixel != 24) {
+            return SPI_BROKEN_DATA;
+        }
+    } else {
+        const int32_t width = static_cast<int32_t>(spi::ReadLe32(header + 4));
+        const int32_t height = static_cast<int32_t>(spi::ReadLe32(header + 8));
+        layout.bits_per_pixel = spi::ReadLe16(header + 14);
+        layout.compression = spi::ReadLe32(header + 16);
+        layout.x_pixels_per_metre = static_cast<int32_t>(spi::ReadLe32(header + 24));
+        layout.y_pixels_per_metre = static_cast<int32_t>(spi::ReadLe32(header + 28));
+        colours_used = spi::ReadLe32(header + 32);
+        if (width <= 0 || height == 0 || height == std::numeric_limits<int32_t>::min()) return SPI_BROKEN_DATA;
+        layout.width = static_cast<uint32_t>(width);
+        layout.top_down = height < 0;
+        layout.height = static_cast<uint32_t>(layout.top_down ? -height : height);
+
+        switch (layout.compression) {
+            case kRgb:
+                if (layout.bits_per_pixel != 1 && layout.bits_per_pixel != 4 && layout.bits_per_pixel != 8 &&
+                    layout.bits_per_pixel != 16 && layout.bits_per_pixel != 24 && layout.bits_per_pixel != 32) {
+                    return SPI_BROKEN_DATA;
+                }
+                break;
+            case kRle8:
+            case kRle4:
+                if (layout.bits_per_pixel != (layout.compression == kRle8 ? 8 : 4)) return SPI_BROKEN_DATA;
+                // Run-length pictures are stored bottom-up only.
+                if (layout.top_down) return SPI_BROKEN_DATA;
+                break;
+            case kBitFields:
+                if (layout.bits_per_pixel != 16 && layout.bits_per_pixel != 32) return SPI_BROKEN_DATA;
+                if (layout.header_bytes >= 52) {
+                    for (size_t i = 0; i < 3; ++i) layout.masks[i] = spi::ReadLe32(header + 40 + 4 * i);
+                } else {
+                    // The three masks follow a 40-byte header, before any colour table.
+                    if (size - palette_offset < 12) return SPI_BROKEN_DATA;
+                    for (size_t i = 0; i < 3; ++i) layout.masks[i] = spi::ReadLe32(data + palette_offset + 4 * i);
+                    palette_offset += 12;
+                }
+                break;
+            default:
+                // Embedded JPEG or PNG, Huffman and the rest: not ours to read.
+                return SPI_UNKNOWN_FORMAT;
+        }
+    }
+    if (layout.compression == kRgb && layout.bits_per_pixel == 16) layout.masks = {0x7C00, 0x03E0, 0x001F};
+    if (layout.compression == kRgb && layout.bits_per_pixel == 32) layout.masks = {0xFF0000, 0xFF00, 0xFF};
+
+    if (layout.width == 0 || layout.height == 0) return SPI_BROKEN_DATA;
+    if (static_cast<uint64_t>(layout.width) * layout.height > spi::kMaxPixels) return SPI_NO_MEMORY;
+
+    if (layout.bits_per_pixel <= 8) {
+        const size_t possible = size_t{1} << layout.bits_per_pixel;
+        size_t wanted = colours_used == 0 || colours_used > possible ? possible : colours_used;
+        // The table ends where the pixels begin (when the file says so sensibly) or with the file.
+        size_t limit = size;
+        if (declared_offset >= palette_offset && declared_offset <= size) limit = declared_offset;
+        const size_t room = limit >= palette_offset ? (limit - palette_offset) / entry_bytes : 0;
+        if (wanted > room) wanted = room;
+        if (wanted == 0) return SPI_BROKEN_DATA;
+        for (size_t i = 0; i < wanted; ++i) {
+            const uint8_t* entry = data + palette_offset + i * entry_bytes;
+            layout.palette[i] = Colour{entry[0], entry[1], entry[2]};
+        }
+        layout.palette_entries = wanted;
+        palette_offset += wanted * entry_bytes;
+    }
+    // Some writers leave the pixel offset 0; the pixels then follow the colour table.
+    layout.data_offset = declared_offset == 0 ? palette_offset : declared_offset;
+    if (layout.data_offset > size) return SPI_BROKEN_DATA;
+    return SPI_SUCCESS;
+}
+
+int32_t DecodePixels(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
+                     SpiProgress progress, intptr_t user) {
+    const int32_t allocated = picture.Allocate(layout.width, layout.height);
+    if (allocated != SPI_SUCCESS) return allocated;
+    if (layout.compression == kRle8 || layout.compression == kRle4) {
+        return DecodeRunLength(data, size, layout, picture, progress, user);
+    }
+    return DecodeUncompressed(data, size, layout, picture, progress, user);
+}
+
+}  // namespace ifbmp

@@ -1,0 +1,159 @@
+#include "plugins/ifpng/png_reader.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+namespace ifpng {
+namespace {
+
+constexpr size_t kSignatureBytes = 8;
+
+// Everything the libpng part of a decoding works with. Plain data only: libpng's errors jump back
+// into RunLibpng, past the frames of libpng and of the callbacks below, and no destructor may be
+// skipped on the way. The buffers are released by the caller, after the jump has landed.
+struct Job {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    bool facts_only;
+    PngFacts* facts;
+    spi::Picture24* picture;
+    SpiProgress progress;
+    intptr_t user;
+    uint8_t* rows;  // RGBA, one row or (interlaced) the whole picture; malloc'ed
+    int32_t result;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    Job* job = static_cast<Job*>(png_get_io_ptr(png));
+    if (length > job->size - job->at) png_error(png, "truncated");
+    std::memcpy(out, job->data + job->at, length);
+    job->at += length;
+}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
+
+void OnWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+uint8_t OverWhite(unsigned value, unsigned alpha) {
+    return static_cast<uint8_t>((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
+}
+
+void ToBgrOverWhite(const uint8_t* rgba, uint8_t* out, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, rgba += 4, out += 3) {
+        out[0] = OverWhite(rgba[2], rgba[3]);
+        out[1] = OverWhite(rgba[1], rgba[3]);
+        out[2] = OverWhite(rgba[0], rgba[3]);
+    }
+}
+
+// The libpng calls. Returns a result code; a libpng error lands at the setjmp and gives
+// SPI_BROKEN_DATA (or the code the job noted before it asked libpng to stop).
+int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
+    if (setjmp(png_jmpbuf(png))) return job->result != SPI_SUCCESS ? job->result : SPI_BROKEN_DATA;
+
+    png_set_read_fn(png, job, ReadFromMemory);
+    png_read_info(png, info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bit_depth = 0;
+    int colour_type = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bit_depth, &colour_type, &interlace, nullptr, nullptr);
+    job->facts->width = width;
+    job->facts->height = height;
+    job->facts->bit_depth = bit_depth;
+    job->facts->colour_type = colour_type;
+    job->facts->bits_per_pixel = bit_depth * png_get_channels(png, info);
+    job->facts->x_pixels_per_metre = png_get_x_pixels_per_meter(png, info);
+    job->facts->y_pixels_per_metre = png_get_y_pixels_per_meter(png, info);
+    if (job->facts_only) return SPI_SUCCESS;
+
+    // Everything to 8-bit R, G, B, A.
+    png_set_expand(png);
+#ifdef PNG_READ_SCALE_16_TO_8_SUPPORTED
+    png_set_scale_16(png);
+#else
+    png_set_strip_16(png);
+#endif
+    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (!has_alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
+        png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+        job->result = SPI_INTERNAL_ERROR;
+        png_error(png, "unexpected layout");
+    }
+
+    job->result = job->picture->Allocate(width, height);
+    if (job->result != SPI_SUCCESS) return job->result;
+    // An interlaced picture comes in passes over the whole picture, so it needs all its rows at
+    // once; a plain one is read a row at a time.
+    const size_t row_bytes = static_cast<size_t>(width) * 4;
+    const size_t buffered_rows = passes > 1 ? height : 1;
+    job->rows = static_cast<uint8_t*>(std::malloc(row_bytes * buffered_rows));
+    if (!job->rows) return job->result = SPI_NO_MEMORY;
+
+    const int32_t total = static_cast<int32_t>(height);
+    if (passes > 1) {
+        for (int pass = 0; pass < passes; ++pass) {
+            for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, job->rows + y * row_bytes, nullptr);
+        }
+        for (png_uint_32 y = 0; y < height; ++y) {
+            ToBgrOverWhite(job->rows + y * row_bytes, job->picture->RowFromTop(y), width);
+        }
+    } else {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (spi::StopRequested(job->progress, static_cast<int32_t>(y), total, job->user)) {
+                return job->result = SPI_ABORTED;
+            }
+            png_read_row(png, job->rows, nullptr);
+            ToBgrOverWhite(job->rows, job->picture->RowFromTop(y), width);
+        }
+    }
+    // A file cut short after its pixels is still a broken file.
+    png_read_end(png, nullptr);
+    return SPI_SUCCESS;
+}
+
+int32_t Run(const uint8_t* data, size_t size, bool facts_only, PngFacts& facts, spi::Picture24* picture,
+            SpiProgress progress, intptr_t user) {
+    if (!LooksLikePng(data, size)) return SPI_UNKNOWN_FORMAT;
+    Job job{data, size, 0, facts_only, &facts, picture, progress, user, nullptr, SPI_SUCCESS};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    if (!png) return SPI_NO_MEMORY;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return SPI_NO_MEMORY;
+    }
+    // Refuse pictures beyond our limit while the header is read, before any row is allocated.
+    png_set_user_limits(png, 1u << 24, 1u << 24);
+    const int32_t result = RunLibpng(png, info, &job);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::free(job.rows);
+    return result;
+}
+
+}  // namespace
+
+bool LooksLikePng(const uint8_t* head, size_t size) {
+    return head && size >= kSignatureBytes && png_sig_cmp(head, 0, kSignatureBytes) == 0;
+}
+
+int32_t ReadFacts(const uint8_t* data, size_t size, PngFacts& facts) {
+    facts = {};
+    return Run(data, size, true, facts, nullptr, nullptr, 0);
+}
+
+int32_t Decode(const uint8_t* data, size_t size, spi::Picture24& picture, SpiProgress progress, intptr_t user) {
+    PngFacts facts;
+    return Run(data, size, false, facts, &picture, progress, user);
+}
+
+}  // namespace ifpng
