@@ -53,14 +53,23 @@ Colour Indexed(const BmpLayout& layout, unsigned index) {
     return index < layout.palette_entries ? layout.palette[index] : Colour{};
 }
 
-int32_t DecodeUncompressed(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
-                           SpiProgress progress, intptr_t user) {
-    const uint64_t row_bits = static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.bits_per_pixel);
-    const uint64_t row_bytes = ((row_bits + 31) / 32) * 4;
-    // The last row needs its pixels only: some writers leave its padding out.
-    const uint64_t needed = row_bytes * (layout.height - 1) + (row_bits + 7) / 8;
-    if (layout.data_offset > size || needed > size - layout.data_offset) return SPI_BROKEN_DATA;
+uint64_t RowBytes(const BmpLayout& layout) {
+    // Width and height are below 2^28 here, so none of these products can overflow.
+    return ((static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.bits_per_pixel) + 31) / 32) * 4;
+}
 
+// Whether the file holds every stored row. The last row needs its pixels only: some writers
+// leave its padding out.
+bool HoldsEveryRow(size_t size, const BmpLayout& layout) {
+    const uint64_t row_bits = static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.bits_per_pixel);
+    const uint64_t needed = RowBytes(layout) * (layout.height - 1) + (row_bits + 7) / 8;
+    return layout.data_offset <= size && needed <= size - layout.data_offset;
+}
+
+// The caller has made sure that the file holds every row (HoldsEveryRow).
+int32_t DecodeUncompressed(const uint8_t* data, const BmpLayout& layout, spi::Picture24& picture,
+                           SpiProgress progress, intptr_t user) {
+    const uint64_t row_bytes = RowBytes(layout);
     std::array<Field, 3> fields{};
     if (layout.bits_per_pixel == 16 || layout.bits_per_pixel == 32) {
         for (size_t i = 0; i < 3; ++i) {
@@ -281,12 +290,13 @@ int32_t ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout) {
 
 int32_t DecodePixels(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
                      SpiProgress progress, intptr_t user) {
+    const bool run_length = layout.compression == kRle8 || layout.compression == kRle4;
+    // A file cut short is refused before its picture is allocated.
+    if (!run_length && !HoldsEveryRow(size, layout)) return SPI_BROKEN_DATA;
     const int32_t allocated = picture.Allocate(layout.width, layout.height);
     if (allocated != SPI_SUCCESS) return allocated;
-    if (layout.compression == kRle8 || layout.compression == kRle4) {
-        return DecodeRunLength(data, size, layout, picture, progress, user);
-    }
-    return DecodeUncompressed(data, size, layout, picture, progress, user);
+    if (run_length) return DecodeRunLength(data, size, layout, picture, progress, user);
+    return DecodeUncompressed(data, layout, picture, progress, user);
 }
 
 }  // namespace ifbmp

@@ -1,0 +1,341 @@
+#include "sources/image_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/message_recorder.h"
+#include "sources/susie/plugin_host.h"
+#include "tests/sources/loader_fakes.h"
+#include "tests/sources/plugin_fixture.h"
+
+namespace {
+
+using sourcestest::FakePlatform;
+using sourcestest::FakeSurface;
+using sourcestest::MakeBitmap;
+using sourcestest::PatternBitmap;
+
+const platform::WindowHandle kOwner{11};
+const std::string kNoPicture = "クリップボードに画像データがありません";
+const std::string kClipboardFailed = "クリップボードの操作に失敗しました";
+const std::string kTakeFailed = "クリップボードの画像データの取り込みに失敗しました";
+const std::string kDrawFailed = "プレビュー画像の描画に失敗しました";
+const std::string kRowsFailed = "DIBの作成に失敗しました";
+const std::string kDepth = "クリップボード上の画像は未対応の色数です\n色数16bit,24bit,32bitのみ対応しています";
+
+void ExpectOneMessage(const platform::MessageRecorder& recorder, const std::string& text, platform::MessageIcon icon) {
+    const auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, text);
+    EXPECT_EQ(messages[0].title, "Tessavo");
+    EXPECT_EQ(messages[0].style.icon, icon);
+    EXPECT_EQ(messages[0].owner, kOwner);
+}
+
+// Fetches and converts the loader's picture as a job does; empty when either step fails.
+std::vector<uint8_t> FetchAndConvert(const sources::ImageLoader& loader, int32_t bit_fill_method = 0) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(loader.Width()) * loader.Height() * 4, 0xCD);
+    if (!loader.GetPixels(buffer.data())) return {};
+    if (!loader.ConvertPixels(buffer.data(), bit_fill_method)) return {};
+    buffer.resize(static_cast<size_t>(loader.Width()) * loader.Height() * 3);
+    return buffer;
+}
+
+struct ClipboardFailure {
+    const char* name;
+    bool has_bitmap;
+    bool opens;
+    std::optional<platform::Bitmap> bitmap;
+    std::string text;
+    platform::MessageIcon icon;
+    int closes;
+};
+
+// Names the case in test listings.
+void PrintTo(const ClipboardFailure& c, std::ostream* os) { *os << c.name; }
+
+class ClipboardFailures : public testing::TestWithParam<ClipboardFailure> {};
+
+TEST_P(ClipboardFailures, ShowTheirMessageAndKeepTheHeldPicture) {
+    const ClipboardFailure& c = GetParam();
+    FakePlatform fakes;
+    FakeSurface surface;
+    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    fakes.clipboard->bitmap = PatternBitmap(4, 3, 32);
+    ASSERT_TRUE(loader.ImportClipboard(false));
+
+    platform::MessageRecorder recorder;
+    fakes.clipboard->has_bitmap = c.has_bitmap;
+    fakes.clipboard->opens = c.opens;
+    fakes.clipboard->bitmap = c.bitmap;
+    fakes.clipboard->close_calls = 0;
+    EXPECT_FALSE(loader.ImportClipboard(true));
+    ExpectOneMessage(recorder, c.text, c.icon);
+    EXPECT_EQ(fakes.clipboard->close_calls, c.closes);
+    // Nothing was painted and the earlier picture is still held, but its rows are gone.
+    EXPECT_TRUE(surface.calls.empty());
+    EXPECT_EQ(loader.Width(), 4u);
+    EXPECT_EQ(loader.Height(), 3u);
+    recorder.Clear();
+    std::vector<uint8_t> buffer(4 * 3 * 4);
+    EXPECT_FALSE(loader.GetPixels(buffer.data()));
+    ExpectOneMessage(recorder, kRowsFailed, platform::MessageIcon::Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, ClipboardFailures,
+    testing::Values(
+        ClipboardFailure{"no_picture", false, true, PatternBitmap(2, 2, 32), kNoPicture,
+                         platform::MessageIcon::Information, 0},
+        ClipboardFailure{"cannot_open", true, false, PatternBitmap(2, 2, 32), kClipboardFailed,
+                         platform::MessageIcon::Error, 0},
+        ClipboardFailure{"no_bitmap_given", true, true, std::nullopt, kTakeFailed, platform::MessageIcon::Error, 1},
+        ClipboardFailure{"rows_missing", true, true, MakeBitmap(8, 8, 32, std::vector<uint8_t>(100)), kTakeFailed,
+                         platform::MessageIcon::Error, 1},
+        ClipboardFailure{"zero_size", true, true, MakeBitmap(0, 0, 32, {}), kTakeFailed, platform::MessageIcon::Error,
+                         1},
+        ClipboardFailure{"odd_depth", true, true, MakeBitmap(1, 1, 12, std::vector<uint8_t>(4)), kTakeFailed,
+                         platform::MessageIcon::Error, 1}),
+    [](const testing::TestParamInfo<ClipboardFailure>& param_info) { return std::string(param_info.param.name); });
+
+TEST(ImageLoaderClipboard, TakesItsOwnCopyAndPaintsTheBackgroundFirst) {
+    platform::MessageRecorder recorder;
+    FakePlatform fakes;
+    FakeSurface surface;
+    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    const platform::Bitmap original = PatternBitmap(5, 2, 32);
+    fakes.clipboard->bitmap = original;
+    ASSERT_TRUE(loader.ImportClipboard(true));
+    EXPECT_EQ(fakes.clipboard->open_calls, 1);
+    EXPECT_EQ(fakes.clipboard->close_calls, 1);
+    EXPECT_EQ(loader.Width(), 5u);
+    EXPECT_EQ(loader.Height(), 2u);
+    EXPECT_EQ(loader.BitsPerPixel(), 32);
+    // The background over the whole box, nothing else yet.
+    ASSERT_EQ(surface.calls.size(), 1u);
+    EXPECT_EQ(surface.calls[0].picture.width, 1u);
+    EXPECT_EQ(surface.calls[0].source, (platform::Rect{0, 0, 1, 1}));
+    EXPECT_EQ(surface.calls[0].destination, (platform::Rect{0, 0, 260, 220}));
+    EXPECT_TRUE(recorder.Messages().empty());
+
+    // The clipboard may change; the loader's rows stay as they were taken.
+    fakes.clipboard->bitmap->rows.assign(fakes.clipboard->bitmap->rows.size(), 0);
+    std::vector<uint8_t> buffer(5 * 2 * 4);
+    ASSERT_TRUE(loader.GetPixels(buffer.data()));
+    EXPECT_EQ(buffer, original.rows);
+
+    // Without the background, nothing is painted.
+    surface.calls.clear();
+    ASSERT_TRUE(loader.ImportClipboard(false));
+    EXPECT_TRUE(surface.calls.empty());
+}
+
+TEST(ImageLoaderClipboard, BackgroundThatCannotBePaintedDoesNotStopTheImport) {
+    platform::MessageRecorder recorder;
+    FakePlatform fakes;
+    FakeSurface surface;
+    surface.succeeds = false;
+    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    fakes.clipboard->bitmap = PatternBitmap(3, 3, 16);
+    EXPECT_TRUE(loader.ImportClipboard(true));
+    ExpectOneMessage(recorder, kDrawFailed, platform::MessageIcon::Error);
+    EXPECT_EQ(loader.BitsPerPixel(), 16);
+}
+
+TEST(ImageLoaderConvert, ThirtyTwoBitRowsBecomeRgbTopRowFirst) {
+    FakePlatform fakes;
+    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    // Bottom row blue, blue, blue; top row red, red, red (blue, green, red, unused).
+    fakes.clipboard->bitmap = MakeBitmap(3, 2, 32, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,
+                                                    0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0});
+    ASSERT_TRUE(loader.ImportClipboard(false));
+    EXPECT_EQ(FetchAndConvert(loader),
+              (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255}));
+}
+
+struct SixteenBitCase {
+    uint16_t word;
+    std::array<uint8_t, 3> zero_filled;
+    std::array<uint8_t, 3> bit_filled;
+};
+
+TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
+    platform::MessageRecorder recorder;
+    FakePlatform fakes;
+    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    const std::vector<SixteenBitCase> cases = {
+        {0x7FFF, {248, 248, 248}, {255, 255, 255}}, {0x001F, {0, 0, 248}, {0, 0, 255}},
+        {0x7C00, {248, 0, 0}, {255, 0, 0}},         {0x03E0, {0, 248, 0}, {0, 255, 0}},
+        {0x0000, {0, 0, 0}, {0, 0, 0}},             {0x8000, {0, 0, 0}, {0, 0, 0}},  // bit 15 is unused
+        {0x4210, {128, 128, 128}, {132, 132, 132}}, {0x0421, {8, 8, 8}, {8, 8, 8}},
+        {0x2D6B, {88, 88, 88}, {90, 90, 90}}};
+    for (const SixteenBitCase& c : cases) {
+        fakes.clipboard->bitmap =
+            MakeBitmap(1, 1, 16, {static_cast<uint8_t>(c.word), static_cast<uint8_t>(c.word >> 8), 0, 0});
+        ASSERT_TRUE(loader.ImportClipboard(false));
+        const std::vector<uint8_t> zero(c.zero_filled.begin(), c.zero_filled.end());
+        const std::vector<uint8_t> repeated(c.bit_filled.begin(), c.bit_filled.end());
+        EXPECT_EQ(FetchAndConvert(loader, 0), zero) << std::hex << c.word;
+        EXPECT_EQ(FetchAndConvert(loader, 1), repeated) << std::hex << c.word;
+        EXPECT_EQ(FetchAndConvert(loader, -7), repeated) << std::hex << c.word;
+    }
+    // Every 5-bit value: its top bits repeated in the low three.
+    for (unsigned value = 0; value < 32; ++value) {
+        const uint16_t word = static_cast<uint16_t>(value << 10 | value << 5 | value);
+        fakes.clipboard->bitmap = MakeBitmap(1, 1, 16, {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0});
+        ASSERT_TRUE(loader.ImportClipboard(false));
+        const uint8_t widened = static_cast<uint8_t>(value << 3 | value >> 2);
+        EXPECT_EQ(FetchAndConvert(loader, 1), (std::vector<uint8_t>{widened, widened, widened})) << value;
+        const uint8_t zero = static_cast<uint8_t>(value << 3);
+        EXPECT_EQ(FetchAndConvert(loader, 0), (std::vector<uint8_t>{zero, zero, zero})) << value;
+    }
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(ImageLoaderConvert, PaddingNeverShiftsTheNextRow) {
+    FakePlatform fakes;
+    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    // Three 16-bit pixels: 6 bytes and 2 of padding a row. Bottom row red, green, blue; top row
+    // blue, green, red; padding bytes 0xEE that must not show.
+    fakes.clipboard->bitmap = MakeBitmap(3, 2, 16, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xEE, 0xEE,
+                                                    0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0xEE, 0xEE});
+    ASSERT_TRUE(loader.ImportClipboard(false));
+    std::vector<uint8_t> buffer(3 * 2 * 4);
+    ASSERT_TRUE(loader.GetPixels(buffer.data()));
+    EXPECT_EQ(buffer[6], 0xEE);  // the fetched rows are 8 bytes long
+    EXPECT_EQ(buffer[8], 0x1F);
+    ASSERT_TRUE(loader.ConvertPixels(buffer.data(), 0));
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 18),
+              (std::vector<uint8_t>{0, 0, 248, 0, 248, 0, 248, 0, 0, 248, 0, 0, 0, 248, 0, 0, 0, 248}));
+
+    // Five 24-bit pixels: 15 bytes and one of padding a row; 15 bytes a row once converted.
+    platform::Bitmap wide = PatternBitmap(5, 3, 24);
+    ASSERT_EQ(wide.RowBytes(), 16u);
+    fakes.clipboard->bitmap = wide;
+    ASSERT_TRUE(loader.ImportClipboard(false));
+    const std::vector<uint8_t> converted = FetchAndConvert(loader);
+    ASSERT_EQ(converted.size(), 45u);
+    for (uint32_t y = 0; y < 3; ++y) {
+        const uint8_t* source_row = wide.rows.data() + (2 - y) * 16;
+        for (uint32_t x = 0; x < 5; ++x) {
+            const uint8_t* out = converted.data() + y * 15 + x * 3;
+            EXPECT_EQ(out[0], source_row[x * 3 + 2]);
+            EXPECT_EQ(out[1], source_row[x * 3 + 1]);
+            EXPECT_EQ(out[2], source_row[x * 3 + 0]);
+        }
+    }
+}
+
+TEST(ImageLoaderConvert, OtherDepthsAreRefusedAndTheBufferIsLeftAlone) {
+    FakePlatform fakes;
+    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    for (int depth : {1, 4, 8}) {
+        platform::MessageRecorder recorder;
+        fakes.clipboard->bitmap = PatternBitmap(6, 2, depth);
+        ASSERT_TRUE(loader.ImportClipboard(false));
+        EXPECT_EQ(loader.BitsPerPixel(), depth);
+        std::vector<uint8_t> buffer(6 * 2 * 4, 0);
+        ASSERT_TRUE(loader.GetPixels(buffer.data()));
+        const std::vector<uint8_t> fetched = buffer;
+        EXPECT_FALSE(loader.ConvertPixels(buffer.data(), 0));
+        EXPECT_EQ(buffer, fetched);
+        ExpectOneMessage(recorder, kDepth, platform::MessageIcon::Warning);
+    }
+}
+
+TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
+    platform::MessageRecorder recorder;
+    const sourcestest::PluginFolders folders;
+    sourcestest::PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    sources::SusiePluginHost host(kOwner);
+    std::string patterns;
+    host.LoadPlugins(patterns);
+    // 2 x 2 at 24 bits: bottom row red, green; top row blue, white.
+    const std::string path = folders.Current() + "/picture.tst";
+    testsupport::WriteFile(path, sourcestest::TestFormatFile(
+                                     sourcestest::InfoBlock({.width = 2, .height = 2, .bit_count = 24}),
+                                     std::vector<uint8_t>{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
+    FakeSurface surface;
+    sources::ImageLoader loader(kOwner, &surface, &host);
+    ASSERT_TRUE(loader.LoadThroughPlugins(path, true));
+    EXPECT_EQ(loader.BitsPerPixel(), 32);
+    EXPECT_EQ(loader.Width(), 2u);
+    EXPECT_EQ(surface.calls.size(), 1u);  // the background
+    EXPECT_EQ(FetchAndConvert(loader),
+              (std::vector<uint8_t>{0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0}));
+    EXPECT_TRUE(recorder.Messages().empty());
+
+    // A file no plug-in reads: the message, and the picture before stays.
+    testsupport::WriteText(folders.Current() + "/plain.txt", "text");
+    EXPECT_FALSE(loader.LoadThroughPlugins(folders.Current() + "/plain.txt", true));
+    ExpectOneMessage(recorder, "Susieプラグインを介しての画像読み込みに失敗しました", platform::MessageIcon::Error);
+    EXPECT_EQ(loader.Width(), 2u);
+    EXPECT_EQ(surface.calls.size(), 1u);
+}
+
+TEST(ImageLoaderPlugins, WithoutAHostNothingIsLoadedOrShown) {
+    platform::MessageRecorder recorder;
+    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    EXPECT_FALSE(loader.LoadThroughPlugins("/anything.bmp", true));
+    EXPECT_FALSE(loader.HasPicture());
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(ImageLoaderPlatformDecoder, KeepsTheDecodersDepthForDrawingOnly) {
+    platform::MessageRecorder recorder;
+    FakePlatform fakes;
+    FakeSurface surface;
+    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    for (int depth : {24, 8, 32}) {
+        fakes.decoded = PatternBitmap(300, 100, depth);
+        ASSERT_TRUE(loader.LoadWithPlatformDecoder("/photos/a.jpg"));
+        EXPECT_EQ(loader.BitsPerPixel(), depth);
+        EXPECT_EQ(loader.Width(), 300u);
+        ASSERT_TRUE(loader.DrawPreview());
+        // Only a picture with an alpha channel is blended.
+        EXPECT_EQ(surface.calls.back().alpha, depth == 32);
+        EXPECT_EQ(surface.calls.back().picture.bits_per_pixel, depth);
+    }
+    EXPECT_EQ(fakes.decoded_paths.back(), "/photos/a.jpg");
+    EXPECT_TRUE(recorder.Messages().empty());
+    // Its rows are not for fetching.
+    std::vector<uint8_t> buffer(300 * 100 * 4);
+    EXPECT_FALSE(loader.GetPixels(buffer.data()));
+    ExpectOneMessage(recorder, kRowsFailed, platform::MessageIcon::Error);
+}
+
+TEST(ImageLoaderPlatformDecoder, FailureLeavesNoPicture) {
+    FakePlatform fakes;
+    FakeSurface surface;
+    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    fakes.clipboard->bitmap = PatternBitmap(2, 2, 32);
+    ASSERT_TRUE(loader.ImportClipboard(false));
+    for (const std::optional<platform::Bitmap>& decoded :
+         {std::optional<platform::Bitmap>(), std::optional<platform::Bitmap>(MakeBitmap(4, 4, 24, {1, 2, 3}))}) {
+        platform::MessageRecorder recorder;
+        fakes.decoded = decoded;
+        EXPECT_FALSE(loader.LoadWithPlatformDecoder("/photos/broken.jpg"));
+        ExpectOneMessage(recorder, "Jpegファイルの読み込みに失敗しました\n\n/photos/broken.jpg",
+                         platform::MessageIcon::Error);
+        EXPECT_FALSE(loader.HasPicture());
+        EXPECT_FALSE(loader.DrawPreview());
+    }
+    EXPECT_TRUE(surface.calls.empty());
+}
+
+TEST(ImageLoaderJob, LoaderWithoutSurfaceDrawsNothing) {
+    platform::MessageRecorder recorder;
+    FakePlatform fakes;
+    sources::ImageLoader loader({}, nullptr, nullptr);
+    fakes.clipboard->bitmap = PatternBitmap(2, 2, 32);
+    ASSERT_TRUE(loader.ImportClipboard(true));
+    EXPECT_TRUE(loader.DrawPreview());
+    loader.PaintBackground();
+    loader.ShowFolderMarker();
+    loader.ClearPreview();
+    EXPECT_TRUE(loader.HasPicture());
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+}  // namespace

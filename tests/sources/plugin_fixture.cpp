@@ -1,0 +1,241 @@
+#include "tests/sources/plugin_fixture.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace sourcestest {
+namespace {
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) throw std::runtime_error("realpath failed for " + path);
+    return resolved;
+}
+
+std::string MakeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir failed for " + path);
+    return RealPath(path);
+}
+
+std::optional<std::string> Getenv(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutLe16(std::vector<uint8_t>& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+template <typename Function>
+Function Find(const platform::DynamicLibrary& library, const char* name) {
+    void* symbol = library.Symbol(name);
+    if (!symbol) throw std::runtime_error(std::string("test plug-in lacks ") + name);
+    return reinterpret_cast<Function>(symbol);
+}
+
+}  // namespace
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), previous_(Getenv(name_)) {
+    if (value) {
+        setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (previous_) {
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& folder) {
+    previous_ = std::filesystem::current_path().string();
+    if (chdir(folder.c_str()) != 0) throw std::runtime_error("chdir failed for " + folder);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+    if (chdir(previous_.c_str()) != 0) std::abort();
+}
+
+PluginFolders::PluginFolders()
+    : root_(RealPath(dir_.Path())),
+      current_(MakeFolder(root_ + "/current")),
+      registry_(MakeFolder(root_ + "/registry-plugins")),
+      config_home_("XDG_CONFIG_HOME", MakeFolder(root_ + "/config")),
+      current_directory_(current_) {
+    MakeFolder(root_ + "/config/registry");
+}
+
+void PluginFolders::WriteRegistryFile(const std::string& text) const {
+    testsupport::WriteText(root_ + "/config/registry/HKEY_CURRENT_USER.ini", text);
+}
+
+void PluginFolders::SetRegistryFolder(const std::string& folder) const {
+    WriteRegistryFile("[Software\\Quenthar\\Susie\\Plug-in]\nPath=" + folder + "\n");
+}
+
+void PluginFolders::Install(const std::string& plugin, const std::string& folder, const std::string& name) {
+    std::filesystem::copy_file(plugin, folder + "/" + name, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<uint8_t> TestFormatFile(const std::optional<std::vector<uint8_t>>& info,
+                                    const std::optional<std::vector<uint8_t>>& bits) {
+    std::vector<uint8_t> file = {'T', 'S', 'T', 'F'};
+    PutLe32(file, info ? static_cast<uint32_t>(info->size()) : 0xFFFFFFFFu);
+    PutLe32(file, bits ? static_cast<uint32_t>(bits->size()) : 0xFFFFFFFFu);
+    if (info) file.insert(file.end(), info->begin(), info->end());
+    if (bits) file.insert(file.end(), bits->begin(), bits->end());
+    return file;
+}
+
+std::vector<uint8_t> InfoBlock(const InfoHeader& header) {
+    std::vector<uint8_t> block;
+    PutLe32(block, header.header_bytes);
+    PutLe32(block, static_cast<uint32_t>(header.width));
+    PutLe32(block, static_cast<uint32_t>(header.height));
+    PutLe16(block, header.planes);
+    PutLe16(block, header.bit_count);
+    PutLe32(block, header.compression);
+    PutLe32(block, 0);  // image size
+    PutLe32(block, 2835);
+    PutLe32(block, 2835);
+    PutLe32(block, header.colours_used);
+    PutLe32(block, 0);
+    // A larger header's extra fields, zero.
+    if (header.header_bytes > 40 && header.header_bytes < 4096) block.resize(header.header_bytes, 0);
+    for (const auto& colour : header.palette) {
+        block.push_back(colour[2]);
+        block.push_back(colour[1]);
+        block.push_back(colour[0]);
+        block.push_back(0);
+    }
+    return block;
+}
+
+PluginProbe::PluginProbe(const std::string& installed_path) {
+    if (!library_.Open(installed_path)) throw std::runtime_error("cannot open " + installed_path);
+}
+
+std::string PluginProbe::LastName() const {
+    char name[512];
+    Find<void (*)(char*, size_t)>(library_, "TestLastName")(name, sizeof(name));
+    return name;
+}
+
+std::array<uint8_t, 2048> PluginProbe::LastHead() const {
+    std::array<uint8_t, 2048> head{};
+    Find<void (*)(unsigned char*)>(library_, "TestLastHead")(head.data());
+    return head;
+}
+
+int PluginProbe::IsSupportedCalls() const {
+    int32_t is_supported = 0;
+    int32_t get_picture = 0;
+    Find<void (*)(int32_t*, int32_t*)>(library_, "TestCalls")(&is_supported, &get_picture);
+    return is_supported;
+}
+
+int PluginProbe::GetPictureCalls() const {
+    int32_t is_supported = 0;
+    int32_t get_picture = 0;
+    Find<void (*)(int32_t*, int32_t*)>(library_, "TestCalls")(&is_supported, &get_picture);
+    return get_picture;
+}
+
+std::pair<uintptr_t, int32_t> PluginProbe::LastConfiguration() const {
+    uintptr_t parent = 0;
+    int32_t function = 0;
+    Find<void (*)(uintptr_t*, int32_t*)>(library_, "TestLastConfiguration")(&parent, &function);
+    return {parent, function};
+}
+
+DirectPlugin::DirectPlugin(const std::string& path) {
+    if (!library_.Open(path)) throw std::runtime_error("cannot open " + path + ": " + library_.Error());
+    get_plugin_info_ = Find<SpiGetPluginInfoFn>(library_, "GetPluginInfo");
+    is_supported_ = Find<SpiIsSupportedFn>(library_, "IsSupported");
+    get_picture_info_ = Find<SpiGetPictureInfoFn>(library_, "GetPictureInfo");
+    get_picture_ = Find<SpiGetPictureFn>(library_, "GetPicture");
+}
+
+std::string DirectPlugin::Info(int32_t number) const {
+    char buffer[261] = {};
+    if (get_plugin_info_(number, buffer, 260) == 0) return {};
+    return buffer;
+}
+
+bool DirectPlugin::IsSupported(const std::vector<uint8_t>& file) const {
+    std::array<uint8_t, SPI_HEAD_BYTES> head{};
+    std::memcpy(head.data(), file.data(), std::min(file.size(), head.size()));
+    return is_supported_("file", head.data()) != 0;
+}
+
+int32_t DirectPlugin::Check(int32_t result, void* info, void* bits) const {
+    if (result != SPI_SUCCESS) return result;
+    EXPECT_NE(info, nullptr);
+    EXPECT_NE(bits, nullptr);
+    if (info && bits) {
+        SpiBitmapInfoHeader header{};
+        EXPECT_GE(malloc_usable_size(info), sizeof(header));
+        std::memcpy(&header, info, sizeof(header));
+        EXPECT_EQ(header.biSize, 40u);
+        EXPECT_EQ(header.biBitCount, 24);
+        EXPECT_EQ(header.biCompression, 0u);
+        EXPECT_GT(header.biWidth, 0);
+        EXPECT_GT(header.biHeight, 0);
+        const uint64_t row_bytes = (static_cast<uint64_t>(header.biWidth) * 24 + 31) / 32 * 4;
+        EXPECT_GE(malloc_usable_size(bits), row_bytes * static_cast<uint64_t>(header.biHeight));
+    }
+    std::free(info);
+    std::free(bits);
+    return result;
+}
+
+int32_t DirectPlugin::DecodeMemory(const std::vector<uint8_t>& bytes) const {
+    // A copy of exactly the file's size, so that the sanitizers see a read past its end.
+    const std::unique_ptr<char[]> copy(new char[bytes.size() + (bytes.empty() ? 1 : 0)]);
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    void* info = nullptr;
+    void* bits = nullptr;
+    const int32_t result = get_picture_(copy.get(), static_cast<intptr_t>(bytes.size()), SPI_INPUT_MEMORY, &info,
+                                        &bits, nullptr, 0);
+    return Check(result, info, bits);
+}
+
+int32_t DirectPlugin::DecodeFile(const std::string& path, intptr_t offset) const {
+    void* info = nullptr;
+    void* bits = nullptr;
+    const int32_t result = get_picture_(path.c_str(), offset, SPI_INPUT_FILE, &info, &bits, nullptr, 0);
+    return Check(result, info, bits);
+}
+
+int32_t DirectPlugin::PictureInfo(const std::vector<uint8_t>& bytes, SpiPictureInfo& info) const {
+    return get_picture_info_(reinterpret_cast<const char*>(bytes.data()), static_cast<intptr_t>(bytes.size()),
+                             SPI_INPUT_MEMORY, &info);
+}
+
+std::array<uint8_t, 3> PixelAt(const platform::Bitmap& bitmap, uint32_t x, uint32_t y) {
+    const size_t row = bitmap.height - 1 - y;
+    const uint8_t* pixel = bitmap.rows.data() + row * bitmap.RowBytes() + static_cast<size_t>(x) * 4;
+    return {pixel[2], pixel[1], pixel[0]};
+}
+
+}  // namespace sourcestest

@@ -1,0 +1,346 @@
+#include "sources/susie/plugin_host.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/message_recorder.h"
+#include "tests/sources/plugin_fixture.h"
+
+namespace {
+
+using sourcestest::PluginFolders;
+using sourcestest::PluginProbe;
+
+const platform::WindowHandle kOwner{7};
+const std::string kTooMany = "読み込めるSusieプラグインの最大数に達しました";
+const std::string kInitFailed = "Susieプラグインの初期化に失敗しました\n";
+
+// A one-pixel picture of the test format: red 30, green 20, blue 10.
+std::vector<uint8_t> OnePixelFile() {
+    return sourcestest::TestFormatFile(sourcestest::InfoBlock({.width = 1, .height = 1, .bit_count = 32}),
+                                       std::vector<uint8_t>{10, 20, 30, 0});
+}
+
+struct Loaded {
+    std::unique_ptr<sources::SusiePluginHost> host;
+    std::string patterns;
+};
+
+Loaded Load(int32_t not_search_registry = 0, std::string patterns = {}) {
+    static engine::AdvOptionSettings settings;
+    settings.NotSearchRegistry = not_search_registry;
+    Loaded loaded{std::make_unique<sources::SusiePluginHost>(kOwner), std::move(patterns)};
+    loaded.host->SetSettings(&settings);
+    loaded.host->LoadPlugins(loaded.patterns);
+    return loaded;
+}
+
+std::vector<std::string> FileNames(const sources::SusiePluginHost& host) {
+    std::vector<std::string> names;
+    for (int slot = 0; slot < host.Count(); ++slot) names.push_back(host.FileName(slot));
+    return names;
+}
+
+TEST(PluginHost, NothingToLoadLeavesEverythingEmpty) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    const Loaded loaded = Load();
+    EXPECT_EQ(loaded.host->Count(), 0);
+    EXPECT_EQ(loaded.patterns, "");
+    EXPECT_TRUE(recorder.Messages().empty());
+    testsupport::WriteFile(folders.Current() + "/x.tst", OnePixelFile());
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Current() + "/x.tst"));
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Current() + "/x.tst"));
+}
+
+TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    folders.SetRegistryFolder(folders.Registry());
+    PluginFolders::Install(sourcestest::kTwoPatternPlugin, folders.Registry(), "b.spi");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Registry(), "a.spi");
+    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "c.spi");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "0.spi");
+
+    const Loaded loaded = Load(0, "before;");
+    EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"a.spi", "b.spi", "0.spi", "c.spi"}));
+    // Every pattern followed by ";", in load order and in the order of the information numbers.
+    EXPECT_EQ(loaded.patterns, "before;*.tst;*.tw1;*.tw2;*.tst;*.tsn;");
+    EXPECT_TRUE(loaded.host->HasConfigurationDlg(0));
+    EXPECT_FALSE(loaded.host->HasConfigurationDlg(1));
+    EXPECT_TRUE(loaded.host->HasConfigurationDlg(2));
+    EXPECT_FALSE(loaded.host->HasConfigurationDlg(3));
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(PluginHost, OnlyNamesEndingInSpiAreTriedWhateverTheirCase) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "upper.SPI");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi.bak");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.so");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "spi");
+    const Loaded loaded = Load();
+    EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"upper.SPI"}));
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(PluginHost, ArchiveAndIncompletePluginsAreDroppedSilently) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kArchivePlugin, folders.Current(), "archive.spi");
+    PluginFolders::Install(sourcestest::kNoGetPicturePlugin, folders.Current(), "incomplete.spi");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    const Loaded loaded = Load();
+    EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
+    EXPECT_EQ(loaded.patterns, "*.tst;");
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(PluginHost, FileTheLoaderRefusesIsReportedWithItsFullPath) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    folders.SetRegistryFolder(folders.Registry());
+    testsupport::WriteText(folders.Registry() + "/text.spi", "this is not a library");
+    testsupport::WriteFile(folders.Current() + "/empty.spi", {});
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    const Loaded loaded = Load();
+    EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
+    const auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, kInitFailed + folders.Registry() + "/text.spi");
+    EXPECT_EQ(messages[1].text, kInitFailed + folders.Current() + "/empty.spi");
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.owner, kOwner);
+        EXPECT_EQ(message.title, "Tessavo");
+        EXPECT_EQ(message.style.icon, platform::MessageIcon::Error);
+    }
+}
+
+struct LimitCase {
+    bool current_has_plugin;
+    size_t warnings;
+};
+
+// Names the case in test listings.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << (c.current_has_plugin ? "with" : "without") << " plug-in in the current directory"; }
+
+class PluginLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(PluginLimit, HundredAreLoadedAndEachFullFolderWarnsOnce) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    folders.SetRegistryFolder(folders.Registry());
+    for (int i = 0; i <= 100; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "p%03d.spi", i);
+        PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Registry(), name);
+    }
+    testsupport::WriteText(folders.Current() + "/readme.txt", "not a plug-in");
+    if (GetParam().current_has_plugin) {
+        PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    }
+    const Loaded loaded = Load();
+    ASSERT_EQ(loaded.host->Count(), sources::SusiePluginHost::kMaxPlugins);
+    EXPECT_EQ(loaded.host->FileName(0), "p000.spi");
+    EXPECT_EQ(loaded.host->FileName(99), "p099.spi");
+    std::string expected_patterns;
+    for (int i = 0; i < 100; ++i) expected_patterns += "*.tsn;";
+    EXPECT_EQ(loaded.patterns, expected_patterns);
+    const auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), GetParam().warnings);
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.text, kTooMany);
+        EXPECT_EQ(message.style.icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(message.owner, kOwner);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PluginLimit,
+                         testing::Values(LimitCase{.current_has_plugin = true, .warnings = 2},
+                                         LimitCase{.current_has_plugin = false, .warnings = 1}));
+
+TEST(PluginHost, NotSearchRegistryLoadsOnlyTheCurrentDirectory) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    folders.SetRegistryFolder(folders.Registry());
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Registry(), "registry.spi");
+    PluginFolders::Install(sourcestest::kTwoPatternPlugin, folders.Current(), "current.spi");
+    const Loaded skipping = Load(1);
+    EXPECT_EQ(FileNames(*skipping.host), (std::vector<std::string>{"current.spi"}));
+    EXPECT_EQ(skipping.patterns, "*.tw1;*.tw2;");
+    const Loaded searching = Load(0);
+    EXPECT_EQ(FileNames(*searching.host), (std::vector<std::string>{"registry.spi", "current.spi"}));
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(PluginHost, WithoutRegistryValueOnlyTheCurrentDirectoryIsScanned) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Registry(), "registry.spi");
+    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "current.spi");
+    // No registry file at all; then a file without the value; then a value naming no folder.
+    for (const std::string& text : {std::string(), std::string("[Software\\Quenthar\\Susie\\Plug-in]\nOther=1\n"),
+                                    "[Software\\Quenthar\\Susie\\Plug-in]\nPath=" + folders.Path("missing") + "\n"}) {
+        if (!text.empty()) folders.WriteRegistryFile(text);
+        const Loaded loaded = Load();
+        EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"current.spi"})) << text;
+    }
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(PluginHost, RegistryNamingTheCurrentDirectoryLoadsItsPluginsTwice) {
+    const PluginFolders folders;
+    folders.SetRegistryFolder(folders.Current());
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    const Loaded loaded = Load();
+    EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi", "reader.spi"}));
+    EXPECT_EQ(loaded.patterns, "*.tst;*.tst;");
+}
+
+TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "b.spi");
+    const Loaded loaded = Load();
+    const PluginProbe first(folders.Current() + "/a.spi");
+    const PluginProbe second(folders.Current() + "/b.spi");
+
+    const std::string picture = folders.Current() + "/picture.tst";
+    const std::vector<uint8_t> file = OnePixelFile();
+    testsupport::WriteFile(picture, file);
+    EXPECT_TRUE(loaded.host->AnyPluginSupports(picture));
+    // Both are asked although the first already said yes.
+    EXPECT_EQ(first.IsSupportedCalls(), 1);
+    EXPECT_EQ(second.IsSupportedCalls(), 1);
+    EXPECT_EQ(second.LastName(), picture);
+    std::array<uint8_t, 2048> expected_head{};
+    std::copy(file.begin(), file.end(), expected_head.begin());
+    EXPECT_EQ(second.LastHead(), expected_head);
+
+    // A file larger than the head: its first 2048 bytes.
+    std::vector<uint8_t> large(5000);
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + 1);
+    testsupport::WriteFile(folders.Current() + "/large.bin", large);
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Current() + "/large.bin"));
+    std::copy(large.begin(), large.begin() + 2048, expected_head.begin());
+    EXPECT_EQ(first.LastHead(), expected_head);
+
+    // A file that cannot be read: the plug-ins are still asked, with a head of zeros.
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Current() + "/missing.tst"));
+    EXPECT_EQ(first.IsSupportedCalls(), 3);
+    EXPECT_EQ(first.LastHead(), (std::array<uint8_t, 2048>{}));
+    EXPECT_EQ(first.LastName(), folders.Current() + "/missing.tst");
+}
+
+TEST(PluginHost, FirstSuccessfulGetPictureWinsWhateverIsSupportedSays) {
+    const PluginFolders folders;
+    // "a" claims nothing but decodes (inverting the bytes); "b" claims the file and decodes it.
+    PluginFolders::Install(sourcestest::kInvertingPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b.spi");
+    const Loaded loaded = Load();
+    const PluginProbe second(folders.Current() + "/b.spi");
+    const std::string picture = folders.Current() + "/picture.tst";
+    testsupport::WriteFile(picture, OnePixelFile());
+
+    EXPECT_TRUE(loaded.host->AnyPluginSupports(picture));
+    const auto bitmap = loaded.host->DecodeWithPlugins(picture);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(sourcestest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{255 - 30, 255 - 20, 255 - 10}));
+    EXPECT_EQ(second.GetPictureCalls(), 0);
+}
+
+TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kClaimAllPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b.spi");
+    const Loaded loaded = Load();
+    const PluginProbe first(folders.Current() + "/a.spi");
+    const PluginProbe second(folders.Current() + "/b.spi");
+    const std::string picture = folders.Current() + "/picture.tst";
+    testsupport::WriteFile(picture, OnePixelFile());
+
+    const auto bitmap = loaded.host->DecodeWithPlugins(picture);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->bits_per_pixel, 32);
+    EXPECT_EQ(sourcestest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
+    EXPECT_EQ(first.GetPictureCalls(), 1);
+    EXPECT_EQ(second.GetPictureCalls(), 1);
+    EXPECT_EQ(second.LastName(), picture);
+    // IsSupported is not part of decoding.
+    EXPECT_EQ(first.IsSupportedCalls(), 0);
+
+    testsupport::WriteText(folders.Current() + "/plain.txt", "no picture");
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Current() + "/plain.txt"));
+    EXPECT_EQ(first.GetPictureCalls(), 2);
+    EXPECT_EQ(second.GetPictureCalls(), 2);
+}
+
+TEST(PluginHost, PathsLongerThan260BytesAreNeverHandedToAPlugin) {
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    const Loaded loaded = Load();
+    const PluginProbe probe(folders.Current() + "/reader.spi");
+    const std::string prefix = folders.Current() + "/";
+    ASSERT_LT(prefix.size() + 10, 255u) << "temporary folder too deep for this test";
+    for (const size_t length : {size_t{259}, size_t{260}, size_t{261}, size_t{300}}) {
+        // A name of the length that makes the whole path `length` bytes, in a nested folder when
+        // one name cannot be that long.
+        std::string path = prefix;
+        while (length - path.size() > 200) {
+            path += std::string(100, 'd');
+            mkdir(path.c_str(), 0755);
+            path += "/";
+        }
+        path += std::string(length - path.size() - 4, 'n') + ".tst";
+        ASSERT_EQ(path.size(), length);
+        testsupport::WriteFile(path, OnePixelFile());
+        const int asked_before = probe.IsSupportedCalls();
+        const int decoded_before = probe.GetPictureCalls();
+        const bool handed = length <= 260;
+        EXPECT_EQ(loaded.host->AnyPluginSupports(path), handed) << length;
+        EXPECT_EQ(loaded.host->DecodeWithPlugins(path).has_value(), handed) << length;
+        EXPECT_EQ(probe.IsSupportedCalls() - asked_before, handed ? 1 : 0) << length;
+        EXPECT_EQ(probe.GetPictureCalls() - decoded_before, handed ? 1 : 0) << length;
+        if (handed) {
+            EXPECT_EQ(probe.LastName(), path);
+        }
+    }
+}
+
+TEST(PluginHost, ConfigurationDialogIsThePluginsOwn) {
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "b.spi");
+    const Loaded loaded = Load();
+    const PluginProbe probe(folders.Current() + "/a.spi");
+    loaded.host->ConfigurationDlg(0, 0x1234, 1);
+    EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{0x1234, 1}));
+    loaded.host->ConfigurationDlg(0, 0x99, 0);
+    EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{0x99, 0}));
+    // A plug-in without a dialog, and slots that hold none, are left alone.
+    loaded.host->ConfigurationDlg(1, 0x55, 1);
+    loaded.host->ConfigurationDlg(2, 0x55, 1);
+    loaded.host->ConfigurationDlg(-1, 0x55, 1);
+    EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{0x99, 0}));
+    EXPECT_FALSE(loaded.host->HasConfigurationDlg(2));
+    EXPECT_EQ(loaded.host->FileName(2), "");
+}
+
+TEST(PluginHost, UnloadEmptiesTheTable) {
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    const std::string picture = folders.Current() + "/picture.tst";
+    testsupport::WriteFile(picture, OnePixelFile());
+    const Loaded loaded = Load();
+    ASSERT_EQ(loaded.host->Count(), 1);
+    loaded.host->UnloadPlugins();
+    EXPECT_EQ(loaded.host->Count(), 0);
+    EXPECT_EQ(loaded.host->FileName(0), "");
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(picture));
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(picture));
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// ifpng.spi on PNG files written here with libpng: every colour type and depth, palettes and
+// transparency, interlaced or not, decoded through the host and compared pixel by pixel; then cut
+// and damaged files, which must fail.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <random>
+
+#include "sources/susie/plugin_host.h"
+#include "tests/sources/plugin_fixture.h"
+
+namespace {
+
+using sourcestest::DirectPlugin;
+using sourcestest::PluginFolders;
+using Rgb = std::array<uint8_t, 3>;
+
+struct PngSpec {
+    std::string name;
+    uint32_t width = 7;
+    uint32_t height = 5;
+    int depth = 8;
+    int colour_type = PNG_COLOR_TYPE_RGB;
+    bool interlaced = false;
+    size_t palette_entries = 0;
+    size_t transparent_entries = 0;  // palette entries with an alpha of their own
+    bool key = false;                // a tRNS colour key (grey or RGB)
+};
+
+// Names the case in test listings.
+void PrintTo(const PngSpec& c, std::ostream* os) { *os << c.name; }
+
+int Channels(int colour_type) {
+    switch (colour_type) {
+        case PNG_COLOR_TYPE_GRAY: return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+        case PNG_COLOR_TYPE_RGB: return 3;
+        case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+        default: return 1;  // palette
+    }
+}
+
+// The sample of channel c at (x, y) at the file's depth. Sixteen-bit samples repeat their byte,
+// so that any reduction to 8 bits gives that byte.
+uint32_t Sample(const PngSpec& spec, uint32_t x, uint32_t y, int c) {
+    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) return (x + 3 * y) % spec.palette_entries;
+    const bool alpha = (spec.colour_type & PNG_COLOR_MASK_ALPHA) != 0 && c == Channels(spec.colour_type) - 1;
+    uint32_t byte = alpha ? (x * 60 + y * 100) % 256 : (x * 40 + y * 70 + static_cast<uint32_t>(c) * 90 + x * y * 3) % 256;
+    if (alpha && x == 0) byte = 0;      // fully transparent
+    if (alpha && x == 1) byte = 255;    // fully opaque
+    if (spec.depth < 8) return (x + 2 * y + static_cast<uint32_t>(c)) % (1u << spec.depth);
+    return spec.depth == 16 ? byte * 257 : byte;
+}
+
+uint8_t To8(const PngSpec& spec, uint32_t sample) {
+    if (spec.depth == 16) return static_cast<uint8_t>(sample >> 8);
+    return static_cast<uint8_t>(sample * 255 / ((1u << spec.depth) - 1));
+}
+
+Rgb PaletteColour(size_t i) {
+    return Rgb{static_cast<uint8_t>(i * 29 + 3), static_cast<uint8_t>(255 - i * 13), static_cast<uint8_t>(i * 71)};
+}
+uint8_t PaletteAlpha(size_t i) { return static_cast<uint8_t>(i * 97 % 256); }
+
+// The tRNS key: the sample values of pixel (2, 1), so that some pixels match it.
+std::array<uint32_t, 3> Key(const PngSpec& spec) {
+    return {Sample(spec, 2, 1, 0), Sample(spec, 2, 1, 1), Sample(spec, 2, 1, 2)};
+}
+
+uint8_t OverWhite(uint8_t value, uint8_t alpha) { return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); }
+
+Rgb Expected(const PngSpec& spec, uint32_t x, uint32_t y) {
+    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        const size_t index = Sample(spec, x, y, 0);
+        const Rgb colour = PaletteColour(index);
+        const uint8_t alpha = index < spec.transparent_entries ? PaletteAlpha(index) : 255;
+        return {OverWhite(colour[0], alpha), OverWhite(colour[1], alpha), OverWhite(colour[2], alpha)};
+    }
+    const int channels = Channels(spec.colour_type);
+    const bool grey = channels <= 2;
+    const bool has_alpha = (spec.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+    Rgb colour{};
+    for (int c = 0; c < 3; ++c) colour[static_cast<size_t>(c)] = To8(spec, Sample(spec, x, y, grey ? 0 : c));
+    uint8_t alpha = has_alpha ? To8(spec, Sample(spec, x, y, channels - 1)) : 255;
+    if (spec.key) {
+        const auto key = Key(spec);
+        bool matches = Sample(spec, x, y, 0) == key[0];
+        if (!grey) matches = matches && Sample(spec, x, y, 1) == key[1] && Sample(spec, x, y, 2) == key[2];
+        if (matches) alpha = 0;
+    }
+    return {OverWhite(colour[0], alpha), OverWhite(colour[1], alpha), OverWhite(colour[2], alpha)};
+}
+
+struct WriteJob {
+    const PngSpec* spec;
+    png_bytepp rows;
+    std::vector<uint8_t>* out;
+};
+
+void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// libpng's writing, with nothing to destroy between its setjmp and a jump.
+bool RunWriter(png_structp png, png_infop info, const WriteJob* job) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    const PngSpec& spec = *job->spec;
+    png_set_write_fn(png, job->out, WriteToVector, nullptr);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour_type,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    png_byte alphas[256];
+    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        for (size_t i = 0; i < spec.palette_entries; ++i) {
+            const Rgb colour = PaletteColour(i);
+            palette[i] = png_color{colour[0], colour[1], colour[2]};
+            alphas[i] = PaletteAlpha(i);
+        }
+        png_set_PLTE(png, info, palette, static_cast<int>(spec.palette_entries));
+        if (spec.transparent_entries > 0) {
+            png_set_tRNS(png, info, alphas, static_cast<int>(spec.transparent_entries), nullptr);
+        }
+    }
+    if (spec.key) {
+        const auto key = Key(spec);
+        png_color_16 colour{};
+        colour.gray = static_cast<png_uint_16>(key[0]);
+        colour.red = static_cast<png_uint_16>(key[0]);
+        colour.green = static_cast<png_uint_16>(key[1]);
+        colour.blue = static_cast<png_uint_16>(key[2]);
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    png_set_pHYs(png, info, 2835, 2835, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_write_image(png, job->rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+std::vector<uint8_t> WritePng(const PngSpec& spec) {
+    const int channels = Channels(spec.colour_type);
+    std::vector<std::vector<uint8_t>> rows(spec.height);
+    for (uint32_t y = 0; y < spec.height; ++y) {
+        std::vector<uint8_t>& row = rows[y];
+        row.assign((static_cast<size_t>(spec.width) * static_cast<size_t>(channels) * static_cast<size_t>(spec.depth) + 7) / 8, 0);
+        size_t bit = 0;
+        for (uint32_t x = 0; x < spec.width; ++x) {
+            for (int c = 0; c < channels; ++c, bit += static_cast<size_t>(spec.depth)) {
+                const uint32_t sample = Sample(spec, x, y, c);
+                if (spec.depth == 16) {
+                    row[bit / 8] = static_cast<uint8_t>(sample >> 8);
+                    row[bit / 8 + 1] = static_cast<uint8_t>(sample);
+                } else {
+                    row[bit / 8] |= static_cast<uint8_t>(sample << (8 - spec.depth - bit % 8));
+                }
+            }
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const WriteJob job{&spec, pointers.data(), &out};
+    const bool written = RunWriter(png, info, &job);
+    png_destroy_write_struct(&png, &info);
+    EXPECT_TRUE(written) << spec.name;
+    return out;
+}
+
+std::vector<PngSpec> Specs() {
+    std::vector<PngSpec> specs;
+    for (int depth : {1, 2, 4, 8, 16}) specs.push_back({.name = "grey" + std::to_string(depth), .depth = depth, .colour_type = PNG_COLOR_TYPE_GRAY});
+    for (int depth : {8, 16}) {
+        specs.push_back({.name = "grey_alpha" + std::to_string(depth), .depth = depth, .colour_type = PNG_COLOR_TYPE_GRAY_ALPHA});
+        specs.push_back({.name = "rgb" + std::to_string(depth), .depth = depth, .colour_type = PNG_COLOR_TYPE_RGB});
+        specs.push_back({.name = "rgba" + std::to_string(depth), .depth = depth, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA});
+        specs.push_back({.name = "rgb_key" + std::to_string(depth), .depth = depth, .colour_type = PNG_COLOR_TYPE_RGB, .key = true});
+    }
+    for (int depth : {1, 2, 4, 8}) {
+        const size_t entries = depth == 8 ? 200 : (size_t{1} << depth);
+        specs.push_back({.name = "palette" + std::to_string(depth), .depth = depth, .colour_type = PNG_COLOR_TYPE_PALETTE,
+                         .palette_entries = entries});
+        specs.push_back({.name = "palette_alpha" + std::to_string(depth), .depth = depth,
+                         .colour_type = PNG_COLOR_TYPE_PALETTE, .palette_entries = entries,
+                         .transparent_entries = entries > 2 ? entries - 1 : 1});
+    }
+    specs.push_back({.name = "grey_key2", .depth = 2, .colour_type = PNG_COLOR_TYPE_GRAY, .key = true});
+    specs.push_back({.name = "grey_key8", .depth = 8, .colour_type = PNG_COLOR_TYPE_GRAY, .key = true});
+    specs.push_back({.name = "grey_key16", .depth = 16, .colour_type = PNG_COLOR_TYPE_GRAY, .key = true});
+    specs.push_back({.name = "interlaced_rgba8", .width = 13, .height = 11, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .interlaced = true});
+    specs.push_back({.name = "interlaced_palette2", .width = 9, .height = 10, .depth = 2, .colour_type = PNG_COLOR_TYPE_PALETTE,
+                     .interlaced = true, .palette_entries = 4});
+    specs.push_back({.name = "interlaced_grey16", .width = 3, .height = 9, .depth = 16, .colour_type = PNG_COLOR_TYPE_GRAY,
+                     .interlaced = true});
+    specs.push_back({.name = "one_pixel", .width = 1, .height = 1, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA});
+    return specs;
+}
+
+class PngPlugin : public testing::TestWithParam<PngSpec> {};
+
+TEST_P(PngPlugin, DecodesThroughTheHost) {
+    const PngSpec& spec = GetParam();
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kPngPlugin, folders.Current(), "ifpng.spi");
+    sources::SusiePluginHost host({});
+    std::string patterns;
+    host.LoadPlugins(patterns);
+    ASSERT_EQ(patterns, "*.png;");
+    const std::string path = folders.Current() + "/picture.png";
+    testsupport::WriteFile(path, WritePng(spec));
+
+    EXPECT_TRUE(host.AnyPluginSupports(path));
+    const auto bitmap = host.DecodeWithPlugins(path);
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ(bitmap->width, spec.width);
+    ASSERT_EQ(bitmap->height, spec.height);
+    for (uint32_t y = 0; y < spec.height; ++y) {
+        for (uint32_t x = 0; x < spec.width; ++x) {
+            ASSERT_EQ(sourcestest::PixelAt(*bitmap, x, y), Expected(spec, x, y)) << "at " << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngPlugin, testing::ValuesIn(Specs()),
+                         [](const testing::TestParamInfo<PngSpec>& param_info) { return param_info.param.name; });
+
+TEST(PngPluginFailures, EveryCutOfAFileFails) {
+    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    for (const PngSpec& spec : {PngSpec{.name = "rgb"}, PngSpec{.name = "interlaced", .width = 9, .height = 9,
+                                                                .colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .interlaced = true},
+                                PngSpec{.name = "palette", .depth = 4, .colour_type = PNG_COLOR_TYPE_PALETTE,
+                                        .palette_entries = 16, .transparent_entries = 5}}) {
+        const std::vector<uint8_t> file = WritePng(spec);
+        ASSERT_EQ(plugin.DecodeMemory(file), SPI_SUCCESS) << spec.name;
+        for (size_t size = 0; size < file.size(); ++size) {
+            const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+            EXPECT_NE(plugin.DecodeMemory(cut), SPI_SUCCESS) << spec.name << " cut to " << size;
+        }
+    }
+}
+
+// Offset of the first byte of the first chunk of `type`.
+size_t ChunkData(const std::vector<uint8_t>& file, const char* type) {
+    for (size_t at = 8; at + 8 <= file.size();) {
+        const uint32_t length = (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) | (uint32_t{file[at + 2]} << 8) | file[at + 3];
+        if (std::memcmp(&file[at + 4], type, 4) == 0) return at + 8;
+        at += 12 + length;
+    }
+    return 0;
+}
+
+void FixCrc(std::vector<uint8_t>& file, size_t data, size_t length) {
+    uLong crc = crc32(0, &file[data - 4], static_cast<uInt>(length + 4));
+    for (int i = 0; i < 4; ++i) file[data + length + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+
+TEST(PngPluginFailures, DamagedFilesFail) {
+    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    const std::vector<uint8_t> good = WritePng({.name = "rgb", .width = 16, .height = 16});
+    const size_t ihdr = ChunkData(good, "IHDR");
+    const size_t idat = ChunkData(good, "IDAT");
+    ASSERT_GT(ihdr, 0u);
+    ASSERT_GT(idat, 0u);
+
+    // Compressed pixels changed: the chunk's checksum no longer matches.
+    std::vector<uint8_t> file = good;
+    file[idat + 5] ^= 0x40;
+    EXPECT_EQ(plugin.DecodeMemory(file), SPI_BROKEN_DATA);
+    // The same with a fixed checksum: the compressed stream itself is then broken or too short.
+    const uint32_t idat_length = (uint32_t{good[idat - 8]} << 24) | (uint32_t{good[idat - 7]} << 16) |
+                                 (uint32_t{good[idat - 6]} << 8) | good[idat - 5];
+    file = good;
+    for (size_t i = 2; i < idat_length; ++i) file[idat + i] = 0xFF;
+    FixCrc(file, idat, idat_length);
+    EXPECT_NE(plugin.DecodeMemory(file), SPI_SUCCESS);
+
+    struct HeaderCase {
+        const char* name;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+        int32_t result;
+    };
+    const std::vector<HeaderCase> headers = {
+        {"huge_picture", 0, {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20}, SPI_NO_MEMORY},  // 20000 x 20000
+        {"beyond_limits", 0, {0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1}, SPI_BROKEN_DATA},
+        {"zero_width", 0, {0, 0, 0, 0}, SPI_BROKEN_DATA},
+        {"depth_for_no_type", 8, {3}, SPI_BROKEN_DATA},
+        {"unknown_colour_type", 9, {5}, SPI_BROKEN_DATA},
+        {"unknown_interlace", 12, {7}, SPI_BROKEN_DATA},
+    };
+    for (const HeaderCase& c : headers) {
+        file = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(ihdr + c.offset));
+        FixCrc(file, ihdr, 13);
+        EXPECT_EQ(plugin.DecodeMemory(file), c.result) << c.name;
+    }
+    // A palette picture without its palette.
+    std::vector<uint8_t> palette = WritePng({.name = "p", .depth = 8, .colour_type = PNG_COLOR_TYPE_PALETTE, .palette_entries = 40});
+    const size_t plte = ChunkData(palette, "PLTE");
+    ASSERT_GT(plte, 0u);
+    std::memcpy(&palette[plte - 4], "zzTE", 4);  // an unknown ancillary chunk now
+    FixCrc(palette, plte, 120);
+    EXPECT_NE(plugin.DecodeMemory(palette), SPI_SUCCESS);
+    // Not a PNG at all.
+    file = good;
+    file[1] = 'Q';
+    EXPECT_EQ(plugin.DecodeMemory(file), SPI_UNKNOWN_FORMAT);
+}
+
+TEST(PngPluginFailures, RandomDamageNeverCrashes) {
+    // Any result is allowed but a crash, a read outside the file (which the sanitizers catch) or
+    // malformed blocks (which DecodeMemory checks).
+    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    const std::vector<std::vector<uint8_t>> originals = {
+        WritePng({.name = "rgba", .colour_type = PNG_COLOR_TYPE_RGB_ALPHA}),
+        WritePng({.name = "interlaced", .width = 9, .height = 9, .depth = 2, .colour_type = PNG_COLOR_TYPE_PALETTE,
+                  .interlaced = true, .palette_entries = 4, .transparent_entries = 2})};
+    std::mt19937 random(777);
+    int failures = 0;
+    for (const auto& original : originals) {
+        for (int round = 0; round < 500; ++round) {
+            std::vector<uint8_t> file = original;
+            const int changes = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < changes; ++i) file[random() % file.size()] = static_cast<uint8_t>(random());
+            if (plugin.DecodeMemory(file) != SPI_SUCCESS) ++failures;
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(PngPluginInfo, AnswersItsInformationAndPictureFacts) {
+    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    EXPECT_EQ(plugin.Info(0), "00IN");
+    EXPECT_EQ(plugin.Info(2), "*.png");
+    EXPECT_EQ(plugin.Info(4), "");
+    const std::vector<uint8_t> file = WritePng({.name = "ga", .width = 21, .height = 4, .depth = 16,
+                                               .colour_type = PNG_COLOR_TYPE_GRAY_ALPHA});
+    EXPECT_TRUE(plugin.IsSupported(file));
+    EXPECT_FALSE(plugin.IsSupported({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, 0}));
+    SpiPictureInfo info{};
+    ASSERT_EQ(plugin.PictureInfo(file, info), SPI_SUCCESS);
+    EXPECT_EQ(info.width, 21);
+    EXPECT_EQ(info.height, 4);
+    EXPECT_EQ(info.colour_depth, 32);
+    EXPECT_EQ(info.x_density, 72);
+    EXPECT_EQ(info.info_text, nullptr);
+}
+
+TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    PluginFolders::Install(sourcestest::kPngPlugin, folders.Current(), "ifpng.spi");
+    sources::SusiePluginHost host({});
+    std::string patterns;
+    host.LoadPlugins(patterns);
+    EXPECT_EQ(patterns, "*.bmp;*.dib;*.png;");
+    EXPECT_FALSE(host.HasConfigurationDlg(0));
+    EXPECT_FALSE(host.HasConfigurationDlg(1));
+    testsupport::WriteFile(folders.Current() + "/a.png", WritePng({.name = "a"}));
+    testsupport::WriteText(folders.Current() + "/a.txt", "BN not a bitmap");
+    EXPECT_TRUE(host.AnyPluginSupports(folders.Current() + "/a.png"));
+    EXPECT_FALSE(host.AnyPluginSupports(folders.Current() + "/a.txt"));
+    EXPECT_FALSE(host.DecodeWithPlugins(folders.Current() + "/a.txt"));
+    // A PNG named as a bitmap is still read: decoding asks every plug-in.
+    testsupport::WriteFile(folders.Current() + "/named.bmp", WritePng({.name = "b"}));
+    EXPECT_TRUE(host.DecodeWithPlugins(folders.Current() + "/named.bmp"));
+}
+
+}  // namespace
