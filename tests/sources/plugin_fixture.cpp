@@ -184,7 +184,8 @@ std::string DirectPlugin::Info(int32_t number) const {
 
 bool DirectPlugin::IsSupported(const std::vector<uint8_t>& file) const {
     std::array<uint8_t, SPI_HEAD_BYTES> head{};
-    std::memcpy(head.data(), file.data(), std::min(file.size(), head.size()));
+    std::copy(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), head.size())),
+              head.begin());
     return is_supported_("file", head.data()) != 0;
 }
 
@@ -212,7 +213,7 @@ int32_t DirectPlugin::Check(int32_t result, void* info, void* bits) const {
 int32_t DirectPlugin::DecodeMemory(const std::vector<uint8_t>& bytes) const {
     // A copy of exactly the file's size, so that the sanitizers see a read past its end.
     const std::unique_ptr<char[]> copy(new char[bytes.size() + (bytes.empty() ? 1 : 0)]);
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), copy.get());
     void* info = nullptr;
     void* bits = nullptr;
     const int32_t result = get_picture_(copy.get(), static_cast<intptr_t>(bytes.size()), SPI_INPUT_MEMORY, &info,
