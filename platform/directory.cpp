@@ -45,8 +45,17 @@ bool SameLetter(char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
-// Classic wildcard matching with one backtrack point: linear in practice, never recursive, so a
-// long pattern of stars cannot blow the stack.
+// The length of the UTF-8 character that starts at `at`: its lead byte and the continuation
+// bytes after it. A stray continuation byte counts as a character of its own.
+size_t CharacterBytes(std::string_view text, size_t at) {
+    size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return end - at;
+}
+
+// Wildcard matching with one backtrack point: linear in practice, never recursive, so a long
+// pattern of stars cannot blow the stack. `?` and `*` take whole UTF-8 characters, so that "?"
+// matches one Japanese letter as it matches one Latin letter.
 bool MatchOne(std::string_view name, std::string_view pattern) {
     size_t n = 0;
     size_t p = 0;
@@ -56,12 +65,16 @@ bool MatchOne(std::string_view name, std::string_view pattern) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             star_n = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || SameLetter(pattern[p], name[n]))) {
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += CharacterBytes(name, n);
+        } else if (p < pattern.size() && SameLetter(pattern[p], name[n])) {
             ++p;
             ++n;
         } else if (star != std::string_view::npos) {
             p = star + 1;
-            n = ++star_n;
+            star_n += CharacterBytes(name, star_n);
+            n = star_n;
         } else {
             return false;
         }

@@ -33,8 +33,8 @@ private:
 };
 
 // True when `name` matches one of the semicolon-separated patterns of `patterns`. A pattern may
-// hold `*` (any run of characters, also none) and `?` (exactly one character); letters match
-// without regard to case (ASCII letters; other bytes must be equal). An empty element matches
+// hold `*` (any run of characters, also none) and `?` (exactly one UTF-8 character); letters
+// match without regard to case (ASCII letters; other bytes must be equal). An empty element matches
 // nothing, so "*.bmp;;*.png;" matches what "*.bmp" or "*.png" match. Blanks belong to the pattern.
 bool PathMatchSpec(const std::string& name, const std::string& patterns);
 
