@@ -4,8 +4,11 @@
 // CThreadFunc adds the file, Exif and image-loader helpers.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "engine/image_info.h"
@@ -27,9 +30,30 @@ public:
     std::atomic<int32_t> Cancel{0};
     std::atomic<int32_t> CloseAck{0};
     CodecHandle Codec;
+    // Sets one of the flags above and wakes a thread waiting in WaitFor, so that the threads
+    // notice a stop, the end of the job or the closing of the status dialog at once.
+    void SetFlag(std::atomic<int32_t>& flag, int32_t value) {
+        {
+            std::lock_guard lock(wake_mutex_);
+            flag.store(value);
+        }
+        wake_.notify_all();
+    }
+    // Waits until `done` holds or `timeout` has passed; true when `done` holds. A flag stored
+    // without SetFlag is still seen, at the latest when the timeout ends.
+    template <typename Predicate>
+    bool WaitFor(std::chrono::milliseconds timeout, Predicate done) {
+        std::unique_lock lock(wake_mutex_);
+        return wake_.wait_for(lock, timeout, done);
+    }
+
     // Told of every trial of the quality search (quality, stream size) as it ends, on the job
     // thread; for progress read-outs that want every trial. Empty by default.
     std::function<void(int32_t quality, uint64_t size)> TrialObserver;
+
+private:
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
 };
 
 }  // namespace engine

@@ -1,9 +1,9 @@
 #include "engine/jpeg/decoder.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "engine/jpeg/codec_error.h"
+#include "platform/file_stream.h"
 #include "platform/message_box.h"
 
 namespace engine {
@@ -83,17 +83,13 @@ bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, const De
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 platform::ByteBuffer DecodeJpegFile(const CodecHandle& handle, const std::string& path, uint32_t& width,
                                     uint32_t& height) {
     width = 0;
     height = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const platform::FileStream file = platform::OpenForReading(path);
     if (!file) {
         platform::ShowMessage(handle.Owner, "Jpegファイルの読み込みに失敗しました\n" + path, platform::kAppTitle,
                               platform::kErrorStyle);

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pipeline/thread_func.h"
+#include "tests/support/job_fixture.h"
+#include "tests/support/pictures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::FileExists;
+using testsupport::ListFolder;
+using testsupport::TempDir;
+
+class FolderWalk : public ::testing::Test {
+protected:
+    FolderWalk() {
+        photo_ = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 48, 9), {.quality = 95});
+        mkdir(In().c_str(), 0755);
+        mkdir(Out().c_str(), 0755);
+        fixture_.records.option.MaxSizeUnit = engine::kUnitByte;
+        fixture_.records.option.MaxSize = static_cast<int32_t>(photo_.size() * 2 / 3);
+    }
+    std::string In() const { return dir_ / "in"; }
+    std::string Out() const { return dir_ / "out"; }
+    void Photo(const std::string& path) const { testsupport::WriteFile(path, photo_); }
+    void Folder(const std::string& path) const { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
+    void Walk(const std::string& output) {
+        pipeline::CThreadFunc& job = fixture_.Prepare();
+        job.WalkFolder(In(), output);
+    }
+    bool Recompressed(const std::string& path) const {
+        return FileExists(path) && testsupport::FileSize(path) < photo_.size() * 2 / 3;
+    }
+
+    TempDir dir_;
+    std::vector<uint8_t> photo_;
+    testsupport::JobFixture fixture_;
+};
+
+TEST_F(FolderWalk, TakesTheJpegNamesAndPassesOverOthers) {
+    for (const char* name : {"a.jpg", "b.JPEG", "c.jpe", "d.jfif", "e.Jpg"}) Photo(In() + "/" + name);
+    Folder(In() + "/sub");
+    Photo(In() + "/sub/f.jpg");
+    Walk(Out());
+    EXPECT_EQ(ListFolder(Out()), (std::vector<std::string>{"a.jpg", "b.JPEG", "c.jpe", "e.Jpg"}));
+    for (const char* name : {"a.jpg", "b.JPEG", "c.jpe", "e.Jpg"}) EXPECT_TRUE(Recompressed(Out() + "/" + name)) << name;
+    EXPECT_TRUE(fixture_.recorder.Messages().empty());
+    // The input folder is not written to.
+    EXPECT_EQ(ListFolder(In()), (std::vector<std::string>{"a.jpg", "b.JPEG", "c.jpe", "d.jfif", "e.Jpg", "sub"}));
+}
+
+TEST_F(FolderWalk, SubfoldersAreMirroredEmptyOnesIncluded) {
+    fixture_.records.option.SearchSubFolder = 1;
+    Folder(In() + "/one");
+    Folder(In() + "/one/deep");
+    Folder(In() + "/empty");
+    Photo(In() + "/one/x.jpg");
+    Photo(In() + "/one/deep/y.jpg");
+    Folder(Out() + "/empty");
+    testsupport::WriteText(Out() + "/empty/keep.txt", "mine");
+    Walk(Out());
+    EXPECT_TRUE(Recompressed(Out() + "/one/x.jpg"));
+    EXPECT_TRUE(Recompressed(Out() + "/one/deep/y.jpg"));
+    EXPECT_EQ(ListFolder(Out() + "/empty"), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(ListFolder(Out()), (std::vector<std::string>{"empty", "one"}));
+    // The walk leaves the last file's paths behind.
+    EXPECT_EQ(fixture_.records.paths.Get(engine::JobPaths::kSource).substr(In().size()), "/one/deep/y.jpg");
+}
+
+TEST_F(FolderWalk, InPlaceReplacesTheInputsAndLeavesTheOutputFolderAlone) {
+    fixture_.records.option.OverWrite = 1;
+    fixture_.records.option.SearchSubFolder = 1;
+    Photo(In() + "/a.jpg");
+    Folder(In() + "/sub");
+    Photo(In() + "/sub/b.jpg");
+    testsupport::WriteText(Out() + "/marker", "x");
+    Walk(Out());
+    EXPECT_TRUE(Recompressed(In() + "/a.jpg"));
+    EXPECT_TRUE(Recompressed(In() + "/sub/b.jpg"));
+    EXPECT_EQ(ListFolder(In()), (std::vector<std::string>{"a.jpg", "sub"}));
+    EXPECT_EQ(ListFolder(Out()), std::vector<std::string>{"marker"});
+}
+
+TEST_F(FolderWalk, AFolderNamedLikeAJpegIsSkippedAsAFileAndWalkedAsAFolder) {
+    fixture_.records.option.SearchSubFolder = 1;
+    Folder(In() + "/old.jpg");
+    Photo(In() + "/old.jpg/inner.jpg");
+    Walk(Out());
+    const auto texts = fixture_.recorder.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("画像ファイル\t: " + In() + "/old.jpg\n画像ファイルサイズ\t: 0 Byte"), std::string::npos);
+    EXPECT_TRUE(Recompressed(Out() + "/old.jpg/inner.jpg"));
+}
+
+TEST_F(FolderWalk, AnOutputTreeInsideTheInputIsNotWalked) {
+    fixture_.records.option.SearchSubFolder = 1;
+    const std::string output = In() + "/out";
+    Folder(output);
+    Photo(In() + "/a.jpg");
+    Folder(In() + "/sub");
+    Photo(In() + "/sub/b.jpg");
+    Walk(output);
+    EXPECT_EQ(ListFolder(output), (std::vector<std::string>{"a.jpg", "sub"}));
+    EXPECT_EQ(ListFolder(output + "/sub"), std::vector<std::string>{"b.jpg"});
+}
+
+TEST_F(FolderWalk, LinksToFoldersAreNotFollowed) {
+    fixture_.records.option.SearchSubFolder = 1;
+    Photo(In() + "/a.jpg");
+    ASSERT_EQ(symlink(In().c_str(), (In() + "/loop").c_str()), 0);
+    Walk(Out());
+    EXPECT_EQ(ListFolder(Out()), std::vector<std::string>{"a.jpg"});
+}
+
+TEST_F(FolderWalk, AMissingFolderIsNothingToDo) {
+    pipeline::CThreadFunc& job = fixture_.Prepare();
+    job.WalkFolder(dir_ / "missing", Out());
+    EXPECT_TRUE(ListFolder(Out()).empty());
+    EXPECT_TRUE(fixture_.recorder.Messages().empty());
+}
+
+}  // namespace
