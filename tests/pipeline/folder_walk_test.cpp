@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "pipeline/thread_func.h"
+#include "sources/susie/plugin_host.h"
 #include "tests/support/job_fixture.h"
 #include "tests/support/pictures.h"
+#include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -119,6 +121,55 @@ TEST_F(FolderWalk, AMissingFolderIsNothingToDo) {
     job.WalkFolder(dir_ / "missing", Out());
     EXPECT_TRUE(ListFolder(Out()).empty());
     EXPECT_TRUE(fixture_.recorder.Messages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Folders with the shipped BMP plug-in loaded, as the program loads it from its current directory.
+class PluginFolderWalk : public FolderWalk {
+protected:
+    PluginFolderWalk() : host_(platform::WindowHandle{}) {
+        testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders_.Current(), "ifbmp.spi");
+        host_.LoadPlugins(patterns_);
+        fixture_.records.context.PluginHost = &host_;
+        fixture_.records.context.PluginPatterns = &patterns_;
+        bmp_ = testsupport::EncodeBmp(testsupport::PhotoLike(40, 30, 2));
+        fixture_.records.option.MaxSize = static_cast<int32_t>(bmp_.size() / 3);
+    }
+    void Bmp(const std::string& path) const { testsupport::WriteFile(path, bmp_); }
+
+    testsupport::PluginFolders folders_;
+    sources::SusiePluginHost host_;
+    std::string patterns_;
+    std::vector<uint8_t> bmp_;
+};
+
+TEST_F(PluginFolderWalk, APluginFileBecomesAJpegInTheMirroredFolder) {
+    ASSERT_EQ(patterns_, "*.bmp;*.dib;");
+    Bmp(In() + "/scan.bmp");
+    Walk(Out());
+    EXPECT_EQ(ListFolder(Out()), std::vector<std::string>{"scan.jpg"});
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(Out() + "/scan.jpg")).width, 40u);
+    EXPECT_LT(testsupport::FileSize(Out() + "/scan.jpg"), bmp_.size() / 3);
+    EXPECT_EQ(ListFolder(In()), std::vector<std::string>{"scan.bmp"});
+}
+
+TEST_F(PluginFolderWalk, InPlaceAPluginFileNeverReplacesAJpegOfTheFolder) {
+    fixture_.records.option.OverWrite = 1;
+    fixture_.records.option.MaxSize = static_cast<int32_t>(photo_.size() * 2 / 3);
+    Bmp(In() + "/a.bmp");
+    Photo(In() + "/a.jpg");
+    Bmp(In() + "/b.bmp");
+    Walk(Out());
+    EXPECT_EQ(ListFolder(In()), (std::vector<std::string>{"a.bmp", "a.jpg", "b.bmp", "b.jpg"}));
+    EXPECT_TRUE(Recompressed(In() + "/a.jpg"));  // the user's own a.jpg, recompressed, not a.bmp's picture
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(In() + "/a.jpg")).width, 64u);
+    const auto texts = fixture_.recorder.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "同じ名前のファイルが既にあるため処理をスキップします\n" + In() + "/a.bmp\n出力先\t: " + In() + "/a.jpg");
+    EXPECT_TRUE(ListFolder(Out()).empty());
 }
 
 }  // namespace

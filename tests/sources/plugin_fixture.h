@@ -12,6 +12,7 @@
 #include "platform/bitmap.h"
 #include "platform/dynamic_library.h"
 #include "sources/susie/spi.h"
+#include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace sourcestest {
@@ -28,56 +29,9 @@ inline const std::string kNoGetPicturePlugin = TESSAVO_TEST_PLUGIN_NOGETPICTURE;
 inline const std::string kBmpPlugin = TESSAVO_IFBMP_PLUGIN;
 inline const std::string kPngPlugin = TESSAVO_IFPNG_PLUGIN;
 
-// Sets an environment variable (or removes it, for none) and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::optional<std::string>& value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
-
-// Changes the current directory and changes it back.
-class ScopedCurrentDirectory {
-public:
-    explicit ScopedCurrentDirectory(const std::string& folder);
-    ~ScopedCurrentDirectory();
-    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
-    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
-
-private:
-    std::string previous_;
-};
-
-// A temporary world for the host: XDG_CONFIG_HOME points into it (with no registry file yet),
-// and the current directory is its "current" folder. Both are restored on destruction.
-class PluginFolders {
-public:
-    PluginFolders();
-
-    // The folder's real path (as getcwd reports it).
-    const std::string& Current() const { return current_; }
-    const std::string& Registry() const { return registry_; }
-    std::string Path(const std::string& name) const { return dir_ / name; }
-
-    // Writes the registry file naming `folder` as the plug-in folder.
-    void SetRegistryFolder(const std::string& folder) const;
-    void WriteRegistryFile(const std::string& text) const;
-    // Copies a built plug-in into `folder` under `name`.
-    static void Install(const std::string& plugin, const std::string& folder, const std::string& name);
-
-private:
-    testsupport::TempDir dir_;
-    std::string root_;
-    std::string current_;
-    std::string registry_;
-    ScopedEnvironment config_home_;
-    ScopedCurrentDirectory current_directory_;
-};
+using testsupport::PluginFolders;
+using testsupport::ScopedCurrentDirectory;
+using testsupport::ScopedEnvironment;
 
 // A file of the test format carrying the two blocks as they are; nullopt for a null block.
 std::vector<uint8_t> TestFormatFile(const std::optional<std::vector<uint8_t>>& info,

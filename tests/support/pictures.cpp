@@ -137,6 +137,37 @@ DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& stream) {
     return decoded;
 }
 
+std::vector<uint8_t> EncodeBmp(const Rgb& picture) {
+    const size_t row_bytes = (static_cast<size_t>(picture.width) * 3 + 3) / 4 * 4;
+    const size_t pixel_bytes = row_bytes * picture.height;
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    bytes.push_back('B');
+    bytes.push_back('M');
+    put(static_cast<uint32_t>(54 + pixel_bytes), 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(picture.width, 4);
+    put(picture.height, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(static_cast<uint32_t>(pixel_bytes), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (uint32_t row = picture.height; row-- > 0;) {
+        const uint8_t* pixel = &picture.pixels[static_cast<size_t>(row) * picture.width * 3];
+        for (uint32_t x = 0; x < picture.width; ++x, pixel += 3) bytes.insert(bytes.end(), {pixel[2], pixel[1], pixel[0]});
+        bytes.insert(bytes.end(), row_bytes - picture.width * 3, 0);
+    }
+    return bytes;
+}
+
 std::vector<uint8_t> ExifSegment(size_t payload_bytes) {
     const size_t length = 2 + 6 + payload_bytes;  // length field + identifier + payload
     if (length > 0xFFFF) throw std::invalid_argument("segment too long");

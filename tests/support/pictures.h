@@ -48,6 +48,9 @@ struct DecodedJpeg {
 };
 DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& stream);
 
+// A 24-bit bottom-up BMP file of the picture, as the shipped BMP plug-in reads it.
+std::vector<uint8_t> EncodeBmp(const Rgb& picture);
+
 // An APP1 segment with the "Exif\0\0" identifier and `payload_bytes` of filler after it.
 std::vector<uint8_t> ExifSegment(size_t payload_bytes);
 

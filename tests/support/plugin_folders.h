@@ -1,0 +1,67 @@
+#pragma once
+// The folders the plug-in host scans, for the tests of every area: a registry folder named in a
+// registry file of the test's own, and the current directory; and the plug-ins we ship, as built.
+
+#include <optional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace testsupport {
+
+// The plug-ins we ship, as the build made them.
+inline const std::string kShippedBmpPlugin = TESSAVO_IFBMP_PLUGIN;
+inline const std::string kShippedPngPlugin = TESSAVO_IFPNG_PLUGIN;
+
+// Sets an environment variable (or removes it, for none) and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// Changes the current directory and changes it back.
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::string& folder);
+    ~ScopedCurrentDirectory();
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// A temporary world for the host: XDG_CONFIG_HOME points into it (with no registry file yet),
+// and the current directory is its "current" folder. Both are restored on destruction.
+class PluginFolders {
+public:
+    PluginFolders();
+
+    // The folder's real path (as getcwd reports it).
+    const std::string& Current() const { return current_; }
+    const std::string& Registry() const { return registry_; }
+    std::string Path(const std::string& name) const { return dir_ / name; }
+
+    // Writes the registry file naming `folder` as the plug-in folder.
+    void SetRegistryFolder(const std::string& folder) const;
+    void WriteRegistryFile(const std::string& text) const;
+    // Copies a built plug-in into `folder` under `name`.
+    static void Install(const std::string& plugin, const std::string& folder, const std::string& name);
+
+private:
+    testsupport::TempDir dir_;
+    std::string root_;
+    std::string current_;
+    std::string registry_;
+    ScopedEnvironment config_home_;
+    ScopedCurrentDirectory current_directory_;
+};
+
+}  // namespace testsupport
