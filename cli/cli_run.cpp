@@ -32,25 +32,28 @@ void Complain(const std::string& text) { std::fprintf(stderr, "tessavo-cli: %s\n
 // Turns Ctrl-C into the status dialog's "中止": the run stops at its next step. Signals are taken
 // by a thread of their own (sigtimedwait), never by a handler that could not post safely.
 class StopOnInterrupt {
+    static constexpr int kWakeSignal = SIGUSR1;  // only tells the watcher to look at done_
+
 public:
     explicit StopOnInterrupt(const pipeline::HeadlessRun& run) {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, kWakeSignal);
         pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
         watcher_ = std::thread([this, &run] {
-            const timespec tick{0, 100'000'000};
             while (!done_) {
-                if (sigtimedwait(&signals_, nullptr, &tick) > 0) {
-                    if (stopping_.exchange(true)) _exit(130);  // a second interrupt ends at once
-                    std::fputs("\ntessavo-cli: 中止します (もう一度押すと直ちに終了します)\n", stderr);
-                    run.RequestCancel();
-                }
+                int signal = 0;
+                if (sigwait(&signals_, &signal) != 0 || signal == kWakeSignal) continue;
+                if (stopping_.exchange(true)) _exit(130);  // a second interrupt ends at once
+                std::fputs("\ntessavo-cli: 中止します (もう一度押すと直ちに終了します)\n", stderr);
+                run.RequestCancel();
             }
         });
     }
     ~StopOnInterrupt() {
         done_ = true;
+        pthread_kill(watcher_.native_handle(), kWakeSignal);
         watcher_.join();
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
