@@ -14,7 +14,7 @@ packages=(
   # tests: cjpeg is the independent reference for the encoder
   libjpeg-turbo-progs
   # the dialog font's Japanese fallback
-  fonts-ipafont-gothic fontconfig
+  fonts-ipafont-gothic fontconfig libfontconfig-dev
 )
 if [ "${1:-}" = "bench" ]; then
   packages+=(imagemagick jpegoptim hyperfine time)
