@@ -91,6 +91,33 @@ void BM_CompressToTargetSize(benchmark::State& state) {
 }
 BENCHMARK(BM_CompressToTargetSize)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
+// What one single-file run of tessavo-cli does: decode the file, search a 1 MiB target.
+void BM_DecodeAndSearchFile(benchmark::State& state) {
+    bench::Records records;
+    records.Prepare(kWidth, kHeight, 0);
+    records.image.Quality = 92;
+    const std::string path = TempPath("photo.jpg");
+    const std::string out = TempPath("photo-out.jpg");
+    engine::CompressToFile({}, path, Pixels().data(), records.settings, records.context);
+    records.paths.Set(engine::JobPaths::kDestination, out);
+    int trials = 0;
+    for (auto _ : state) {
+        uint32_t width = 0, height = 0;
+        const platform::ByteBuffer pixels = engine::DecodeJpegFile({}, path, width, height);
+        records.Prepare(width, height, 1024 * 1024);
+        engine::JobState job(&records.settings, &records.context);
+        trials = 0;
+        job.TrialObserver = [&](int32_t, uint64_t) { ++trials; };
+        benchmark::DoNotOptimize(engine::CompressToTargetSize(pixels.get(), job));
+    }
+    state.counters["trials"] = trials;
+    state.counters["quality"] = records.output.Quality.Load();
+    state.SetLabel("the file of write_photo, 1 MiB target");
+    std::remove(path.c_str());
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_DecodeAndSearchFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
 void BM_DecodeJpegFile(benchmark::State& state) {
     bench::Records records;
     records.Prepare(kWidth, kHeight, 0);
