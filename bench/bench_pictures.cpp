@@ -43,13 +43,9 @@ Records::Records() {
 }
 
 void Records::Prepare(uint32_t width, uint32_t height, uint64_t target_bytes) {
+    engine::PrepareImageInfo(image, option);
     image.Width = width;
     image.Height = height;
-    image.Color = option.GrayScale ^ 1;
-    image.Progressive = (option.CompMode == 1 || option.CompMode == 3) ? 1 : 0;
-    image.Optimize = option.CompMode == 2 ? 1 : 0;
-    image.Quality = 100;
-    image.LowestQuality = option.LowestQuality;
     image.TargetSize = target_bytes;
     output.Quality = 100;
     output.CurrentSize = 0;

@@ -24,6 +24,12 @@ struct ImageInfo {
     AtomicValue<uint64_t> TargetSize{0};
 };
 
+struct OptionSettings;
+
+// The image record at the start of a run: no geometry yet, the output options and the target in
+// bytes from the settings, quality 100.
+void PrepareImageInfo(ImageInfo& image, const OptionSettings& option);
+
 // The window that owns the codec's message boxes; none shows them without an owner.
 struct CodecHandle {
     platform::WindowHandle Owner;

@@ -4,18 +4,7 @@ namespace pipeline {
 
 CThreadMgr::CThreadMgr(engine::SettingsPair* settings, engine::JobContext* context)
     : Settings(settings), Context(context) {
-    const engine::OptionSettings& option = *settings->Option;
-    engine::ImageInfo& image = *context->Image;
-    image.Width = 0;
-    image.Height = 0;
-    image.BitCount = 0;
-    image.Color = option.GrayScale ^ 1;
-    image.Progressive = (option.CompMode == engine::kCompProgressive || option.CompMode == engine::kCompOptimizedProgressive) ? 1 : 0;
-    image.Optimize = option.CompMode == engine::kCompOptimized ? 1 : 0;
-    image.KeepExif = option.SaveExif != 0 ? 1 : 0;
-    image.Quality = 100;
-    image.LowestQuality = option.LowestQuality;
-    image.TargetSize = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
+    engine::PrepareImageInfo(*context->Image, *settings->Option);
 
     // FullQualitySize keeps the previous run's value: the status read-outs start from it.
     engine::OutputInfo& output = *context->Output;

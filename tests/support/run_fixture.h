@@ -24,16 +24,9 @@ struct RunRecords {
 
     // ImageInfo from the settings, as a run's set-up fills it, with the picture's size.
     void Prepare(uint32_t width, uint32_t height) {
+        engine::PrepareImageInfo(image, option);
         image.Width = width;
         image.Height = height;
-        image.BitCount = 0;
-        image.Color = option.GrayScale ^ 1;
-        image.Progressive = (option.CompMode == 1 || option.CompMode == 3) ? 1 : 0;
-        image.Optimize = option.CompMode == 2 ? 1 : 0;
-        image.KeepExif = option.SaveExif ? 1 : 0;
-        image.Quality = 100;
-        image.LowestQuality = option.LowestQuality;
-        image.TargetSize = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
         output.Quality = 100;
         output.CurrentSize = 0;
         output.TargetSize = image.TargetSize.Load();
