@@ -128,4 +128,18 @@ void Picture24::HandOver(void** info_block, void** bits_block) {
     bits_ = nullptr;
 }
 
+void FillPictureInfo(uint32_t width, uint32_t height, int bits_per_pixel, int64_t x_per_metre, int64_t y_per_metre,
+                     SpiPictureInfo& info) {
+    const auto per_inch = [](int64_t per_metre) -> uint16_t {
+        if (per_metre <= 0 || per_metre > 2'500'000) return 0;
+        return static_cast<uint16_t>((per_metre * 254 + 5000) / 10000);
+    };
+    std::memset(&info, 0, sizeof info);
+    info.width = static_cast<int32_t>(width);
+    info.height = static_cast<int32_t>(height);
+    info.x_density = per_inch(x_per_metre);
+    info.y_density = per_inch(y_per_metre);
+    info.colour_depth = static_cast<int16_t>(bits_per_pixel);
+}
+
 }  // namespace spi

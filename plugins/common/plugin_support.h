@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "sources/susie/spi.h"
@@ -30,6 +31,25 @@ struct Input {
 // it, or bytes in memory with their count. SPI_SUCCESS, SPI_READ_ERROR, SPI_NO_MEMORY or
 // SPI_UNKNOWN_FORMAT (an input kind that is neither).
 int32_t ReadInput(const char* buf, intptr_t len, uint32_t flag, Input& input);
+
+// Runs `work` on the input an entry point was given (see ReadInput); the result is work's, or the
+// reading's failure, and an allocation failure anywhere becomes SPI_NO_MEMORY.
+template <typename Work>
+int32_t WithInput(const char* buf, intptr_t len, uint32_t flag, Work work) {
+    try {
+        Input input;
+        const int32_t read = ReadInput(buf, len, flag, input);
+        if (read != SPI_SUCCESS) return read;
+        return work(input);
+    } catch (const std::bad_alloc&) {
+        return SPI_NO_MEMORY;
+    }
+}
+
+// GetPictureInfo's answer from what a reader found. Densities come per metre (0 or nonsense:
+// unknown) and go out per inch, rounded.
+void FillPictureInfo(uint32_t width, uint32_t height, int bits_per_pixel, int64_t x_per_metre, int64_t y_per_metre,
+                     SpiPictureInfo& info);
 
 // GetPluginInfo's answer: `text` into `buf` (cut to buflen - 1 bytes, always terminated); the
 // result is the number of bytes written without the terminator, 0 when nothing could be.
