@@ -179,12 +179,12 @@ QGroupBox* DialogBuilder::GroupBox(const QString& text, const DialogRect& rect) 
     return box;
 }
 
-QProgressBar* DialogBuilder::ProgressBar(int id, const QRect& pixels) {
+QProgressBar* DialogBuilder::ProgressBar(int id, const DialogRect& rect) {
     auto* bar = new QProgressBar;
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(false);
-    Add(bar, id, pixels);
+    Add(bar, id, units_.Map(rect));
     return bar;
 }
 
@@ -206,6 +206,8 @@ int DialogBuilder::RightLimit(const QWidget* widget) const {
 }
 
 void DialogBuilder::FitText(QWidget* widget) {
+    // A text that wraps has its lines laid out in its own rectangle.
+    if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap()) return;
     const int needed = widget->sizeHint().width();
     if (needed <= widget->width()) return;
     const int room = std::max(widget->width(), RightLimit(widget) - widget->x());

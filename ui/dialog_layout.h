@@ -83,8 +83,7 @@ public:
     QComboBox* DropDownList(int id, const DialogRect& rect, const QStringList& items);
     QGroupBox* GroupBox(const QString& text, const DialogRect& rect);
     // Range 0 to 100, no text.
-    QProgressBar* ProgressBar(int id, const QRect& pixels);
-    QProgressBar* ProgressBar(int id, const DialogRect& rect) { return ProgressBar(id, units_.Map(rect)); }
+    QProgressBar* ProgressBar(int id, const DialogRect& rect);
     // A control made by the caller, placed and named like the others.
     template <typename Widget>
     Widget* Place(Widget* widget, int id, const DialogRect& rect) {

@@ -1,0 +1,304 @@
+#include "ui/adv_opt_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <limits>
+
+#include "platform/message_box.h"
+#include "ui/dialog_layout.h"
+#include "ui/multiline_check_box.h"
+#include "ui/susie_list_dlg.h"
+
+namespace ui {
+namespace {
+
+constexpr const char* kTemplateFont = "ＭＳ Ｐゴシック";
+constexpr int kTemplatePoints = 9;
+
+const QStringList kPrecisionItems = {
+    QStringLiteral("超高精度 (超低速)"),
+    QStringLiteral("高精度 (低速)"),
+    QStringLiteral("低精度 (高速)"),
+};
+const QStringList kTableItems = {
+    QStringLiteral("輝度信号用量子化テーブル"),
+    QStringLiteral("色差信号用量子化テーブル"),
+};
+const QStringList kFactorItems = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+
+// The first item of 1035 is the luminance table; any other selection, none included, is the
+// chrominance one.
+bool IsChrominance(int selection) { return selection != 0; }
+
+// A list's selection for a setting value of 1 to 4; none for any other value.
+int FactorSelection(int32_t value) { return value >= 1 && value <= 4 ? value - 1 : -1; }
+
+int32_t Flag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
+
+}  // namespace
+
+int32_t GridEntryValue(const QString& text) {
+    int64_t value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}
+
+CAdvOptDlg::CAdvOptDlg(const engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
+                       QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      settings_(settings),
+      host_(host),
+      window_(this) {
+    setWindowTitle(QStringLiteral("高度な設定"));
+    Build();
+    OnInitDialog();
+    // Connected only now: filling the controls above is no user's choice.
+    connect(custom_table_, &QCheckBox::toggled, this, &CAdvOptDlg::ApplyTableEnableRule);
+    connect(table_type_, &QComboBox::currentIndexChanged, this, &CAdvOptDlg::OnTableTypeChanged);
+    connect(trackbar_, &QSlider::valueChanged, this, &CAdvOptDlg::OnTrackbarMoved);
+    for (QComboBox* list : sampling_) {
+        connect(list, &QComboBox::currentIndexChanged, this, &CAdvOptDlg::EvaluateSamplingRule);
+    }
+    connect(reset_, &QPushButton::clicked, this, &CAdvOptDlg::OnReset);
+    connect(not_use_susie_, &QCheckBox::clicked, this, &CAdvOptDlg::OnSusieOptionClicked);
+    connect(not_search_registry_, &QCheckBox::clicked, this, &CAdvOptDlg::OnSusieOptionClicked);
+    connect(susie_list_, &QPushButton::clicked, this, &CAdvOptDlg::OnSusieList);
+}
+
+CAdvOptDlg::~CAdvOptDlg() = default;
+
+void CAdvOptDlg::Build() {
+    DialogBuilder build(this, 311, 279, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
+    using B = DialogBuilder;
+
+    // Left column: the quantisation tables, then the subsampling.
+    build.GroupBox(QStringLiteral("DCT係数量子化テーブル"), {6, 6, 120, 174});
+    custom_table_ = build.CheckBox(1033, QStringLiteral("テーブル値を変更する"), {14, 20, 104, 10});
+    table_type_ = build.DropDownList(1035, {14, 34, 104, 60}, kTableItems);
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            grid_[row * 8 + column] = build.Edit(kFirstGridId + 8 * row + column,
+                                                 {18 + 12 * column, 52 + 12 * row, 12, 12},
+                                                 B::kEditDigitsOnly | B::kEditRightAligned);
+        }
+    }
+    reset_ = build.Button(1114, QStringLiteral("リセット"), {41, 158, 50, 14});
+
+    build.GroupBox(QStringLiteral("ダウンサンプリング"), {6, 186, 120, 66});
+    const char* components[3] = {"Y", "Cb", "Cr"};
+    for (int component = 0; component < 3; ++component) {
+        const int y = 200 + 16 * component;
+        build.Label(QString::fromLatin1(components[component]), {22, y + 3, 12, 8});
+        sampling_[2 * component] = build.DropDownList(1101 + 2 * component, {38, y, 30, 60}, kFactorItems);
+        build.Label(QStringLiteral("x"), {72, y + 3, 6, 8}, Qt::AlignHCenter);
+        sampling_[2 * component + 1] = build.DropDownList(1102 + 2 * component, {82, y, 30, 60}, kFactorItems);
+    }
+
+    // Right column.
+    build.GroupBox(QStringLiteral("使用するSIMD命令"), {132, 6, 174, 36});
+    simd_[0] = build.CheckBox(1108, QStringLiteral("MMX"), {142, 22, 34, 10});
+    simd_[1] = build.CheckBox(1109, QStringLiteral("SSE"), {182, 22, 30, 10});
+    simd_[2] = build.CheckBox(1110, QStringLiteral("SSE2"), {218, 22, 34, 10});
+    simd_[3] = build.CheckBox(1111, QStringLiteral("3D Now!"), {258, 22, 42, 10});
+
+    build.GroupBox(QStringLiteral("圧縮アルゴリズムの精度"), {132, 48, 174, 42});
+    precision_ = build.DropDownList(1028, {142, 64, 154, 60}, QStringList{});
+
+    build.GroupBox(QStringLiteral("スムージング"), {132, 96, 174, 54});
+    build.Label(QStringLiteral("強さ"), {142, 110, 18, 8});
+    trackbar_ = build.Place(new QSlider(Qt::Horizontal), 1031, {162, 106, 136, 16});
+    build.Label(QStringLiteral("0 (無効)"), {164, 123, 34, 8});
+    build.Label(QStringLiteral("100"), {278, 123, 16, 8}, Qt::AlignRight);
+    readout_ = build.Edit(1032, {190, 134, 80, 12}, B::kEditReadOnly);
+    readout_->setAlignment(Qt::AlignCenter);
+
+    build.GroupBox(QStringLiteral("その他"), {132, 156, 174, 96});
+    force_baseline_ = build.CheckBox(1100, QStringLiteral("生成されるJpegの互換性を高める"), {142, 168, 158, 10});
+    no_error_message_ =
+        build.CheckBox(1112, QStringLiteral("Jpeg圧縮処理中のエラーメッセージを無効にする"), {142, 182, 158, 10});
+    not_use_susie_ = build.CheckBox(1113, QStringLiteral("画像の展開にSusieプラグインを利用しない"), {142, 196, 158, 10});
+    not_search_registry_ = build.Place(
+        new MultilineCheckBox(QStringLiteral("TessavoのフォルダのみをSusieプラグインの検索対象とする")), 1118,
+        {142, 210, 158, 18});
+    susie_list_ = build.Button(1117, QStringLiteral("Susieプラグインの設定"), {142, 232, 96, 14});
+
+    auto* ok = build.Button(1, QStringLiteral("OK"), {192, 258, 50, 16}, true);
+    auto* cancel = build.Button(2, QStringLiteral("キャンセル"), {252, 258, 50, 16});
+    build.Finish();
+
+    connect(ok, &QPushButton::clicked, this, &CAdvOptDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CAdvOptDlg::reject);
+}
+
+void CAdvOptDlg::OnInitDialog() {
+    // 1. Precision.
+    for (int i = 0; i < kPrecisionItems.size(); ++i) precision_->insertItem(i, kPrecisionItems[i]);
+    precision_->setCurrentIndex(settings_.DCTMethod >= 0 && settings_.DCTMethod < kPrecisionItems.size()
+                                    ? settings_.DCTMethod
+                                    : -1);
+    // 2. Smoothing: the trackbar and its read-out.
+    trackbar_->setRange(0, 100);
+    trackbar_->setTickPosition(QSlider::TicksBelow);
+    trackbar_->setTickInterval(1);
+    trackbar_->setSingleStep(1);
+    trackbar_->setPageStep(20);
+    trackbar_->setValue(settings_.SmoothingLevel);
+    readout_->setText(QStringLiteral("現在値 : %1").arg(settings_.SmoothingLevel));
+    // 3. Custom tables and the table shown.
+    custom_table_->setChecked(settings_.CustomQuantizerTable != 0);
+    table_type_->setCurrentIndex(settings_.QuantizerTableType == 0 || settings_.QuantizerTableType == 1
+                                     ? settings_.QuantizerTableType
+                                     : -1);
+    // 4. Working tables.
+    luminance_ = settings_.QuantizerTableY;
+    chrominance_ = settings_.QuantizerTableCbCr;
+    // 5.
+    ApplyTableEnableRule();
+    // 6. The grid.
+    chrominance_shown_ = IsChrominance(table_type_->currentIndex());
+    FillGrid(ShownTable());
+    // 7. Baseline and subsampling.
+    force_baseline_->setChecked(settings_.ForceBaseline != 0);
+    const engine::SamplingFactors* factors[3] = {&settings_.DownsamplingY, &settings_.DownsamplingCb,
+                                                 &settings_.DownsamplingCr};
+    for (int component = 0; component < 3; ++component) {
+        sampling_[2 * component]->setCurrentIndex(FactorSelection(factors[component]->h));
+        sampling_[2 * component + 1]->setCurrentIndex(FactorSelection(factors[component]->v));
+    }
+    // 8.
+    sampling_safe_ = 0;
+    EvaluateSamplingRule();
+    // 9. SIMD sets: a set the processor lacks cannot be switched.
+    const int32_t enabled[4] = {settings_.SimdEnabled.MMX, settings_.SimdEnabled.SSE, settings_.SimdEnabled.SSE2,
+                                settings_.SimdEnabled.ThreeDNow};
+    const int32_t supported[4] = {settings_.SimdSupported.MMX, settings_.SimdSupported.SSE,
+                                  settings_.SimdSupported.SSE2, settings_.SimdSupported.ThreeDNow};
+    for (int set = 0; set < 4; ++set) {
+        simd_[set]->setChecked(enabled[set] != 0);
+        simd_[set]->setEnabled(supported[set] != 0);
+    }
+    // 10.
+    no_error_message_->setChecked(settings_.NoErrorMessage != 0);
+    not_use_susie_->setChecked(settings_.NotUseSusie != 0);
+    not_search_registry_->setChecked(settings_.NotSearchRegistry != 0);
+    // 11. The plug-ins were loaded (or not) at start-up; 1113 clicked now does not change that.
+    susie_list_->setEnabled(settings_.NotUseSusie == 0);
+}
+
+void CAdvOptDlg::ApplyTableEnableRule() {
+    // The values stay while the grid is greyed out, and OK still stores them.
+    const bool enabled = custom_table_->isChecked();
+    table_type_->setEnabled(enabled);
+    reset_->setEnabled(enabled);
+    for (QLineEdit* edit : grid_) edit->setEnabled(enabled);
+}
+
+engine::QuantTable& CAdvOptDlg::ShownTable() { return chrominance_shown_ ? chrominance_ : luminance_; }
+
+void CAdvOptDlg::FillGrid(const engine::QuantTable& table) {
+    for (size_t i = 0; i < grid_.size(); ++i) grid_[i]->setText(QString::number(table[i]));
+}
+
+void CAdvOptDlg::ReadGrid(engine::QuantTable& table) const {
+    for (size_t i = 0; i < grid_.size(); ++i) table[i] = GridEntryValue(grid_[i]->text());
+}
+
+void CAdvOptDlg::OnTableTypeChanged(int index) {
+    // The grid's values belong to the table it has shown so far. Keeping track of that table,
+    // rather than inferring it from the new selection, means that a selection which lands on the
+    // table already shown can never copy one table's values into the other.
+    const bool chrominance = IsChrominance(index);
+    if (chrominance == chrominance_shown_) return;
+    ReadGrid(ShownTable());
+    chrominance_shown_ = chrominance;
+    FillGrid(ShownTable());
+}
+
+void CAdvOptDlg::OnTrackbarMoved(int position) { readout_->setText(QStringLiteral("現在値 : %1").arg(position)); }
+
+void CAdvOptDlg::EvaluateSamplingRule() {
+    // libjpeg cannot code a factor of 3 with the others, and refuses more than ten blocks per MCU.
+    int sum = 0;
+    bool three = false;
+    for (const QComboBox* list : sampling_) {
+        const int value = list->currentIndex() + 1;  // none selected gives 0
+        sum += value;
+        if (value == 3) three = true;
+    }
+    sampling_safe_ = (three || sum > 10) ? 0 : 1;
+}
+
+void CAdvOptDlg::OnReset() {
+    const bool chrominance = IsChrominance(table_type_->currentIndex());
+    const char* question = chrominance ? kResetChrominanceQuestion : kResetLuminanceQuestion;
+    const platform::MessageAnswer answer =
+        platform::ShowMessage(Handle(), question, platform::kAppTitle,
+                              {platform::MessageIcon::Warning, platform::MessageButtons::OkCancel, false});
+    if (answer != platform::MessageAnswer::Ok) return;
+    engine::QuantTable& table = chrominance ? chrominance_ : luminance_;
+    table = chrominance ? engine::kDefaultQuantizerTableCbCr : engine::kDefaultQuantizerTableY;
+    FillGrid(table);
+}
+
+void CAdvOptDlg::OnSusieOptionClicked() {
+    // The plug-ins are loaded once, at start-up.
+    platform::ShowMessage(Handle(), kRestartNotice, platform::kAppTitle, platform::kInformationStyle);
+}
+
+void CAdvOptDlg::OnSusieList() {
+    CSusieListDlg list(host_, this);
+    list.exec();
+}
+
+void CAdvOptDlg::accept() {
+    if (sampling_safe_ == 0) {
+        const platform::MessageAnswer answer =
+            platform::ShowMessage(Handle(), kSamplingQuestion, platform::kAppTitle,
+                                  {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false});
+        if (answer == platform::MessageAnswer::No) return;
+    }
+    settings_.DCTMethod = precision_->currentIndex();
+    settings_.SmoothingLevel = trackbar_->value();
+    settings_.CustomQuantizerTable = Flag(custom_table_);
+    settings_.QuantizerTableType = table_type_->currentIndex();
+    settings_.ForceBaseline = Flag(force_baseline_);
+
+    ReadGrid(ShownTable());
+    settings_.QuantizerTableY = luminance_;
+    settings_.QuantizerTableCbCr = chrominance_;
+
+    engine::SamplingFactors* factors[3] = {&settings_.DownsamplingY, &settings_.DownsamplingCb,
+                                           &settings_.DownsamplingCr};
+    for (int component = 0; component < 3; ++component) {
+        factors[component]->h = sampling_[2 * component]->currentIndex() + 1;
+        factors[component]->v = sampling_[2 * component + 1]->currentIndex() + 1;
+    }
+
+    settings_.SimdEnabled.MMX = Flag(simd_[0]);
+    settings_.SimdEnabled.SSE = Flag(simd_[1]);
+    settings_.SimdEnabled.SSE2 = Flag(simd_[2]);
+    settings_.SimdEnabled.ThreeDNow = Flag(simd_[3]);
+
+    settings_.NoErrorMessage = Flag(no_error_message_);
+    settings_.NotUseSusie = Flag(not_use_susie_);
+    settings_.NotSearchRegistry = Flag(not_search_registry_);
+    QDialog::accept();
+}
+
+bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
+                          QWidget* parent) {
+    CAdvOptDlg dialog(settings, host, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    settings = dialog.Settings();
+    return true;
+}
+
+}  // namespace ui

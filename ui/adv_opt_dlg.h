@@ -1,0 +1,100 @@
+#pragma once
+// CAdvOptDlg (template 104, "高度な設定"): the advanced options on a working copy. The main window
+// hands in a copy of its AdvOptionSettings and takes Settings() back only when exec() returns
+// Accepted; "キャンセル", Escape and the close box leave the copy unread.
+
+#include <QDialog>
+#include <array>
+
+#include "engine/settings.h"
+#include "ui/qt_window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+namespace sources {
+class SusiePluginHost;
+}
+
+namespace ui {
+
+class CAdvOptDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Ids of the quantisation grid: kFirstGridId + 8 * row + column.
+    static constexpr int kFirstGridId = 1036;
+    static constexpr const char* kSamplingQuestion =
+        "現在のダウンサンプリング設定では正しく処理を行えない可能性があります\nこのまま続行しますか";
+    static constexpr const char* kResetLuminanceQuestion = "輝度信号用量子化テーブルをリセットします";
+    static constexpr const char* kResetChrominanceQuestion = "色差信号用量子化テーブルをリセットします";
+    static constexpr const char* kRestartNotice = "この設定の変更はTessavo再起動後に有効になります";
+
+    // `host` may be null: the plug-in list then shows no plug-in.
+    CAdvOptDlg(const engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
+               QWidget* parent = nullptr);
+    ~CAdvOptDlg() override;
+
+    // The working copy; after an accepted run it holds every value of the dialog.
+    const engine::AdvOptionSettings& Settings() const { return settings_; }
+    // The owner of the dialog's message boxes.
+    platform::WindowHandle Handle() const { return window_.Handle(); }
+    // 1 when the six subsampling choices can be coded, 0 when OK has to ask first.
+    int32_t SamplingSafe() const { return sampling_safe_; }
+
+public slots:
+    // OK: asks about an unsafe subsampling, then stores every value and closes. On "いいえ"
+    // the dialog stays open and nothing is stored.
+    void accept() override;
+
+private:
+    void Build();
+    void OnInitDialog();
+    void ApplyTableEnableRule();
+    void OnTableTypeChanged(int index);
+    void OnTrackbarMoved(int position);
+    void EvaluateSamplingRule();
+    void OnReset();
+    void OnSusieOptionClicked();
+    void OnSusieList();
+    void FillGrid(const engine::QuantTable& table);
+    void ReadGrid(engine::QuantTable& table) const;
+    engine::QuantTable& ShownTable();
+
+    engine::AdvOptionSettings settings_;
+    const sources::SusiePluginHost* host_;
+    PostedEventWindow window_;
+    engine::QuantTable luminance_{};
+    engine::QuantTable chrominance_{};
+    // The table the grid holds; edits are read back into it before the grid shows another one.
+    bool chrominance_shown_ = false;
+    int32_t sampling_safe_ = 0;
+
+    QComboBox* precision_ = nullptr;             // 1028
+    QSlider* trackbar_ = nullptr;                // 1031
+    QLineEdit* readout_ = nullptr;               // 1032
+    QCheckBox* custom_table_ = nullptr;          // 1033
+    QComboBox* table_type_ = nullptr;            // 1035
+    std::array<QLineEdit*, 64> grid_{};          // 1036 to 1099
+    QPushButton* reset_ = nullptr;               // 1114
+    QCheckBox* force_baseline_ = nullptr;        // 1100
+    std::array<QComboBox*, 6> sampling_{};       // 1101 to 1106: Y h, v, Cb h, v, Cr h, v
+    std::array<QCheckBox*, 4> simd_{};           // 1108 to 1111: MMX, SSE, SSE2, 3D Now!
+    QCheckBox* no_error_message_ = nullptr;      // 1112
+    QCheckBox* not_use_susie_ = nullptr;         // 1113
+    QCheckBox* not_search_registry_ = nullptr;   // 1118
+    QPushButton* susie_list_ = nullptr;          // 1117
+};
+
+// Runs the dialog on a copy of `settings` and copies the result back when it is accepted.
+// True when it was.
+bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
+                          QWidget* parent);
+
+// The value of a grid box: its leading decimal digits (saturating at the largest 32-bit number);
+// 0 for an empty box or one that starts with anything else.
+int32_t GridEntryValue(const QString& text);
+
+}  // namespace ui

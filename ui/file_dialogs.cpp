@@ -1,0 +1,48 @@
+#include "ui/file_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+
+#include "ui/qt_platform.h"
+
+namespace ui {
+namespace {
+
+std::string RunFileDialog(QWidget* parent, const FileFilter& filter, QFileDialog::AcceptMode mode) {
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), QDir::currentPath());
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog->setNameFilters(QtNameFilters(filter));
+    dialog->setDefaultSuffix(QStringLiteral("jpg"));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    std::string chosen;
+    if (dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
+        chosen = FromQtPath(dialog->selectedFiles().constFirst());
+    }
+    delete dialog.data();
+    return chosen;
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const FileFilter& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) continue;
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
+}
+
+FileDialogs FileDialogs::Standard() {
+    FileDialogs dialogs;
+    dialogs.open_file = [](QWidget* parent, const FileFilter& filter) { return RunFileDialog(parent, filter, QFileDialog::AcceptOpen); };
+    dialogs.save_file = [](QWidget* parent, const FileFilter& filter) { return RunFileDialog(parent, filter, QFileDialog::AcceptSave); };
+    return dialogs;
+}
+
+}  // namespace ui

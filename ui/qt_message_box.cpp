@@ -1,0 +1,104 @@
+// Message boxes as Qt shows them. A box asked for by the job or monitor thread is shown by the GUI
+// thread while the asking thread waits, as a modal box blocks its caller.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWindow>
+
+#include "ui/gui_thread.h"
+#include "ui/qt_platform.h"
+#include "ui/qt_window.h"
+
+namespace ui {
+namespace {
+
+QMessageBox::Icon IconOf(platform::MessageIcon icon) {
+    switch (icon) {
+        case platform::MessageIcon::Error: return QMessageBox::Critical;
+        case platform::MessageIcon::Warning: return QMessageBox::Warning;
+        case platform::MessageIcon::Information: return QMessageBox::Information;
+        case platform::MessageIcon::Question: return QMessageBox::Question;
+        case platform::MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonText {
+    QMessageBox::StandardButton button;
+    const char* text;
+};
+// The captions a Japanese desktop gives the standard buttons.
+constexpr ButtonText kButtonTexts[] = {
+    {QMessageBox::Ok, "OK"},
+    {QMessageBox::Cancel, "キャンセル"},
+    {QMessageBox::Yes, "はい(&Y)"},
+    {QMessageBox::No, "いいえ(&N)"},
+};
+
+platform::MessageAnswer ShowOnGuiThread(platform::WindowHandle owner, const std::string& text,
+                                        const std::string& title, platform::MessageStyle style) {
+    // On the heap with a guard: the owner may go away while the box is open, and takes its
+    // children with it.
+    QPointer<QMessageBox> box = new QMessageBox(DialogParentFor(owner));
+    box->setWindowTitle(QString::fromStdString(title));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(text));
+    box->setIcon(IconOf(style.icon));
+    switch (style.buttons) {
+        case platform::MessageButtons::Ok:
+            box->setStandardButtons(QMessageBox::Ok);
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setEscapeButton(QMessageBox::Ok);
+            break;
+        case platform::MessageButtons::OkCancel:
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setEscapeButton(QMessageBox::Cancel);
+            break;
+        case platform::MessageButtons::YesNo:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box->setDefaultButton(QMessageBox::Yes);
+            box->setEscapeButton(QMessageBox::No);
+            break;
+    }
+    for (const ButtonText& caption : kButtonTexts) {
+        if (QAbstractButton* button = box->button(caption.button)) button->setText(QString::fromUtf8(caption.text));
+    }
+    box->setWindowModality(Qt::ApplicationModal);
+    if (style.topmost) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!box->parentWidget()) {
+        // A disabled owner cannot be the parent; it still keeps the box above it.
+        if (QWidget* widget = WidgetFor(owner)) {
+            box->winId();
+            if (QWindow* owner_window = widget->window()->windowHandle()) box->windowHandle()->setTransientParent(owner_window);
+        }
+    }
+    const int result = box->exec();
+    delete box.data();
+    switch (result) {
+        case QMessageBox::Cancel: return platform::MessageAnswer::Cancel;
+        case QMessageBox::Yes: return platform::MessageAnswer::Yes;
+        case QMessageBox::No: return platform::MessageAnswer::No;
+        case QMessageBox::Ok: return platform::MessageAnswer::Ok;
+        default: break;
+    }
+    // Closed in some other way (the owner went away): the answer of the escape button.
+    switch (style.buttons) {
+        case platform::MessageButtons::OkCancel: return platform::MessageAnswer::Cancel;
+        case platform::MessageButtons::YesNo: return platform::MessageAnswer::No;
+        case platform::MessageButtons::Ok: break;
+    }
+    return platform::MessageAnswer::Ok;
+}
+
+}  // namespace
+
+platform::MessageAnswer ShowQtMessageBox(platform::WindowHandle owner, const std::string& text,
+                                         const std::string& title, platform::MessageStyle style) {
+    return RunOnGuiThread([&] { return ShowOnGuiThread(owner, text, title, style); });
+}
+
+void InstallQtMessageBoxes() { platform::SetMessageBoxImpl(ShowQtMessageBox); }
+
+}  // namespace ui
