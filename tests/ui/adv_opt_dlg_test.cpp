@@ -1,0 +1,607 @@
+#include "ui/adv_opt_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/jpeg/encoder.h"
+#include "platform/message_recorder.h"
+#include "tests/support/pictures.h"
+#include "tests/support/run_fixture.h"
+#include "tests/ui/adv_dialogs_fixture.h"
+#include "ui/susie_list_dlg.h"
+
+namespace {
+
+using advtest::Control;
+using advtest::Select;
+using advtest::StartUpSettings;
+using platform::MessageAnswer;
+using ui::CAdvOptDlg;
+
+const std::string kSamplingQuestion = CAdvOptDlg::kSamplingQuestion;
+const std::string kResetY = CAdvOptDlg::kResetLuminanceQuestion;
+const std::string kResetCbCr = CAdvOptDlg::kResetChrominanceQuestion;
+const std::string kRestart = CAdvOptDlg::kRestartNotice;
+
+QLineEdit* GridBox(const QWidget& dialog, int index) { return Control<QLineEdit>(dialog, 1036 + index); }
+
+std::array<QString, 64> GridTexts(const QWidget& dialog) {
+    std::array<QString, 64> texts;
+    for (int i = 0; i < 64; ++i) texts[i] = GridBox(dialog, i)->text();
+    return texts;
+}
+
+std::array<QString, 64> TableTexts(const engine::QuantTable& table) {
+    std::array<QString, 64> texts;
+    for (int i = 0; i < 64; ++i) texts[i] = QString::number(table[i]);
+    return texts;
+}
+
+// What a user does to a box: the old text goes, the new one is typed.
+void Type(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    box->del();
+    QTest::keyClicks(box, text);
+}
+
+void ClickOk(const QWidget& dialog) { Control<QPushButton>(dialog, 1)->click(); }
+
+void ExpectSameSettings(const engine::AdvOptionSettings& a, const engine::AdvOptionSettings& b) {
+    EXPECT_EQ(a.DCTMethod, b.DCTMethod);
+    EXPECT_EQ(a.SmoothingLevel, b.SmoothingLevel);
+    EXPECT_EQ(a.CustomQuantizerTable, b.CustomQuantizerTable);
+    EXPECT_EQ(a.QuantizerTableType, b.QuantizerTableType);
+    EXPECT_EQ(a.QuantizerTableY, b.QuantizerTableY);
+    EXPECT_EQ(a.QuantizerTableCbCr, b.QuantizerTableCbCr);
+    EXPECT_EQ(a.ForceBaseline, b.ForceBaseline);
+    EXPECT_EQ(a.DownsamplingY, b.DownsamplingY);
+    EXPECT_EQ(a.DownsamplingCb, b.DownsamplingCb);
+    EXPECT_EQ(a.DownsamplingCr, b.DownsamplingCr);
+    EXPECT_EQ(a.SimdEnabled, b.SimdEnabled);
+    EXPECT_EQ(a.SimdSupported, b.SimdSupported);
+    EXPECT_EQ(a.NoErrorMessage, b.NoErrorMessage);
+    EXPECT_EQ(a.NotUseSusie, b.NotUseSusie);
+    EXPECT_EQ(a.NotSearchRegistry, b.NotSearchRegistry);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+TEST(AdvOptDlg, TemplateControlsCarryTheirIdsAndTexts) {
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    const CAdvOptDlg dialog(settings, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("高度な設定"));
+    struct Text {
+        int id;
+        const char* text;
+    };
+    for (const Text& expected : {Text{1033, "テーブル値を変更する"}, Text{1100, "生成されるJpegの互換性を高める"},
+                                 Text{1108, "MMX"}, Text{1109, "SSE"}, Text{1110, "SSE2"}, Text{1111, "3D Now!"},
+                                 Text{1112, "Jpeg圧縮処理中のエラーメッセージを無効にする"},
+                                 Text{1113, "画像の展開にSusieプラグインを利用しない"},
+                                 Text{1118, "TessavoのフォルダのみをSusieプラグインの検索対象とする"}}) {
+        EXPECT_EQ(Control<QCheckBox>(dialog, expected.id)->text(), QString::fromUtf8(expected.text)) << expected.id;
+    }
+    for (const Text& expected : {Text{1114, "リセット"}, Text{1117, "Susieプラグインの設定"}, Text{1, "OK"},
+                                 Text{2, "キャンセル"}}) {
+        EXPECT_EQ(Control<QPushButton>(dialog, expected.id)->text(), QString::fromUtf8(expected.text)) << expected.id;
+    }
+    EXPECT_TRUE(Control<QPushButton>(dialog, 1)->isDefault());
+    const auto items = [&dialog](int id) {
+        QStringList texts;
+        const auto* list = Control<QComboBox>(dialog, id);
+        for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(1028), (QStringList{"超高精度 (超低速)", "高精度 (低速)", "低精度 (高速)"}));
+    EXPECT_EQ(items(1035), (QStringList{"輝度信号用量子化テーブル", "色差信号用量子化テーブル"}));
+    for (int id = 1101; id <= 1106; ++id) EXPECT_EQ(items(id), (QStringList{"1", "2", "3", "4"})) << id;
+    const auto* trackbar = Control<QSlider>(dialog, 1031);
+    EXPECT_EQ(trackbar->minimum(), 0);
+    EXPECT_EQ(trackbar->maximum(), 100);
+    EXPECT_TRUE(Control<QLineEdit>(dialog, 1032)->isReadOnly());
+
+    // The grid: 8 x 8 boxes, id 1036 + 8 * row + column, each in its row and column.
+    const QRect first = GridBox(dialog, 0)->geometry();
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const QLineEdit* box = GridBox(dialog, 8 * row + column);
+            EXPECT_EQ(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+            EXPECT_EQ(box->x() > first.x(), column > 0);
+            EXPECT_EQ(box->y() > first.y(), row > 0);
+            EXPECT_EQ(box->y(), GridBox(dialog, 8 * row)->y());
+            EXPECT_EQ(box->x(), GridBox(dialog, column)->x());
+        }
+    }
+    // Digits only.
+    QLineEdit* box = GridBox(dialog, 5);
+    Type(box, QStringLiteral("4a-2 7"));
+    EXPECT_EQ(box->text(), QStringLiteral("427"));
+}
+
+TEST(AdvOptDlg, OpensWithTheSettingsItWasGiven) {
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.DCTMethod = 2;
+    settings.SmoothingLevel = 42;
+    settings.CustomQuantizerTable = 1;
+    settings.QuantizerTableType = 1;
+    settings.QuantizerTableCbCr[9] = 1234;
+    settings.ForceBaseline = 0;
+    settings.DownsamplingY = {4, 1};
+    settings.DownsamplingCr = {1, 2};
+    settings.NoErrorMessage = 1;
+    settings.NotSearchRegistry = 1;
+    const CAdvOptDlg dialog(settings, nullptr);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), 2);
+    EXPECT_EQ(Control<QSlider>(dialog, 1031)->value(), 42);
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1032)->text(), QStringLiteral("現在値 : 42"));
+    EXPECT_TRUE(Control<QCheckBox>(dialog, 1033)->isChecked());
+    EXPECT_EQ(Control<QComboBox>(dialog, 1035)->currentIndex(), 1);
+    EXPECT_EQ(GridTexts(dialog), TableTexts(settings.QuantizerTableCbCr));
+    EXPECT_FALSE(Control<QCheckBox>(dialog, 1100)->isChecked());
+    const int selections[6] = {3, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Control<QComboBox>(dialog, 1101 + i)->currentIndex(), selections[i]) << i;
+    EXPECT_EQ(dialog.SamplingSafe(), 1);  // 4+1+1+1+1+2 = 10
+    EXPECT_TRUE(Control<QCheckBox>(dialog, 1112)->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(dialog, 1113)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(dialog, 1118)->isChecked());
+    EXPECT_TRUE(Control<QPushButton>(dialog, 1117)->isEnabled());
+}
+
+TEST(AdvOptDlg, OkWithoutChangesGivesBackWhatCameIn) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings({1, 0, 1, 1});
+    settings.CustomQuantizerTable = 1;
+    settings.SmoothingLevel = 7;
+    settings.QuantizerTableY[63] = 65535;
+    CAdvOptDlg dialog(settings, nullptr);
+    ClickOk(dialog);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ExpectSameSettings(dialog.Settings(), settings);
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(AdvOptDlg, ValuesNoItemMatchesShowNoSelectionAndAreStoredAsNone) {
+    platform::MessageRecorder recorder;
+    recorder.ScriptAnswers({MessageAnswer::Yes});
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.DCTMethod = 5;
+    settings.QuantizerTableType = 7;
+    settings.DownsamplingCb = {0, 9};
+    CAdvOptDlg dialog(settings, nullptr);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1035)->currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1103)->currentIndex(), -1);
+    // No table selected shows the chrominance one.
+    EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableCbCr));
+    // 2+2+0+0+1+1 = 6 and no 3: safe, so OK does not ask.
+    ClickOk(dialog);
+    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_EQ(dialog.Settings().DCTMethod, -1);
+    EXPECT_EQ(dialog.Settings().QuantizerTableType, -1);
+    EXPECT_EQ(dialog.Settings().DownsamplingCb, (engine::SamplingFactors{0, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Subsampling
+
+struct SamplingCase {
+    const char* name;
+    std::array<int, 6> factors;  // Y h, v, Cb h, v, Cr h, v
+    bool asks;
+};
+
+class SamplingRule : public ::testing::TestWithParam<SamplingCase> {};
+
+TEST_P(SamplingRule, OkAsksExactlyWhenTheChoiceMayNotBeCoded) {
+    const SamplingCase& sample = GetParam();
+    platform::MessageRecorder recorder;
+    recorder.ScriptAnswers({MessageAnswer::Yes});
+    CAdvOptDlg dialog(StartUpSettings(), nullptr);
+    for (int i = 0; i < 6; ++i) Select(dialog, 1101 + i, sample.factors[i] - 1);
+    EXPECT_EQ(dialog.SamplingSafe(), sample.asks ? 0 : 1);
+    ClickOk(dialog);
+
+    const auto messages = recorder.Messages();
+    if (sample.asks) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, kSamplingQuestion);
+        EXPECT_EQ(messages[0].title, "Tessavo");
+        EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Question);
+        EXPECT_EQ(messages[0].style.buttons, platform::MessageButtons::YesNo);
+        EXPECT_EQ(messages[0].owner, dialog.Handle());
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
+    // Yes (or no question) stores the choice.
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const engine::AdvOptionSettings& stored = dialog.Settings();
+    EXPECT_EQ(stored.DownsamplingY, (engine::SamplingFactors{sample.factors[0], sample.factors[1]}));
+    EXPECT_EQ(stored.DownsamplingCb, (engine::SamplingFactors{sample.factors[2], sample.factors[3]}));
+    EXPECT_EQ(stored.DownsamplingCr, (engine::SamplingFactors{sample.factors[4], sample.factors[5]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AdvOptDlg, SamplingRule,
+    ::testing::Values(SamplingCase{"Y4x2_Cb2x1_Cr1x1_Sum11", {4, 2, 2, 1, 1, 1}, true},
+                      SamplingCase{"Y2x1_Rest1x1", {2, 1, 1, 1, 1, 1}, false},
+                      SamplingCase{"Defaults", {2, 2, 1, 1, 1, 1}, false},
+                      SamplingCase{"Sum10", {4, 2, 1, 1, 1, 1}, false},
+                      SamplingCase{"Sum12", {4, 4, 1, 1, 1, 1}, true},
+                      SamplingCase{"ThreeInYh", {3, 1, 1, 1, 1, 1}, true},
+                      SamplingCase{"ThreeInYv", {1, 3, 1, 1, 1, 1}, true},
+                      SamplingCase{"ThreeInCbh", {1, 1, 3, 1, 1, 1}, true},
+                      SamplingCase{"ThreeInCbv", {1, 1, 1, 3, 1, 1}, true},
+                      SamplingCase{"ThreeInCrh", {1, 1, 1, 1, 3, 1}, true},
+                      SamplingCase{"ThreeInCrv", {1, 1, 1, 1, 1, 3}, true}),
+    [](const ::testing::TestParamInfo<SamplingCase>& param) { return std::string(param.param.name); });
+
+TEST(AdvOptDlg, UnsafeSubsamplingGivenAtOpeningAsksOnOk) {
+    platform::MessageRecorder recorder;
+    recorder.ScriptAnswers({MessageAnswer::Yes});
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.DownsamplingY = {4, 2};
+    settings.DownsamplingCb = {2, 1};
+    CAdvOptDlg dialog(settings, nullptr);
+    EXPECT_EQ(dialog.SamplingSafe(), 0);
+    ClickOk(dialog);
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kSamplingQuestion});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    // Going back to a safe choice stops the question.
+    CAdvOptDlg again(settings, nullptr);
+    Select(again, 1101, 1);
+    recorder.Clear();
+    ClickOk(again);
+    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_EQ(again.Settings().DownsamplingY, (engine::SamplingFactors{2, 2}));
+}
+
+TEST(AdvOptDlg, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEdit) {
+    platform::MessageRecorder recorder;
+    recorder.ScriptAnswers({MessageAnswer::No, MessageAnswer::Yes});
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    CAdvOptDlg dialog(settings, nullptr);
+    dialog.show();
+    Type(GridBox(dialog, 0), QStringLiteral("77"));
+    Select(dialog, 1035, 1);
+    Type(GridBox(dialog, 63), QStringLiteral("88"));
+    Control<QSlider>(dialog, 1031)->setValue(25);
+    Control<QCheckBox>(dialog, 1100)->click();
+    Control<QCheckBox>(dialog, 1108)->click();
+    Select(dialog, 1028, 0);
+    Select(dialog, 1101, 3);
+    Select(dialog, 1102, 2);  // Y 4 x 3
+
+    ClickOk(dialog);
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kSamplingQuestion});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ExpectSameSettings(dialog.Settings(), settings);
+    // Every edit is still there, the table switch included.
+    EXPECT_EQ(GridBox(dialog, 63)->text(), QStringLiteral("88"));
+    EXPECT_EQ(Control<QComboBox>(dialog, 1035)->currentIndex(), 1);
+    EXPECT_EQ(Control<QSlider>(dialog, 1031)->value(), 25);
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1032)->text(), QStringLiteral("現在値 : 25"));
+    EXPECT_FALSE(Control<QCheckBox>(dialog, 1100)->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(dialog, 1108)->isChecked());
+    EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), 0);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1101)->currentIndex(), 3);
+    EXPECT_EQ(Control<QComboBox>(dialog, 1102)->currentIndex(), 2);
+
+    // Asked again, Yes stores all of it.
+    ClickOk(dialog);
+    EXPECT_EQ(recorder.Texts(), (std::vector<std::string>{kSamplingQuestion, kSamplingQuestion}));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const engine::AdvOptionSettings& stored = dialog.Settings();
+    EXPECT_EQ(stored.QuantizerTableY[0], 77);
+    EXPECT_EQ(stored.QuantizerTableCbCr[63], 88);
+    EXPECT_EQ(stored.SmoothingLevel, 25);
+    EXPECT_EQ(stored.ForceBaseline, 0);
+    EXPECT_EQ(stored.SimdEnabled.MMX, 0);
+    EXPECT_EQ(stored.DCTMethod, 0);
+    EXPECT_EQ(stored.DownsamplingY, (engine::SamplingFactors{4, 3}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The quantisation tables
+
+TEST(AdvOptDlg, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    CAdvOptDlg dialog(settings, nullptr);
+    EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
+    Type(GridBox(dialog, 0), QStringLiteral("5"));
+    Type(GridBox(dialog, 63), QStringLiteral("250"));
+
+    Select(dialog, 1035, 1);
+    EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableCbCr));
+    Type(GridBox(dialog, 4), QStringLiteral("7"));
+
+    // Back and forth: each table keeps its own edits.
+    Select(dialog, 1035, 0);
+    engine::QuantTable luminance = engine::kDefaultQuantizerTableY;
+    luminance[0] = 5;
+    luminance[63] = 250;
+    EXPECT_EQ(GridTexts(dialog), TableTexts(luminance));
+    Select(dialog, 1035, 1);
+    engine::QuantTable chrominance = engine::kDefaultQuantizerTableCbCr;
+    chrominance[4] = 7;
+    EXPECT_EQ(GridTexts(dialog), TableTexts(chrominance));
+    Type(GridBox(dialog, 10), QStringLiteral("65535"));
+    chrominance[10] = 65535;
+
+    ClickOk(dialog);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY, luminance);
+    EXPECT_EQ(dialog.Settings().QuantizerTableCbCr, chrominance);
+    EXPECT_EQ(dialog.Settings().QuantizerTableType, 1);
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(AdvOptDlg, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    settings.QuantizerTableCbCr.fill(1);
+    CAdvOptDlg dialog(settings, nullptr);
+    Type(GridBox(dialog, 0), QStringLiteral("3"));
+    Select(dialog, 1035, 1);
+    Type(GridBox(dialog, 0), QStringLiteral("9"));
+    const std::array<QString, 64> before = GridTexts(dialog);
+
+    recorder.ScriptAnswers({MessageAnswer::Cancel});
+    Control<QPushButton>(dialog, 1114)->click();
+    auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, kResetCbCr);
+    EXPECT_EQ(messages[0].title, "Tessavo");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(messages[0].style.buttons, platform::MessageButtons::OkCancel);
+    EXPECT_EQ(messages[0].owner, dialog.Handle());
+    EXPECT_EQ(GridTexts(dialog), before);
+
+    recorder.ScriptAnswers({MessageAnswer::Ok});
+    Control<QPushButton>(dialog, 1114)->click();
+    EXPECT_EQ(recorder.Texts(), (std::vector<std::string>{kResetCbCr, kResetCbCr}));
+    EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableCbCr));
+    // The luminance edit is still there.
+    Select(dialog, 1035, 0);
+    EXPECT_EQ(GridBox(dialog, 0)->text(), QStringLiteral("3"));
+
+    ClickOk(dialog);
+    engine::QuantTable luminance = engine::kDefaultQuantizerTableY;
+    luminance[0] = 3;
+    EXPECT_EQ(dialog.Settings().QuantizerTableY, luminance);
+    EXPECT_EQ(dialog.Settings().QuantizerTableCbCr, engine::kDefaultQuantizerTableCbCr);
+}
+
+TEST(AdvOptDlg, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlone) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    settings.QuantizerTableY.fill(2);
+    settings.QuantizerTableCbCr.fill(4);
+    CAdvOptDlg dialog(settings, nullptr);
+    Control<QPushButton>(dialog, 1114)->click();  // the script is empty: OK
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kResetY});
+    EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
+    ClickOk(dialog);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY, engine::kDefaultQuantizerTableY);
+    EXPECT_EQ(dialog.Settings().QuantizerTableCbCr, settings.QuantizerTableCbCr);
+}
+
+TEST(AdvOptDlg, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    CAdvOptDlg dialog(settings, nullptr);
+    const auto grid_enabled = [&dialog](bool enabled) {
+        EXPECT_EQ(Control<QComboBox>(dialog, 1035)->isEnabled(), enabled);
+        EXPECT_EQ(Control<QPushButton>(dialog, 1114)->isEnabled(), enabled);
+        for (int i = 0; i < 64; ++i) EXPECT_EQ(GridBox(dialog, i)->isEnabled(), enabled) << i;
+    };
+    grid_enabled(true);
+    Type(GridBox(dialog, 20), QStringLiteral("123"));
+    Control<QCheckBox>(dialog, 1033)->click();
+    grid_enabled(false);
+    EXPECT_EQ(GridBox(dialog, 20)->text(), QStringLiteral("123"));
+    Control<QCheckBox>(dialog, 1033)->click();
+    grid_enabled(true);
+    Control<QCheckBox>(dialog, 1033)->click();
+
+    ClickOk(dialog);
+    EXPECT_EQ(dialog.Settings().CustomQuantizerTable, 0);
+    engine::QuantTable luminance = engine::kDefaultQuantizerTableY;
+    luminance[20] = 123;
+    EXPECT_EQ(dialog.Settings().QuantizerTableY, luminance);
+
+    // Opened with the flag off, the grid starts greyed out.
+    settings.CustomQuantizerTable = 0;
+    const CAdvOptDlg closed(settings, nullptr);
+    EXPECT_FALSE(Control<QComboBox>(closed, 1035)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(closed, 1114)->isEnabled());
+    EXPECT_FALSE(GridBox(closed, 0)->isEnabled());
+}
+
+TEST(AdvOptDlg, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    CAdvOptDlg dialog(settings, nullptr);
+    Type(GridBox(dialog, 0), QString());
+    Type(GridBox(dialog, 1), QStringLiteral("0"));
+    ClickOk(dialog);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[0], 0);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[1], 0);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[2], engine::kDefaultQuantizerTableY[2]);
+
+    // On its way to libjpeg a step of 0 becomes 1.
+    testsupport::RunRecords run;
+    run.adv = dialog.Settings();
+    const testsupport::Rgb picture = testsupport::PhotoLike(32, 32);
+    run.Prepare(picture.width, picture.height);
+    std::vector<uint8_t> buffer(1 << 20);
+    uint64_t size = 0;
+    ASSERT_TRUE(engine::CompressToMemory({}, picture.pixels.data(), buffer.data(), buffer.size(), size, run.settings,
+                                         run.context));
+    buffer.resize(size);
+    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(buffer);
+    ASSERT_EQ(decoded.luma_table.size(), 64u);
+    EXPECT_EQ(decoded.luma_table[0], 1u);
+    EXPECT_EQ(decoded.luma_table[1], 1u);
+    EXPECT_EQ(decoded.luma_table[2], static_cast<unsigned>(engine::kDefaultQuantizerTableY[2]));
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(AdvOptDlg, GridBoxValueIsItsLeadingDigits) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"0", 0}, Case{"017", 17}, Case{"65536", 65536}, Case{"12x3", 12},
+                          Case{"x12", 0}, Case{" 5", 0}, Case{"2147483647", 2147483647},
+                          Case{"99999999999999", 2147483647}}) {
+        EXPECT_EQ(ui::GridEntryValue(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Smoothing, SIMD, the Susie options
+
+TEST(AdvOptDlg, TrackbarReadoutFollowsThePosition) {
+    platform::MessageRecorder recorder;
+    CAdvOptDlg dialog(StartUpSettings(), nullptr);
+    auto* trackbar = Control<QSlider>(dialog, 1031);
+    auto* readout = Control<QLineEdit>(dialog, 1032);
+    EXPECT_EQ(readout->text(), QStringLiteral("現在値 : 0"));
+    trackbar->setValue(37);
+    EXPECT_EQ(readout->text(), QStringLiteral("現在値 : 37"));
+    trackbar->setFocus();
+    QTest::keyClick(trackbar, Qt::Key_End);
+    EXPECT_EQ(readout->text(), QStringLiteral("現在値 : 100"));
+    QTest::keyClick(trackbar, Qt::Key_Left);
+    EXPECT_EQ(readout->text(), QStringLiteral("現在値 : 99"));
+    ClickOk(dialog);
+    EXPECT_EQ(dialog.Settings().SmoothingLevel, 99);
+}
+
+TEST(AdvOptDlg, UnsupportedSimdSetsAreDisabledAndUnchecked) {
+    platform::MessageRecorder recorder;
+    // As start-up leaves them: the detection mask's bits where supported (MMX 1, SSE 4), 0 elsewhere.
+    engine::AdvOptionSettings settings = StartUpSettings({1, 4, 0, 0});
+    CAdvOptDlg dialog(settings, nullptr);
+    const int ids[4] = {1108, 1109, 1110, 1111};
+    const bool supported[4] = {true, true, false, false};
+    for (int set = 0; set < 4; ++set) {
+        const auto* box = Control<QCheckBox>(dialog, ids[set]);
+        EXPECT_EQ(box->isEnabled(), supported[set]) << ids[set];
+        EXPECT_EQ(box->isChecked(), supported[set]) << ids[set];
+    }
+    ClickOk(dialog);
+    // OK stores 1 and 0.
+    EXPECT_EQ(dialog.Settings().SimdEnabled, (engine::SimdFlags{1, 1, 0, 0}));
+    EXPECT_EQ(dialog.Settings().SimdSupported, settings.SimdSupported);
+}
+
+TEST(AdvOptDlg, CancelAndTheCloseBoxChangeNothing) {
+    platform::MessageRecorder recorder;
+    const engine::AdvOptionSettings original = StartUpSettings();
+    const auto change_everything = [](QWidget& dialog) {
+        Control<QCheckBox>(dialog, 1108)->click();
+        Control<QCheckBox>(dialog, 1110)->click();
+        Control<QCheckBox>(dialog, 1033)->click();
+        Type(GridBox(dialog, 0), QStringLiteral("1"));
+        Control<QSlider>(dialog, 1031)->setValue(80);
+        Select(dialog, 1028, 2);
+        Select(dialog, 1105, 1);
+    };
+    for (const bool close_box : {false, true}) {
+        SCOPED_TRACE(close_box ? "close box" : "キャンセル");
+        engine::AdvOptionSettings settings = original;
+        bool ran = false;
+        advtest::WhileModal([&](QWidget& dialog) {
+            ran = true;
+            ASSERT_NE(qobject_cast<CAdvOptDlg*>(&dialog), nullptr);
+            change_everything(dialog);
+            if (close_box) {
+                dialog.close();
+            } else {
+                Control<QPushButton>(dialog, 2)->click();
+            }
+        });
+        EXPECT_FALSE(ui::EditAdvancedSettings(settings, nullptr, nullptr));
+        EXPECT_TRUE(ran);
+        ExpectSameSettings(settings, original);
+    }
+}
+
+TEST(AdvOptDlg, OkGivesTheCopyBackToTheCaller) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings();
+    advtest::WhileModal([](QWidget& dialog) {
+        Control<QCheckBox>(dialog, 1109)->click();
+        Control<QCheckBox>(dialog, 1112)->click();
+        Select(dialog, 1106, 1);
+        ClickOk(dialog);
+    });
+    EXPECT_TRUE(ui::EditAdvancedSettings(settings, nullptr, nullptr));
+    engine::AdvOptionSettings expected = StartUpSettings();
+    expected.SimdEnabled.SSE = 0;
+    expected.NoErrorMessage = 1;
+    expected.DownsamplingCr.v = 2;
+    ExpectSameSettings(settings, expected);
+}
+
+TEST(AdvOptDlg, SusieOptionsTellThatTheyApplyAfterARestart) {
+    platform::MessageRecorder recorder;
+    CAdvOptDlg dialog(StartUpSettings(), nullptr);
+    Control<QCheckBox>(dialog, 1113)->click();
+    Control<QCheckBox>(dialog, 1118)->click();
+    Control<QCheckBox>(dialog, 1113)->click();
+    const auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    for (const platform::RecordedMessage& message : messages) {
+        EXPECT_EQ(message.text, kRestart);
+        EXPECT_EQ(message.title, "Tessavo");
+        EXPECT_EQ(message.style.icon, platform::MessageIcon::Information);
+        EXPECT_EQ(message.style.buttons, platform::MessageButtons::Ok);
+        EXPECT_EQ(message.owner, dialog.Handle());
+    }
+    // The plug-in list stays reachable: the plug-ins loaded at start-up are still there.
+    Control<QCheckBox>(dialog, 1113)->click();
+    EXPECT_TRUE(Control<QCheckBox>(dialog, 1113)->isChecked());
+    EXPECT_TRUE(Control<QPushButton>(dialog, 1117)->isEnabled());
+    recorder.Clear();
+    ClickOk(dialog);
+    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_EQ(dialog.Settings().NotUseSusie, 1);
+    EXPECT_EQ(dialog.Settings().NotSearchRegistry, 1);
+}
+
+TEST(AdvOptDlg, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
+    platform::MessageRecorder recorder;
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.NotUseSusie = 1;
+    CAdvOptDlg dialog(settings, nullptr);
+    EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
+    // Clearing 1113 now does not bring it back.
+    Control<QCheckBox>(dialog, 1113)->click();
+    EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kRestart});
+}
+
+}  // namespace

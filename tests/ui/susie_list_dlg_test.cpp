@@ -1,0 +1,133 @@
+#include "ui/susie_list_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <memory>
+#include <string>
+
+#include "platform/message_recorder.h"
+#include "sources/susie/plugin_host.h"
+#include "tests/sources/plugin_fixture.h"
+#include "tests/ui/adv_dialogs_fixture.h"
+#include "ui/adv_opt_dlg.h"
+
+namespace {
+
+using advtest::Control;
+using sourcestest::PluginFolders;
+using sourcestest::PluginProbe;
+using ui::CSusieListDlg;
+
+// The host as the main window has it after start-up.
+struct LoadedHost {
+    engine::AdvOptionSettings settings = advtest::StartUpSettings();
+    std::string patterns;
+    sources::SusiePluginHost host{platform::WindowHandle{}};
+
+    LoadedHost() {
+        host.SetSettings(&settings);
+        host.LoadPlugins(patterns);
+    }
+};
+
+QStringList Entries(const QWidget& dialog) {
+    QStringList entries;
+    const auto* list = Control<QComboBox>(dialog, 1115);
+    for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+    return entries;
+}
+
+void ExpectButtons(const QWidget& dialog, bool enabled) {
+    EXPECT_EQ(Control<QPushButton>(dialog, 1114)->isEnabled(), enabled);
+    EXPECT_EQ(Control<QPushButton>(dialog, 1116)->isEnabled(), enabled);
+}
+
+TEST(SusieListDlg, WithoutPluginsEverythingIsDisabled) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    const LoadedHost loaded;
+    ASSERT_EQ(loaded.host.Count(), 0);
+    for (const sources::SusiePluginHost* host : {&loaded.host, static_cast<const sources::SusiePluginHost*>(nullptr)}) {
+        const CSusieListDlg dialog(host);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Susieプラグインの設定"));
+        EXPECT_FALSE(Control<QComboBox>(dialog, 1115)->isEnabled());
+        EXPECT_EQ(Entries(dialog), QStringList{});
+        ExpectButtons(dialog, false);
+    }
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(SusieListDlg, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b_configurable.spi");
+    const LoadedHost loaded;
+    ASSERT_EQ(loaded.host.Count(), 2);
+    ASSERT_FALSE(loaded.host.HasConfigurationDlg(0));
+
+    const CSusieListDlg dialog(&loaded.host);
+    auto* list = Control<QComboBox>(dialog, 1115);
+    EXPECT_TRUE(list->isEnabled());
+    // Entry i is slot i, whatever a sorted list would make of the names.
+    EXPECT_EQ(Entries(dialog), (QStringList{QString::fromStdString(loaded.host.FileName(0)),
+                                            QString::fromStdString(loaded.host.FileName(1))}));
+    EXPECT_EQ(Entries(dialog), (QStringList{"a_plain.spi", "b_configurable.spi"}));
+    EXPECT_EQ(list->currentIndex(), 0);
+    ExpectButtons(dialog, false);
+    list->setCurrentIndex(1);
+    ExpectButtons(dialog, true);
+    list->setCurrentIndex(0);
+    ExpectButtons(dialog, false);
+}
+
+TEST(SusieListDlg, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b_configurable.spi");
+    const LoadedHost loaded;
+    const PluginProbe probe(folders.Current() + "/b_configurable.spi");
+    const std::pair<uintptr_t, int32_t> untouched = probe.LastConfiguration();
+
+    CSusieListDlg dialog(&loaded.host);
+    // Disabled while the first plug-in is selected: a click does not reach anything.
+    Control<QPushButton>(dialog, 1114)->click();
+    EXPECT_EQ(probe.LastConfiguration(), untouched);
+
+    Control<QComboBox>(dialog, 1115)->setCurrentIndex(1);
+    const uintptr_t owner = static_cast<uintptr_t>(dialog.winId());
+    ASSERT_NE(owner, 0u);
+    EXPECT_EQ(dialog.OwnerForPlugins(), owner);
+    Control<QPushButton>(dialog, 1114)->click();
+    EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{owner, 1}));
+    Control<QPushButton>(dialog, 1116)->click();
+    EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{owner, 0}));
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(SusieListDlg, AdvancedSettingsOpenItWithTheMainWindowsHost) {
+    platform::MessageRecorder recorder;
+    const PluginFolders folders;
+    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    const LoadedHost loaded;
+    ui::CAdvOptDlg advanced(loaded.settings, &loaded.host);
+    advanced.show();
+    QStringList shown;
+    bool owned_by_advanced = false;
+    advtest::WhileModal([&](QWidget& list) {
+        ASSERT_NE(qobject_cast<CSusieListDlg*>(&list), nullptr);
+        shown = Entries(list);
+        owned_by_advanced = list.parentWidget() == &advanced;
+    });
+    Control<QPushButton>(advanced, 1117)->click();
+    EXPECT_EQ(shown, QStringList{"reader.spi"});
+    EXPECT_TRUE(owned_by_advanced);
+    // Nothing comes back: the advanced dialog is still open and unchanged.
+    EXPECT_TRUE(advanced.isVisible());
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+}  // namespace
