@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <limits>
 
 #include "platform/message_box.h"
@@ -37,6 +39,25 @@ bool IsChrominance(int selection) { return selection != 0; }
 int FactorSelection(int32_t value) { return value >= 1 && value <= 4 ? value - 1 : -1; }
 
 int32_t Flag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
+
+// Twelve units hold three digits of the template's font, whose digits are half a character wide,
+// but not of every font that stands in for it. The steps must be readable whole, so the grid boxes
+// give up the inner margin a line edit keeps on either side of its text (two pixels), and where
+// that is not enough they take the largest smaller size at which three digits fit.
+constexpr int kLineEditInnerMargin = 2;
+constexpr int kSmallestGridPixelSize = 8;
+
+void CompactGridBox(QLineEdit* box) {
+    box->setTextMargins(-kLineEditInnerMargin, 0, -kLineEditInnerMargin, 0);
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    const int room = box->width() - 2 * frame;
+    QFont font = box->font();
+    while (QFontMetrics(font).horizontalAdvance(QStringLiteral("000")) > room &&
+           font.pixelSize() > kSmallestGridPixelSize) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    box->setFont(font);
+}
 
 }  // namespace
 
@@ -88,6 +109,7 @@ void CAdvOptDlg::Build() {
             grid_[row * 8 + column] = build.Edit(kFirstGridId + 8 * row + column,
                                                  {18 + 12 * column, 52 + 12 * row, 12, 12},
                                                  B::kEditDigitsOnly | B::kEditRightAligned);
+            CompactGridBox(grid_[row * 8 + column]);
         }
     }
     reset_ = build.Button(1114, QStringLiteral("リセット"), {41, 158, 50, 14});
@@ -204,7 +226,11 @@ void CAdvOptDlg::ApplyTableEnableRule() {
 engine::QuantTable& CAdvOptDlg::ShownTable() { return chrominance_shown_ ? chrominance_ : luminance_; }
 
 void CAdvOptDlg::FillGrid(const engine::QuantTable& table) {
-    for (size_t i = 0; i < grid_.size(); ++i) grid_[i]->setText(QString::number(table[i]));
+    for (size_t i = 0; i < grid_.size(); ++i) {
+        grid_[i]->setText(QString::number(table[i]));
+        // A number longer than its box shows its first digits.
+        grid_[i]->setCursorPosition(0);
+    }
 }
 
 void CAdvOptDlg::ReadGrid(engine::QuantTable& table) const {
