@@ -9,6 +9,7 @@
 
 #include "engine/settings_file.h"
 #include "platform/message_box.h"
+#include "ui/adv_opt_dlg.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt_platform.h"
 #include "ui/resources.h"
@@ -48,6 +49,10 @@ int CTessavoApp::Run(const QStringList& arguments) {
     start_up.file_dialogs = file_dialogs_;
 
     CTessavoDlg main_window(std::move(start_up));
+    // Button 1030: the advanced settings, edited on a copy that comes back only with OK.
+    main_window.SetAdvancedSettingsHandler([](CTessavoDlg& window) {
+        EditAdvancedSettings(window.AdvOptions(), &window.PluginHost(), &window);
+    });
     if (main_window_ready_) main_window_ready_(main_window);
     main_window.exec();
     return main_window.ExitCode();
