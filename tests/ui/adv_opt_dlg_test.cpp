@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <string>
 #include <vector>
@@ -15,9 +16,12 @@
 #include "engine/jpeg/encoder.h"
 #include "platform/message_recorder.h"
 #include "tests/support/pictures.h"
+#include "tests/support/plugin_folders.h"
 #include "tests/support/run_fixture.h"
 #include "tests/ui/adv_dialogs_fixture.h"
 #include "ui/susie_list_dlg.h"
+#include "ui/tessavo_app.h"
+#include "ui/tessavo_dlg.h"
 
 namespace {
 
@@ -602,6 +606,57 @@ TEST(AdvOptDlg, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
     Control<QCheckBox>(dialog, 1113)->click();
     EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kRestart});
+}
+
+// ---------------------------------------------------------------------------------------------
+// From the main window
+
+TEST(AdvOptDlg, MainWindowButtonEditsItsSettingsOnACopy) {
+    platform::MessageRecorder recorder;
+    // A current directory of the test's own for the settings file.
+    const testsupport::PluginFolders folders;
+    engine::AdvOptionSettings before;
+    engine::AdvOptionSettings after_cancel;
+    engine::AdvOptionSettings after_ok;
+    int dialogs_seen = 0;
+    ui::CTessavoApp app;
+    app.SetMainWindowReady([&](ui::CTessavoDlg& window) {
+        QTimer::singleShot(0, &window, [&] {
+            before = window.AdvOptions();
+            advtest::WhileModal([&](QWidget& dialog) {
+                ASSERT_NE(qobject_cast<CAdvOptDlg*>(&dialog), nullptr);
+                EXPECT_EQ(dialog.parentWidget(), &window);
+                ++dialogs_seen;
+                Control<QSlider>(dialog, 1031)->setValue(60);
+                Control<QPushButton>(dialog, 2)->click();
+            });
+            Control<QPushButton>(window, 1030)->click();
+            after_cancel = window.AdvOptions();
+            advtest::WhileModal([&](QWidget& dialog) {
+                ++dialogs_seen;
+                // What the window holds is what the dialog shows.
+                EXPECT_EQ(Control<QSlider>(dialog, 1031)->value(), before.SmoothingLevel);
+                EXPECT_TRUE(Control<QPushButton>(dialog, 1117)->isEnabled());
+                Control<QSlider>(dialog, 1031)->setValue(60);
+                Control<QCheckBox>(dialog, 1100)->click();
+                ClickOk(dialog);
+            });
+            Control<QPushButton>(window, 1030)->click();
+            after_ok = window.AdvOptions();
+            window.close();
+        });
+    });
+    EXPECT_EQ(app.Run({QStringLiteral("tessavo")}), 0);
+    EXPECT_EQ(dialogs_seen, 2);
+    ExpectSameSettings(after_cancel, before);
+    engine::AdvOptionSettings expected = before;
+    expected.SmoothingLevel = 60;
+    expected.ForceBaseline = before.ForceBaseline ? 0 : 1;
+    // Start-up holds the detected sets as their mask bits; OK stores each as 1 or 0.
+    const auto as_flag = [](int32_t value) { return value != 0 ? 1 : 0; };
+    expected.SimdEnabled = {as_flag(before.SimdEnabled.MMX), as_flag(before.SimdEnabled.SSE),
+                            as_flag(before.SimdEnabled.SSE2), as_flag(before.SimdEnabled.ThreeDNow)};
+    ExpectSameSettings(after_ok, expected);
 }
 
 }  // namespace
