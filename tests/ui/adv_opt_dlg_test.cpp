@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,8 @@ struct SamplingCase {
     std::array<int, 6> factors;  // Y h, v, Cb h, v, Cr h, v
     bool asks;
 };
+
+void PrintTo(const SamplingCase& sample, std::ostream* out) { *out << sample.name; }
 
 class SamplingRule : public ::testing::TestWithParam<SamplingCase> {};
 
