@@ -248,6 +248,8 @@ void CTessavoDlg::BuildControls() {
 }
 
 void CTessavoDlg::InstallToolTips() {
+    // The tips speak the dialog's font, like the rest of the window.
+    QToolTip::setFont(font());
     for (const Tip& tip : kTips) {
         if (QWidget* control = FindControl(this, tip.control)) control->setToolTip(QString::fromUtf8(tip.text));
     }
@@ -595,34 +597,44 @@ void CTessavoDlg::done(int result) {
 
 // ---- Message pre-processing ----
 
+namespace {
+
+// The first dropped file, or the empty text when the drop holds none.
+QString FirstDroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return QString();
+    const QList<QUrl> urls = data->urls();
+    return urls.isEmpty() ? QString() : urls.constFirst().toLocalFile();
+}
+
+}  // namespace
+
+void CTessavoDlg::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void CTessavoDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (!run_ && !FirstDroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CTessavoDlg::dropEvent(QDropEvent* event) {
+    // Only the first file counts.
+    const QString path = FirstDroppedFile(event->mimeData());
+    if (path.isEmpty()) return event->ignore();
+    event->acceptProposedAction();
+    OnDropFile(FromQtPath(path));
+}
+
 bool CTessavoDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget))) return QDialog::eventFilter(watched, event);
     const int type = event->type();
-    // 1. Run messages (seen, and passed on to their default handling, which ignores them) and
-    // dropped files.
+    // 1. Run messages (seen, and passed on to their default handling, which ignores them);
+    // dropped files come through the drop handlers below.
     if (widget == this && IsRunMessage(type)) {
         HandleRunMessage(static_cast<uint32_t>(type));
         return false;
-    }
-    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!run_ && drag->mimeData()->hasUrls() && !drag->mimeData()->urls().constFirst().toLocalFile().isEmpty()) {
-            drag->acceptProposedAction();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    if (type == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QList<QUrl> urls = drop->mimeData()->urls();
-        // Only the first file counts.
-        if (!urls.isEmpty() && !urls.constFirst().toLocalFile().isEmpty()) {
-            drop->acceptProposedAction();
-            OnDropFile(FromQtPath(urls.constFirst().toLocalFile()));
-        }
-        return true;
     }
     // 2. F1: the information sound and the About box.
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {

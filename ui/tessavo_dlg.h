@@ -100,6 +100,10 @@ protected:
     // The message pre-processing: run messages, dropped files, F1 and the tips, for this window
     // and its controls.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Files dropped on the window or any of its controls (none of which takes drops itself).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildControls();

@@ -1,0 +1,237 @@
+// The main window's controls: template positions and tab order, lists, enable rules, tips and the
+// About box.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include "tests/ui/ui_fixture.h"
+#include "ui/about_dlg.h"
+#include "ui/tooltips.h"
+
+namespace uitest {
+namespace {
+
+struct Placement {
+    int id;
+    ui::DialogRect rect;
+};
+
+// Template 102, in tab order.
+const Placement kTemplate[] = {
+    {1001, {10, 20, 206, 14}}, {1002, {222, 18, 50, 14}},  {1003, {277, 18, 50, 14}},  {1004, {10, 50, 206, 14}},
+    {1005, {222, 48, 50, 14}}, {1010, {277, 48, 46, 10}},  {1015, {12, 78, 150, 150}}, {1007, {241, 84, 78, 57}},
+    {1006, {241, 102, 37, 14}}, {1008, {282, 102, 36, 55}}, {1024, {186, 122, 82, 10}}, {1023, {289, 120, 19, 14}},
+    {1009, {186, 138, 136, 10}}, {1011, {186, 150, 136, 10}}, {1012, {186, 162, 136, 10}}, {1030, {270, 177, 50, 14}},
+    {1014, {174, 204, 156, 22}},
+};
+
+class Controls : public UiTest {};
+
+TEST_F(Controls, SitAtTheTemplatePositionsInTabOrderAndShowTheirWholeText) {
+    auto window = MakeWindow();
+    const ui::DialogUnits units(window->font());
+    EXPECT_EQ(window->size(), units.MapSize(342, 255));
+    std::vector<int> expected_tab_order;
+    for (const Placement& control : kTemplate) {
+        QWidget* widget = Control(window.get(), control.id);
+        ASSERT_NE(widget, nullptr);
+        const QRect expected = units.Map(control.rect);
+        const QRect actual = widget->geometry();
+        EXPECT_EQ(actual.topLeft(), expected.topLeft()) << control.id;
+        // A drop-down list's template height includes its open list.
+        EXPECT_EQ(actual.height(), qobject_cast<QComboBox*>(widget) ? units.Y(14) : expected.height()) << control.id;
+        // A text may take free room to its right, never less than its place.
+        EXPECT_GE(actual.width(), expected.width()) << control.id;
+        if (widget->focusPolicy() & Qt::TabFocus) expected_tab_order.push_back(control.id);
+    }
+    // Every text fits its control, and no control overlaps another (group boxes hold theirs).
+    const QList<QWidget*> children = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* widget : children) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
+        for (QWidget* other : children) {
+            if (other == widget || qobject_cast<QGroupBox*>(widget) || qobject_cast<QGroupBox*>(other)) continue;
+            EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+                << widget->objectName().toStdString() << " / " << other->objectName().toStdString();
+        }
+    }
+    std::vector<int> tab_order;
+    QWidget* first = Control(window.get(), 1001);
+    for (QWidget* widget = first;;) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && ui::ControlId(widget) != ui::DialogBuilder::kNoId) {
+            tab_order.push_back(ui::ControlId(widget));
+        }
+        widget = widget->nextInFocusChain();
+        if (widget == first) break;
+    }
+    EXPECT_EQ(tab_order, expected_tab_order);
+    auto* start = Control<QPushButton>(window.get(), 1014);
+    EXPECT_TRUE(start->isDefault());
+    EXPECT_EQ(start->text(), "処理開始");
+    EXPECT_EQ(window->windowTitle(), "Tessavo");
+}
+
+TEST_F(Controls, DropDownListsHoldTheirItemsInOrder) {
+    WriteSettings("[Option]\nCompMode=3\nMaxSizeUnit=2\n");
+    auto window = MakeWindow();
+    const struct {
+        int id;
+        QStringList items;
+        int selected;
+    } lists[] = {
+        {1007, {"標準", "標準 (プログレッシブ)", "最適化", "最適化 (プログレッシブ)"}, 3},
+        {1008, {"Byte", "KB", "MB", "GB"}, 2},
+    };
+    for (const auto& list : lists) {
+        auto* box = Control<QComboBox>(window.get(), list.id);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        EXPECT_EQ(items, list.items);
+        EXPECT_EQ(box->currentIndex(), list.selected);
+    }
+}
+
+TEST_F(Controls, OverwriteAndLowestQualityEnableTheirBoxes) {
+    auto window = MakeWindow();
+    window->show();
+    auto* overwrite = Control<QCheckBox>(window.get(), 1010);
+    auto* lowest = Control<QCheckBox>(window.get(), 1024);
+    QWidget* save = Control(window.get(), 1005);
+    QWidget* output = Control(window.get(), 1004);
+    QWidget* quality = Control(window.get(), 1023);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(output->isEnabled());
+    EXPECT_FALSE(quality->isEnabled());
+
+    QTest::mouseClick(overwrite, Qt::LeftButton);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(output->isEnabled());
+    QTest::mouseClick(overwrite, Qt::LeftButton);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(output->isEnabled());
+
+    QTest::mouseClick(lowest, Qt::LeftButton);
+    EXPECT_TRUE(quality->isEnabled());
+    QTest::mouseClick(lowest, Qt::LeftButton);
+    EXPECT_FALSE(quality->isEnabled());
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+const std::pair<int, const char*> kTips[] = {
+    {1002, "Shiftキーを押しながらクリックするとフォルダ選択ができます"},
+    {1005, "Shiftキーを押しながらクリックするとフォルダ選択ができます"},
+    {1003, "クリップボードにある画像を取り込みます"},
+    {1010, "元のJpegファイルあるいはフォルダに上書したい場合にチェックします"},
+    {1007, "標準 : 標準的な圧縮\n標準 (プログレッシブ) : 標準的なプログレッシブ圧縮\n最適化 : ハフマンテーブルを最適化して圧縮\n"
+           "最適化 (プログレッシブ) : ハフマンテーブルを最適化してプログレッシブ圧縮"},
+    {1030, "高度な設定ダイアログを開きます\n通常は変更不要です"},
+    {1006, "このサイズ以下になる一番高品質な圧縮率でJpegファイルを生成します"},
+    {1024, "ファイルサイズ以上でもこの品質以下にしたくない場合に設定します"},
+    {1009, "必ずグレースケールでJpegファイルを出力します"},
+    {1011, "フォルダ階層を全て辿って処理を行います"},
+    {1012, "出力JpegファイルにExif情報を引き継ぎます\n特にデジカメ写真を処理する場合に有用です"},
+    {1014, "処理を開始します"},
+};
+
+TEST_F(Controls, TipsFollowTheToolTipSetting) {
+    for (const char* setting : {"1", "0"}) {
+        SCOPED_TRACE(setting);
+        WriteSettings(std::string("[Option]\nToolTip=") + setting + "\n");
+        auto window = MakeWindow();
+        const bool on = std::string(setting) == "1";
+        for (const auto& [id, text] : kTips) {
+            EXPECT_EQ(Control(window.get(), id)->toolTip().toStdString(), on ? text : "") << id;
+        }
+        for (int id : {1001, 1004, 1023, 1008}) EXPECT_TRUE(Control(window.get(), id)->toolTip().isEmpty()) << id;
+    }
+}
+
+TEST_F(Controls, ATipIsShownInLinesOfAtMost400Pixels) {
+    auto window = MakeWindow();
+    window->show();
+    QWidget* modes = Control(window.get(), 1007);
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), modes->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(modes, &help);
+    ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
+    const QString shown = QToolTip::text();
+    const QFontMetrics metrics(QToolTip::font());
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    EXPECT_GE(lines.size(), 4);
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), ui::kTipMaxWidth) << line.toStdString();
+    QString joined = shown;
+    QString original = modes->toolTip();
+    EXPECT_EQ(joined.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), original.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+
+    // A line longer than the limit is broken between characters, Japanese included.
+    const QString long_line = QString::fromUtf8("ファイルサイズ以上でもこの品質以下にしたくない場合に設定します").repeated(2) + "\n短い行";
+    const QStringList wrapped = ui::WrapTipText(long_line, QToolTip::font()).split(QLatin1Char('\n'));
+    EXPECT_GT(wrapped.size(), 2);
+    EXPECT_EQ(wrapped.constLast(), QString::fromUtf8("短い行"));
+    for (const QString& line : wrapped) EXPECT_LE(metrics.horizontalAdvance(line), ui::kTipMaxWidth) << line.toStdString();
+    EXPECT_EQ(wrapped.join(QString()), QString(long_line).remove(QLatin1Char('\n')));
+    QToolTip::hideText();
+}
+
+// Closes the About box once it is open, and says what it showed.
+struct AboutWatcher {
+    QString title;
+    QStringList texts;
+    bool ok_is_default = false;
+    void Arm() {
+        QTimer::singleShot(0, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* about = qobject_cast<ui::CAboutDlg*>(top);
+                if (!about || !about->isVisible()) continue;
+                title = about->windowTitle();
+                for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
+                auto* ok = ui::FindControl<QPushButton>(about, 1);
+                ok_is_default = ok && ok->isDefault() && ok->text() == "OK";
+                if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+            }
+        });
+    }
+};
+
+TEST_F(Controls, F1BeepsAndOpensTheAboutBox) {
+    auto window = MakeWindow();
+    window->show();
+    AboutWatcher watcher;
+    watcher.Arm();
+    QTest::keyClick(Control(window.get(), 1006), Qt::Key_F1);
+    EXPECT_EQ(recorder_.BeepCount(), 1);
+    EXPECT_EQ(watcher.title, "バージョン情報");
+    EXPECT_TRUE(watcher.texts.contains("Tessavo Version 2.32 (Unicode)"));
+    EXPECT_TRUE(watcher.ok_is_default);
+}
+
+TEST_F(Controls, TheWindowMenuOffersTheAboutBox) {
+    auto window = MakeWindow();
+    window->show();
+    QAction* about = window->AboutAction();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), "バージョン情報 (&A)");
+    EXPECT_TRUE(window->actions().contains(about));
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+    AboutWatcher watcher;
+    watcher.Arm();
+    about->trigger();
+    EXPECT_EQ(watcher.title, "バージョン情報");
+    EXPECT_TRUE(watcher.texts.contains("Tessavo Version 2.32 (Unicode)"));
+}
+
+}  // namespace
+}  // namespace uitest

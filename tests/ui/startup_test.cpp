@@ -1,0 +1,145 @@
+// Start-up and closing: the settings file in the current directory, the defaults, the interval
+// check, the command-line input and the settings written when the window goes.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <set>
+
+#include "platform/simd.h"
+#include "tests/support/pictures.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/tessavo_app.h"
+
+namespace uitest {
+namespace {
+
+using testsupport::FileExists;
+
+const std::map<std::string, std::string> kDefaultOption = {
+    {"CompMode", "0"},        {"EnableLowestQuality", "0"}, {"LowestQuality", "0"},
+    {"MaxSize", "100"},       {"MaxSizeUnit", "1"},         {"OverWrite", "0"},
+    {"GrayScale", "0"},       {"SearchSubFolder", "0"},     {"SaveExif", "0"},
+    {"BitFillMethod", "0"},   {"FindOptimizeQuality", "1"}, {"FindOptimizeQualityInterval", "25"},
+    {"ToolTip", "1"},         {"AutoCloseStatusDialog", "0"},
+};
+
+class StartUp : public UiTest {
+protected:
+    // Runs the program as main() does, in the test's current directory; `act` gets the main
+    // window once it is built and may close it.
+    int RunProgram(QStringList arguments, std::function<void(ui::CTessavoDlg&)> act) {
+        ui::CTessavoApp app;
+        app.SetFileDialogs(ScriptedDialogs());
+        app.SetMainWindowReady(std::move(act));
+        arguments.prepend(QStringLiteral("tessavo"));
+        return app.Run(arguments);
+    }
+    // Queues the closing of the window, which happens once its event loop runs.
+    static void CloseWhenRunning(ui::CTessavoDlg& window) {
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    }
+};
+
+TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenOnClose) {
+    ASSERT_FALSE(FileExists(SettingsPath()));
+    const std::string own_settings = std::filesystem::current_path().string() + "/Tessavo.ini";
+    int seen_kind = 0;
+    const int code = RunProgram({}, [&](ui::CTessavoDlg& window) {
+        EXPECT_EQ(Control<QComboBox>(&window, 1007)->currentIndex(), 0);
+        EXPECT_EQ(Control<QComboBox>(&window, 1008)->currentText(), "KB");
+        EXPECT_EQ(Control<QLineEdit>(&window, 1006)->text(), "100");
+        EXPECT_EQ(Control<QLineEdit>(&window, 1023)->text(), "0");
+        EXPECT_EQ(Control<QLineEdit>(&window, 1001)->text(), "");
+        EXPECT_EQ(window.InfoLine(), "");
+        seen_kind = window.Context().InputKind;
+        CloseWhenRunning(window);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen_kind, engine::FileInput);
+    EXPECT_TRUE(recorder_.Messages().empty());
+
+    // The file is the current directory's, with both sections whole.
+    ASSERT_TRUE(FileExists(own_settings));
+    const IniSections ini = ReadIni(own_settings);
+    ASSERT_EQ(ini.count("Option"), 1u);
+    EXPECT_EQ(ini.at("Option"), kDefaultOption);
+    std::set<std::string> adv_keys;
+    for (const auto& [key, value] : ini.at("AdvOption")) adv_keys.insert(key);
+    EXPECT_EQ(adv_keys, (std::set<std::string>{"DCTMethod", "SmoothingLevel", "CustomQuantizerTable", "QuantizerTableType",
+                                               "QuantizerTableY", "QuantizerTableCbCr", "ForceBaseline", "Downsampling Y",
+                                               "Downsampling Cb", "Downsampling Cr", "SIMD-MMX", "SIMD-SSE", "SIMD-SSE2",
+                                               "SIMD-3D Now!", "No ErrorMessage", "NotUseSusie", "NotSearchRegistry"}));
+    // The detected instruction sets replace the stored ones, as their bit values.
+    const int mask = platform::QuerySimdSupport();
+    EXPECT_EQ(ini.at("AdvOption").at("SIMD-MMX"), std::to_string(mask & 1));
+    EXPECT_EQ(ini.at("AdvOption").at("SIMD-SSE"), std::to_string(mask & 4));
+    EXPECT_EQ(ini.at("AdvOption").at("SIMD-SSE2"), std::to_string(mask & 8));
+    EXPECT_EQ(ini.at("AdvOption").at("SIMD-3D Now!"), std::to_string(mask & 2));
+    EXPECT_EQ(ini.at("AdvOption").at("Downsampling Y"), "2x2");
+}
+
+struct IntervalCase {
+    const char* stored;
+    int shown;      // the value in the message
+    bool refused;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* out) { *out << "Interval=" << c.stored; }
+
+class Interval : public StartUp, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(Interval, OutsideOneToNinetyNineEndsTheProgramWithItsMessage) {
+    const IntervalCase& c = GetParam();
+    testsupport::WriteText(std::filesystem::current_path().string() + "/Tessavo.ini",
+                           std::string("[Option]\nFindOptimizeQualityInterval=") + c.stored + "\n");
+    bool window_built = false;
+    const int code = RunProgram({}, [&](ui::CTessavoDlg& window) {
+        window_built = true;
+        // A window that refuses to start closes by itself; one that starts is closed here.
+        if (!c.refused) CloseWhenRunning(window);
+    });
+    EXPECT_TRUE(window_built);
+    if (!c.refused) {
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(recorder_.Messages().empty());
+        return;
+    }
+    EXPECT_EQ(code, 1);
+    const auto messages = recorder_.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Interval の設定可能範囲は1～99です (現在の設定値 : " + std::to_string(c.shown) +
+                                    ")\n\niniファイルを編集し直して下さい. 終了します.");
+    EXPECT_EQ(messages[0].title, "Tessavo");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
+    EXPECT_TRUE(messages[0].owner);
+    // The closing still saves the settings, the value as it was read.
+    const IniSections ini = ReadIni(std::filesystem::current_path().string() + "/Tessavo.ini");
+    EXPECT_EQ(ini.at("Option").at("FindOptimizeQualityInterval"), std::to_string(c.shown));
+    EXPECT_EQ(ini.at("Option").at("MaxSize"), "100");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Interval,
+                         ::testing::Values(IntervalCase{"0", 0, true}, IntervalCase{"100", 100, true},
+                                           IntervalCase{"abc", 0, true}, IntervalCase{"1", 1, false},
+                                           IntervalCase{"99", 99, false}));
+
+TEST_F(StartUp, OnlyTheFirstArgumentIsLoaded) {
+    const std::string first = Path("first.jpg");
+    const std::string second = Path("second.jpg");
+    testsupport::WriteJpeg(first, testsupport::PhotoLike(64, 48));
+    testsupport::WriteJpeg(second, testsupport::PhotoLike(32, 16));
+    QString shown;
+    QString info;
+    RunProgram({QString::fromStdString(first), QString::fromStdString(second)}, [&](ui::CTessavoDlg& window) {
+        shown = Control<QLineEdit>(&window, 1001)->text();
+        info = window.InfoLine();
+        CloseWhenRunning(window);
+    });
+    EXPECT_EQ(shown.toStdString(), first);
+    EXPECT_TRUE(info.startsWith(QStringLiteral("画像情報 : 64 x 48 (24 bit, "))) << info.toStdString();
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,130 @@
+#pragma once
+// What the desktop program's tests share: a temporary world (current directory, settings file,
+// no registry plug-in folder), the recorder that answers message boxes, scripted answers for the
+// file dialogs and the folder browser, and waiting for the event loop to bring a condition about.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/folder_browser.h"
+#include "platform/message_recorder.h"
+#include "tests/support/temp_dir.h"
+#include "ui/dialog_layout.h"
+#include "ui/tessavo_dlg.h"
+
+namespace uitest {
+
+// Long enough for any run of these small pictures on a loaded machine; nothing waits this long
+// unless something is broken.
+inline constexpr int kPatienceMs = 60000;
+
+// Runs the event loop until `done` holds; false when it never did.
+template <typename Predicate>
+bool WaitUntil(Predicate done, int timeout_ms = kPatienceMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Sets an environment variable, or removes it, for a test's time.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (previous_) {
+            setenv(name_.c_str(), previous_->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+class ScopedDirectory {
+public:
+    explicit ScopedDirectory(const std::string& folder) : previous_(std::filesystem::current_path().string()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedDirectory() { std::filesystem::current_path(previous_); }
+    ScopedDirectory(const ScopedDirectory&) = delete;
+    ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// The sections of a settings file as written: section -> key -> value.
+using IniSections = std::map<std::string, std::map<std::string, std::string>>;
+IniSections ReadIni(const std::string& path);
+
+// A temporary world for one test. The current directory is an empty folder (so no plug-in is
+// found there) and the registry file is absent (so no plug-in folder is named).
+class UiTest : public ::testing::Test {
+protected:
+    UiTest();
+    ~UiTest() override;
+
+    std::string Path(const std::string& name) const { return dir_ / name; }
+    std::string SettingsPath() const { return Path("Tessavo.ini"); }
+    // Writes the settings file; "[Option]\nToolTip=0\n" and the like.
+    void WriteSettings(const std::string& text) const;
+
+    // The main window, built as the program builds it, with the test's file dialogs.
+    std::unique_ptr<ui::CTessavoDlg> MakeWindow(std::optional<std::string> first_argument = std::nullopt);
+    ui::FileDialogs ScriptedDialogs();
+
+    template <typename Widget = QWidget>
+    static Widget* Control(const QWidget* dialog, int id) {
+        Widget* found = ui::FindControl<Widget>(dialog, id);
+        EXPECT_NE(found, nullptr) << "control " << id;
+        return found;
+    }
+
+    testsupport::TempDir dir_;
+    ScopedVariable config_home_;
+    ScopedDirectory current_;
+    platform::MessageRecorder recorder_;
+
+    // What the open and save dialogs answer, in order ("" = cancelled), and the filters they got.
+    std::deque<std::string> open_answers_;
+    std::deque<std::string> save_answers_;
+    std::vector<std::string> open_filters_;
+    std::vector<std::string> save_filters_;
+    // What the folder browser answers, and the calls it got (title, new-folder button).
+    std::deque<std::string> folder_answers_;
+    std::vector<std::pair<std::string, bool>> folder_calls_;
+
+private:
+    platform::FolderBrowserImpl previous_browser_;
+};
+
+}  // namespace uitest
