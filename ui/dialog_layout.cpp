@@ -158,6 +158,19 @@ QLineEdit* DialogBuilder::Edit(int id, const DialogRect& rect, int style) {
     }
     if (style & kEditRightAligned) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (style & kEditReadOnly) edit->setReadOnly(true);
+    if (edit->width() < 4 * units_.BaseWidth()) {
+        // A box a few characters wide (a quality, a percentage): the toolkit's frame and margins
+        // would leave no room for three digits, so it gets a thin line instead.
+        edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(mid); padding: 0px; }"));
+        // The line, the toolkit's fixed inner margin of 2 pixels a side, and three digits.
+        constexpr int kInner = 2 * (1 + 2);
+        QFont smaller = edit->font();
+        while (QFontMetrics(smaller).horizontalAdvance(QStringLiteral("000")) > edit->width() - kInner &&
+               smaller.pixelSize() > kSmallestPixelSize) {
+            smaller.setPixelSize(smaller.pixelSize() - 1);
+        }
+        edit->setFont(smaller);
+    }
     // Files dropped on a dialog are the dialog's, not text for its boxes.
     edit->setAcceptDrops(false);
     return edit;

@@ -16,6 +16,7 @@
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/about_dlg.h"
+#include "ui/status_dlg.h"
 #include "ui/tooltips.h"
 
 namespace uitest {
@@ -231,6 +232,40 @@ TEST_F(Controls, TheWindowMenuOffersTheAboutBox) {
     about->trigger();
     EXPECT_EQ(watcher.title, "バージョン情報");
     EXPECT_TRUE(watcher.texts.contains("Tessavo Version 2.32 (Unicode)"));
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(Controls, TheStatusDialogSitsAtItsTemplatePositionsAndShowsThreeDigits) {
+    engine::ImageInfo image;
+    engine::OutputInfo output;
+    engine::JobPaths paths;
+    engine::JobContext context;
+    context.Image = &image;
+    context.Output = &output;
+    context.Paths = &paths;
+    ui::CStatusDlg status(platform::WindowHandle{}, &context);
+    const ui::DialogUnits units(status.font());
+    EXPECT_EQ(status.size(), units.MapSize(282, 165));
+    EXPECT_EQ(status.windowTitle(), "処理中...");
+    const Placement placements[] = {{1, {216, 144, 50, 14}},    {1019, {18, 24, 241, 12}}, {1022, {18, 36, 168, 12}},
+                                    {1025, {192, 36, 72, 12}},  {1020, {18, 96, 241, 12}}, {1017, {18, 108, 168, 12}},
+                                    {1026, {192, 108, 72, 12}}, {1018, {228, 120, 14, 12}}};
+    for (const Placement& control : placements) {
+        EXPECT_EQ(Control(&status, control.id)->geometry(), units.Map(control.rect)) << control.id;
+    }
+    auto* quality = Control<QLineEdit>(&status, 1018);
+    EXPECT_TRUE(quality->isReadOnly());
+    EXPECT_LE(QFontMetrics(quality->font()).horizontalAdvance(QStringLiteral("100")), quality->width() - 6);
+    auto* auto_close = Control<QCheckBox>(&status, 1021);
+    EXPECT_LE(auto_close->sizeHint().width(), auto_close->width());
+    EXPECT_EQ(auto_close->text(), "次回から処理が終了したら自動的にこのウインドウを閉じる");
+    EXPECT_EQ(Control<QPushButton>(&status, 1)->text(), "中止");
+    EXPECT_TRUE(Control<QPushButton>(&status, 1)->isDefault());
 }
 
 }  // namespace
