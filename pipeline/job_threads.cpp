@@ -48,13 +48,15 @@ void RunMonitor(CThreadFunc* job) {
     const auto running = [job] { return job->Running.load() == 1; };
     const auto cancelled = [job] { return job->Cancel.load() != 0; };
 
-    // Until the first measurement there is nothing to show; a stop now closes the dialog at once.
-    while (running() && context.Output->FullQualitySize.Load() == 0) {
+    // Until the first measurement there is nothing to show; a stop now closes the dialog at once,
+    // also when the job has ended by the time this thread looks (a skipped file).
+    const auto measured = [&context] { return context.Output->FullQualitySize.Load() != 0; };
+    while (running() && !measured() && !cancelled()) {
         job->WaitFor(milliseconds(1), [&] { return cancelled() || !running(); });
-        if (cancelled()) {
-            platform::PostMessage(main_window, engine::WM_STATUS_CLOSE);
-            return;
-        }
+    }
+    if (cancelled() && !measured()) {
+        platform::PostMessage(main_window, engine::WM_STATUS_CLOSE);
+        return;
     }
 
     while (!cancelled() && running()) {

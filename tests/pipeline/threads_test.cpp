@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <future>
 #include <thread>
 
 #include "engine/jpeg/encoder.h"
@@ -78,14 +80,19 @@ TEST_F(Threads, AutoCloseIsReadWhenTheRunEnds) {
         if (message == WM_STATUS_OPEN) records_.option.AutoCloseStatusDialog = 1;
     };
     run_.Run();
-    EXPECT_EQ(WithoutRefresh(messages_).back(), WM_STATUS_CLOSE);
+    // Closed without anybody pressing "閉じる" (the end labels may come after the close).
+    EXPECT_EQ(std::count(messages_.begin(), messages_.end(), WM_STATUS_CLOSE), 1);
     EXPECT_EQ(std::count(messages_.begin(), messages_.end(), WM_STATUS_CLOSE_ACK), 0);
 }
 
 TEST_F(Threads, ASkippedFileEndsLikeAStop) {
     records_.option.MaxSize = static_cast<int32_t>(photo_.size());
     run_.Run();  // the first run: nothing was ever measured, so no stop box
-    EXPECT_EQ(WithoutRefresh(messages_), (std::vector<uint32_t>{WM_STATUS_OPEN, WM_JOB_CANCEL, WM_JOB_FINISHED, WM_STATUS_CLOSE}));
+    // The job's last word and the monitor's come in either order.
+    std::vector<uint32_t> messages = WithoutRefresh(messages_);
+    ASSERT_EQ(messages.size(), 4u);
+    std::sort(messages.begin() + 2, messages.end());
+    EXPECT_EQ(messages, (std::vector<uint32_t>{WM_STATUS_OPEN, WM_JOB_CANCEL, WM_JOB_FINISHED, WM_STATUS_CLOSE}));
     EXPECT_EQ(recorder_.Texts().size(), 1u);  // the already-small-enough warning only
     EXPECT_FALSE(testsupport::FileExists(dir_ / "out.jpg"));
 
@@ -98,8 +105,17 @@ TEST_F(Threads, ASkippedFileEndsLikeAStop) {
 }
 
 TEST_F(Threads, AStopBeforeTheFirstMeasurementClosesWithoutTheBox) {
-    on_message_ = [](uint32_t message, pipeline::CThreadMgr* manager) {
+    // The first trial is held until the status has closed, so nothing is measured before the stop.
+    std::promise<void> closed;
+    std::shared_future<void> status_closed = closed.get_future().share();
+    run_.SetPrepare([status_closed](pipeline::CThreadMgr& manager) {
+        manager.Func->TrialObserver = [status_closed](int32_t, uint64_t) {
+            status_closed.wait_for(std::chrono::seconds(10));
+        };
+    });
+    on_message_ = [&closed](uint32_t message, pipeline::CThreadMgr* manager) {
         if (message == WM_STATUS_OPEN) manager->OnJobCancel();
+        if (message == WM_STATUS_CLOSE) closed.set_value();
     };
     run_.Run();
     EXPECT_TRUE(recorder_.Messages().empty());
