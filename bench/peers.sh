@@ -32,8 +32,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ ${#images[@]} -eq 0 ]; then
-  for spec in "4000 3000 92" "4000 3000 97" "3000 2000 90" "1920 1080 95" "1024 768 92"; do
-    set -- $spec
+  for shape in "4000 3000 92" "4000 3000 97" "3000 2000 90" "1920 1080 95" "1024 768 92"; do
+    set -- $shape
     name="$work/photo-$1x$2-q$3.jpg"
     "$build/bench/write_photo" "$name" "$1" "$2" "$3"
     images+=("$name")

@@ -46,19 +46,19 @@ int Channels(int colour_type) {
 
 // The sample of channel c at (x, y) at the file's depth. Sixteen-bit samples repeat their byte,
 // so that any reduction to 8 bits gives that byte.
-uint32_t Sample(const PngSpec& spec, uint32_t x, uint32_t y, int c) {
-    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) return (x + 3 * y) % spec.palette_entries;
-    const bool alpha = (spec.colour_type & PNG_COLOR_MASK_ALPHA) != 0 && c == Channels(spec.colour_type) - 1;
+uint32_t Sample(const PngSpec& shape, uint32_t x, uint32_t y, int c) {
+    if (shape.colour_type == PNG_COLOR_TYPE_PALETTE) return (x + 3 * y) % shape.palette_entries;
+    const bool alpha = (shape.colour_type & PNG_COLOR_MASK_ALPHA) != 0 && c == Channels(shape.colour_type) - 1;
     uint32_t byte = alpha ? (x * 60 + y * 100) % 256 : (x * 40 + y * 70 + static_cast<uint32_t>(c) * 90 + x * y * 3) % 256;
     if (alpha && x == 0) byte = 0;      // fully transparent
     if (alpha && x == 1) byte = 255;    // fully opaque
-    if (spec.depth < 8) return (x + 2 * y + static_cast<uint32_t>(c)) % (1u << spec.depth);
-    return spec.depth == 16 ? byte * 257 : byte;
+    if (shape.depth < 8) return (x + 2 * y + static_cast<uint32_t>(c)) % (1u << shape.depth);
+    return shape.depth == 16 ? byte * 257 : byte;
 }
 
-uint8_t To8(const PngSpec& spec, uint32_t sample) {
-    if (spec.depth == 16) return static_cast<uint8_t>(sample >> 8);
-    return static_cast<uint8_t>(sample * 255 / ((1u << spec.depth) - 1));
+uint8_t To8(const PngSpec& shape, uint32_t sample) {
+    if (shape.depth == 16) return static_cast<uint8_t>(sample >> 8);
+    return static_cast<uint8_t>(sample * 255 / ((1u << shape.depth) - 1));
 }
 
 Rgb PaletteColour(size_t i) {
@@ -67,36 +67,36 @@ Rgb PaletteColour(size_t i) {
 uint8_t PaletteAlpha(size_t i) { return static_cast<uint8_t>(i * 97 % 256); }
 
 // The tRNS key: the sample values of pixel (2, 1), so that some pixels match it.
-std::array<uint32_t, 3> Key(const PngSpec& spec) {
-    return {Sample(spec, 2, 1, 0), Sample(spec, 2, 1, 1), Sample(spec, 2, 1, 2)};
+std::array<uint32_t, 3> Key(const PngSpec& shape) {
+    return {Sample(shape, 2, 1, 0), Sample(shape, 2, 1, 1), Sample(shape, 2, 1, 2)};
 }
 
 uint8_t OverWhite(uint8_t value, uint8_t alpha) { return static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); }
 
-Rgb Expected(const PngSpec& spec, uint32_t x, uint32_t y) {
-    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) {
-        const size_t index = Sample(spec, x, y, 0);
+Rgb Expected(const PngSpec& shape, uint32_t x, uint32_t y) {
+    if (shape.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        const size_t index = Sample(shape, x, y, 0);
         const Rgb colour = PaletteColour(index);
-        const uint8_t alpha = index < spec.transparent_entries ? PaletteAlpha(index) : 255;
+        const uint8_t alpha = index < shape.transparent_entries ? PaletteAlpha(index) : 255;
         return {OverWhite(colour[0], alpha), OverWhite(colour[1], alpha), OverWhite(colour[2], alpha)};
     }
-    const int channels = Channels(spec.colour_type);
+    const int channels = Channels(shape.colour_type);
     const bool grey = channels <= 2;
-    const bool has_alpha = (spec.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+    const bool has_alpha = (shape.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     Rgb colour{};
-    for (int c = 0; c < 3; ++c) colour[static_cast<size_t>(c)] = To8(spec, Sample(spec, x, y, grey ? 0 : c));
-    uint8_t alpha = has_alpha ? To8(spec, Sample(spec, x, y, channels - 1)) : 255;
-    if (spec.key) {
-        const auto key = Key(spec);
-        bool matches = Sample(spec, x, y, 0) == key[0];
-        if (!grey) matches = matches && Sample(spec, x, y, 1) == key[1] && Sample(spec, x, y, 2) == key[2];
+    for (int c = 0; c < 3; ++c) colour[static_cast<size_t>(c)] = To8(shape, Sample(shape, x, y, grey ? 0 : c));
+    uint8_t alpha = has_alpha ? To8(shape, Sample(shape, x, y, channels - 1)) : 255;
+    if (shape.key) {
+        const auto key = Key(shape);
+        bool matches = Sample(shape, x, y, 0) == key[0];
+        if (!grey) matches = matches && Sample(shape, x, y, 1) == key[1] && Sample(shape, x, y, 2) == key[2];
         if (matches) alpha = 0;
     }
     return {OverWhite(colour[0], alpha), OverWhite(colour[1], alpha), OverWhite(colour[2], alpha)};
 }
 
 struct WriteJob {
-    const PngSpec* spec;
+    const PngSpec* shape;
     png_bytepp rows;
     std::vector<uint8_t>* out;
 };
@@ -109,26 +109,26 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
 // libpng's writing, with nothing to destroy between its setjmp and a jump.
 bool RunWriter(png_structp png, png_infop info, const WriteJob* job) {
     if (setjmp(png_jmpbuf(png))) return false;
-    const PngSpec& spec = *job->spec;
+    const PngSpec& shape = *job->shape;
     png_set_write_fn(png, job->out, WriteToVector, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, shape.width, shape.height, shape.depth, shape.colour_type,
+                 shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     png_byte alphas[256];
-    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) {
-        for (size_t i = 0; i < spec.palette_entries; ++i) {
+    if (shape.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        for (size_t i = 0; i < shape.palette_entries; ++i) {
             const Rgb colour = PaletteColour(i);
             palette[i] = png_color{colour[0], colour[1], colour[2]};
             alphas[i] = PaletteAlpha(i);
         }
-        png_set_PLTE(png, info, palette, static_cast<int>(spec.palette_entries));
-        if (spec.transparent_entries > 0) {
-            png_set_tRNS(png, info, alphas, static_cast<int>(spec.transparent_entries), nullptr);
+        png_set_PLTE(png, info, palette, static_cast<int>(shape.palette_entries));
+        if (shape.transparent_entries > 0) {
+            png_set_tRNS(png, info, alphas, static_cast<int>(shape.transparent_entries), nullptr);
         }
     }
-    if (spec.key) {
-        const auto key = Key(spec);
+    if (shape.key) {
+        const auto key = Key(shape);
         png_color_16 colour{};
         colour.gray = static_cast<png_uint_16>(key[0]);
         colour.red = static_cast<png_uint_16>(key[0]);
@@ -143,21 +143,21 @@ bool RunWriter(png_structp png, png_infop info, const WriteJob* job) {
     return true;
 }
 
-std::vector<uint8_t> WritePng(const PngSpec& spec) {
-    const int channels = Channels(spec.colour_type);
-    std::vector<std::vector<uint8_t>> rows(spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y) {
+std::vector<uint8_t> WritePng(const PngSpec& shape) {
+    const int channels = Channels(shape.colour_type);
+    std::vector<std::vector<uint8_t>> rows(shape.height);
+    for (uint32_t y = 0; y < shape.height; ++y) {
         std::vector<uint8_t>& row = rows[y];
-        row.assign((static_cast<size_t>(spec.width) * static_cast<size_t>(channels) * static_cast<size_t>(spec.depth) + 7) / 8, 0);
+        row.assign((static_cast<size_t>(shape.width) * static_cast<size_t>(channels) * static_cast<size_t>(shape.depth) + 7) / 8, 0);
         size_t bit = 0;
-        for (uint32_t x = 0; x < spec.width; ++x) {
-            for (int c = 0; c < channels; ++c, bit += static_cast<size_t>(spec.depth)) {
-                const uint32_t sample = Sample(spec, x, y, c);
-                if (spec.depth == 16) {
+        for (uint32_t x = 0; x < shape.width; ++x) {
+            for (int c = 0; c < channels; ++c, bit += static_cast<size_t>(shape.depth)) {
+                const uint32_t sample = Sample(shape, x, y, c);
+                if (shape.depth == 16) {
                     row[bit / 8] = static_cast<uint8_t>(sample >> 8);
                     row[bit / 8 + 1] = static_cast<uint8_t>(sample);
                 } else {
-                    row[bit / 8] |= static_cast<uint8_t>(sample << (8 - spec.depth - bit % 8));
+                    row[bit / 8] |= static_cast<uint8_t>(sample << (8 - shape.depth - bit % 8));
                 }
             }
         }
@@ -167,10 +167,10 @@ std::vector<uint8_t> WritePng(const PngSpec& spec) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const WriteJob job{&spec, pointers.data(), &out};
+    const WriteJob job{&shape, pointers.data(), &out};
     const bool written = RunWriter(png, info, &job);
     png_destroy_write_struct(&png, &info);
-    EXPECT_TRUE(written) << spec.name;
+    EXPECT_TRUE(written) << shape.name;
     return out;
 }
 
@@ -206,7 +206,7 @@ std::vector<PngSpec> Specs() {
 class PngPlugin : public testing::TestWithParam<PngSpec> {};
 
 TEST_P(PngPlugin, DecodesThroughTheHost) {
-    const PngSpec& spec = GetParam();
+    const PngSpec& shape = GetParam();
     const PluginFolders folders;
     PluginFolders::Install(sourcestest::kPngPlugin, folders.Current(), "ifpng.spi");
     sources::SusiePluginHost host({});
@@ -214,16 +214,16 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
     host.LoadPlugins(patterns);
     ASSERT_EQ(patterns, "*.png;");
     const std::string path = folders.Current() + "/picture.png";
-    testsupport::WriteFile(path, WritePng(spec));
+    testsupport::WriteFile(path, WritePng(shape));
 
     EXPECT_TRUE(host.AnyPluginSupports(path));
     const auto bitmap = host.DecodeWithPlugins(path);
     ASSERT_TRUE(bitmap);
-    ASSERT_EQ(bitmap->width, spec.width);
-    ASSERT_EQ(bitmap->height, spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y) {
-        for (uint32_t x = 0; x < spec.width; ++x) {
-            ASSERT_EQ(sourcestest::PixelAt(*bitmap, x, y), Expected(spec, x, y)) << "at " << x << ", " << y;
+    ASSERT_EQ(bitmap->width, shape.width);
+    ASSERT_EQ(bitmap->height, shape.height);
+    for (uint32_t y = 0; y < shape.height; ++y) {
+        for (uint32_t x = 0; x < shape.width; ++x) {
+            ASSERT_EQ(sourcestest::PixelAt(*bitmap, x, y), Expected(shape, x, y)) << "at " << x << ", " << y;
         }
     }
 }
@@ -233,15 +233,15 @@ INSTANTIATE_TEST_SUITE_P(Files, PngPlugin, testing::ValuesIn(Specs()),
 
 TEST(PngPluginFailures, EveryCutOfAFileFails) {
     const DirectPlugin plugin(sourcestest::kPngPlugin);
-    for (const PngSpec& spec : {PngSpec{.name = "rgb"}, PngSpec{.name = "interlaced", .width = 9, .height = 9,
+    for (const PngSpec& shape : {PngSpec{.name = "rgb"}, PngSpec{.name = "interlaced", .width = 9, .height = 9,
                                                                 .colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .interlaced = true},
                                 PngSpec{.name = "palette", .depth = 4, .colour_type = PNG_COLOR_TYPE_PALETTE,
                                         .palette_entries = 16, .transparent_entries = 5}}) {
-        const std::vector<uint8_t> file = WritePng(spec);
-        ASSERT_EQ(plugin.DecodeMemory(file), SPI_SUCCESS) << spec.name;
+        const std::vector<uint8_t> file = WritePng(shape);
+        ASSERT_EQ(plugin.DecodeMemory(file), SPI_SUCCESS) << shape.name;
         for (size_t size = 0; size < file.size(); ++size) {
             const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
-            EXPECT_NE(plugin.DecodeMemory(cut), SPI_SUCCESS) << spec.name << " cut to " << size;
+            EXPECT_NE(plugin.DecodeMemory(cut), SPI_SUCCESS) << shape.name << " cut to " << size;
         }
     }
 }
