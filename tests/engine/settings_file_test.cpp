@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/support/settings_expect.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,40 +24,6 @@ Loaded LoadFrom(const std::string& path) {
     return loaded;
 }
 
-void ExpectSameRecords(const OptionSettings& a, const OptionSettings& b) {
-    EXPECT_EQ(a.CompMode, b.CompMode);
-    EXPECT_EQ(a.EnableLowestQuality, b.EnableLowestQuality);
-    EXPECT_EQ(a.LowestQuality, b.LowestQuality);
-    EXPECT_EQ(a.MaxSize, b.MaxSize);
-    EXPECT_EQ(a.MaxSizeUnit, b.MaxSizeUnit);
-    EXPECT_EQ(a.GrayScale, b.GrayScale);
-    EXPECT_EQ(a.SearchSubFolder, b.SearchSubFolder);
-    EXPECT_EQ(a.SaveExif, b.SaveExif);
-    EXPECT_EQ(a.BitFillMethod, b.BitFillMethod);
-    EXPECT_EQ(a.FindOptimizeQuality, b.FindOptimizeQuality);
-    EXPECT_EQ(a.FindOptimizeQualityInterval, b.FindOptimizeQualityInterval);
-    EXPECT_EQ(a.ToolTip, b.ToolTip);
-    EXPECT_EQ(a.OverWrite, b.OverWrite);
-    EXPECT_EQ(a.AutoCloseStatusDialog.Load(), b.AutoCloseStatusDialog.Load());
-}
-
-void ExpectSameRecords(const AdvOptionSettings& a, const AdvOptionSettings& b) {
-    EXPECT_EQ(a.DCTMethod, b.DCTMethod);
-    EXPECT_EQ(a.SmoothingLevel, b.SmoothingLevel);
-    EXPECT_EQ(a.CustomQuantizerTable, b.CustomQuantizerTable);
-    EXPECT_EQ(a.QuantizerTableType, b.QuantizerTableType);
-    EXPECT_EQ(a.QuantizerTableY, b.QuantizerTableY);
-    EXPECT_EQ(a.QuantizerTableCbCr, b.QuantizerTableCbCr);
-    EXPECT_EQ(a.ForceBaseline, b.ForceBaseline);
-    EXPECT_EQ(a.DownsamplingY, b.DownsamplingY);
-    EXPECT_EQ(a.DownsamplingCb, b.DownsamplingCb);
-    EXPECT_EQ(a.DownsamplingCr, b.DownsamplingCr);
-    EXPECT_EQ(a.SimdEnabled, b.SimdEnabled);
-    EXPECT_EQ(a.NoErrorMessage, b.NoErrorMessage);
-    EXPECT_EQ(a.NotUseSusie, b.NotUseSusie);
-    EXPECT_EQ(a.NotSearchRegistry, b.NotSearchRegistry);
-}
-
 std::vector<std::string> KeysInOrder(const std::string& text) {
     std::vector<std::string> keys;
     std::istringstream in(text);
@@ -72,8 +39,8 @@ std::vector<std::string> KeysInOrder(const std::string& text) {
 TEST(SettingsFile, MissingFileGivesTheDefaultsAndIsNotCreatedByLoading) {
     TempDir dir;
     const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
-    ExpectSameRecords(loaded.option, engine::DefaultOptionSettings());
-    ExpectSameRecords(loaded.adv, engine::DefaultAdvOptionSettings());
+    testsupport::ExpectSameRecords(loaded.option, engine::DefaultOptionSettings());
+    testsupport::ExpectSameRecords(loaded.adv, engine::DefaultAdvOptionSettings());
     EXPECT_EQ(engine::TargetBytes(loaded.option.MaxSize, loaded.option.MaxSizeUnit), 100u * 1024u);
     EXPECT_FALSE(testsupport::FileExists(dir / "Tessavo.ini"));
 }
@@ -134,8 +101,8 @@ TEST(SettingsFile, SaveThenLoadGivesTheSameRecords) {
     engine::Profile profile(dir / "Tessavo.ini");
     engine::SaveSettings(profile, option, adv);
     const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
-    ExpectSameRecords(loaded.option, option);
-    ExpectSameRecords(loaded.adv, adv);
+    testsupport::ExpectSameRecords(loaded.option, option);
+    testsupport::ExpectSameRecords(loaded.adv, adv);
     EXPECT_EQ(loaded.adv.SimdSupported, engine::SimdFlags{});  // never stored
 }
 
@@ -248,8 +215,8 @@ TEST(SettingsFile, GarbageFileLoadsWithoutHarmAndIsRepairedBySaving) {
     engine::Profile profile(dir / "Tessavo.ini");
     engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
     const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
-    ExpectSameRecords(loaded.option, engine::DefaultOptionSettings());
-    ExpectSameRecords(loaded.adv, engine::DefaultAdvOptionSettings());
+    testsupport::ExpectSameRecords(loaded.option, engine::DefaultOptionSettings());
+    testsupport::ExpectSameRecords(loaded.adv, engine::DefaultAdvOptionSettings());
 }
 
 TEST(SettingsFile, GarbageInEveryKeyReadsAsNumbersOrZero) {

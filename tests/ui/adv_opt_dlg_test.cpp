@@ -16,6 +16,7 @@
 
 #include "engine/jpeg/encoder.h"
 #include "platform/message_recorder.h"
+#include "tests/support/settings_expect.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/run_fixture.h"
@@ -61,21 +62,8 @@ void Type(QLineEdit* box, const QString& text) {
 void ClickOk(const QWidget& dialog) { Control<QPushButton>(dialog, 1)->click(); }
 
 void ExpectSameSettings(const engine::AdvOptionSettings& a, const engine::AdvOptionSettings& b) {
-    EXPECT_EQ(a.DCTMethod, b.DCTMethod);
-    EXPECT_EQ(a.SmoothingLevel, b.SmoothingLevel);
-    EXPECT_EQ(a.CustomQuantizerTable, b.CustomQuantizerTable);
-    EXPECT_EQ(a.QuantizerTableType, b.QuantizerTableType);
-    EXPECT_EQ(a.QuantizerTableY, b.QuantizerTableY);
-    EXPECT_EQ(a.QuantizerTableCbCr, b.QuantizerTableCbCr);
-    EXPECT_EQ(a.ForceBaseline, b.ForceBaseline);
-    EXPECT_EQ(a.DownsamplingY, b.DownsamplingY);
-    EXPECT_EQ(a.DownsamplingCb, b.DownsamplingCb);
-    EXPECT_EQ(a.DownsamplingCr, b.DownsamplingCr);
-    EXPECT_EQ(a.SimdEnabled, b.SimdEnabled);
+    testsupport::ExpectSameRecords(a, b);
     EXPECT_EQ(a.SimdSupported, b.SimdSupported);
-    EXPECT_EQ(a.NoErrorMessage, b.NoErrorMessage);
-    EXPECT_EQ(a.NotUseSusie, b.NotUseSusie);
-    EXPECT_EQ(a.NotSearchRegistry, b.NotSearchRegistry);
 }
 
 // ---------------------------------------------------------------------------------------------
