@@ -1,6 +1,5 @@
 #include "engine/settings.h"
 
-#include "engine/image_info.h"
 
 namespace engine {
 
@@ -78,23 +77,6 @@ uint64_t TargetBytes(int32_t max_size, int32_t unit) {
     // A negative size wraps, as the unsigned target of the original arithmetic does; the start
     // command refuses sizes of 0 and below before a run is set up.
     return static_cast<uint64_t>(static_cast<int64_t>(max_size)) * UnitFactor(unit);
-}
-
-}  // namespace engine
-
-namespace engine {
-
-void PrepareImageInfo(ImageInfo& image, const OptionSettings& option) {
-    image.Width = 0;
-    image.Height = 0;
-    image.BitCount = 0;
-    image.Color = option.GrayScale ^ 1;
-    image.Progressive = (option.CompMode == kCompProgressive || option.CompMode == kCompOptimizedProgressive) ? 1 : 0;
-    image.Optimize = option.CompMode == kCompOptimized ? 1 : 0;
-    image.KeepExif = option.SaveExif != 0 ? 1 : 0;
-    image.Quality = 100;
-    image.LowestQuality = option.LowestQuality;
-    image.TargetSize = TargetBytes(option.MaxSize, option.MaxSizeUnit);
 }
 
 }  // namespace engine

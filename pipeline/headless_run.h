@@ -31,8 +31,7 @@ public:
 
     // Starts the run and returns once both threads have said their last word.
     void Run();
-    // Asks for a stop, as the status dialog's "中止" does; safe from any thread or signal context
-    // that may post.
+    // Asks for a stop, as the status dialog's "中止" does; safe from any thread.
     void RequestCancel() const { platform::PostMessage(queue_.Handle(), engine::WM_JOB_CANCEL); }
     // A stand-in for the status dialog while it is open; none otherwise.
     bool StatusOpen() const { return status_open_; }
