@@ -35,13 +35,6 @@ void WritePpm(const std::string& path, const std::vector<uint8_t>& pixels, uint3
     std::fclose(file);
 }
 
-Records::Records() {
-    context.Image = &image;
-    context.Output = &output;
-    context.Paths = &paths;
-    context.Simd = &adv.SimdEnabled;
-}
-
 void Records::Prepare(uint32_t width, uint32_t height, uint64_t target_bytes) {
     engine::PrepareImageInfo(image, option);
     image.Width = width;

@@ -17,17 +17,13 @@ std::vector<uint8_t> PhotoLikePixels(uint32_t width, uint32_t height);
 
 void WritePpm(const std::string& path, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height);
 
-struct Records {
-    Records();
+struct Records : engine::OwnedRunRecords {
+    Records() { context.Simd = &adv.SimdEnabled; }
     void Prepare(uint32_t width, uint32_t height, uint64_t target_bytes);
 
     engine::OptionSettings option = engine::DefaultOptionSettings();
     engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
     engine::SettingsPair settings{&option, &adv};
-    engine::ImageInfo image;
-    engine::OutputInfo output;
-    engine::JobPaths paths;
-    engine::JobContext context;
 };
 
 }  // namespace bench

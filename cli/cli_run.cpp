@@ -142,14 +142,10 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         host.LoadPlugins(patterns);
     }
 
-    engine::ImageInfo image;
-    engine::OutputInfo output;
-    engine::JobPaths paths;
+    engine::OwnedRunRecords records;
+    engine::JobContext& context = records.context;
+    engine::JobPaths& paths = records.paths;
     engine::SettingsPair settings{&option, &adv};
-    engine::JobContext context;
-    context.Image = &image;
-    context.Output = &output;
-    context.Paths = &paths;
     context.PluginHost = &host;
     context.PluginPatterns = &patterns;
 

@@ -93,6 +93,22 @@ struct JobContext {
     int32_t InputKind = FileInput;
 };
 
+// The run records a main window owns for its whole life, wired into their context.
+struct OwnedRunRecords {
+    OwnedRunRecords() {
+        context.Image = &image;
+        context.Output = &output;
+        context.Paths = &paths;
+    }
+    OwnedRunRecords(const OwnedRunRecords&) = delete;
+    OwnedRunRecords& operator=(const OwnedRunRecords&) = delete;
+
+    ImageInfo image;
+    OutputInfo output;
+    JobPaths paths;
+    JobContext context;
+};
+
 // Paths are kept as the user chose them (POSIX has no long-path form). Adding the prefix is
 // therefore the identity; stripping removes only a literal leading "\\?\" for display.
 std::string AddLongPathPrefix(std::string path);

@@ -11,16 +11,11 @@
 
 namespace testsupport {
 
-struct RunRecords {
+struct RunRecords : engine::OwnedRunRecords {
     RunRecords() {
-        context.Image = &image;
-        context.Output = &output;
-        context.Paths = &paths;
         context.Simd = &adv.SimdEnabled;
         context.PluginPatterns = &patterns;
     }
-    RunRecords(const RunRecords&) = delete;
-    RunRecords& operator=(const RunRecords&) = delete;
 
     // ImageInfo from the settings, as a run's set-up fills it, with the picture's size.
     void Prepare(uint32_t width, uint32_t height) {
@@ -35,11 +30,7 @@ struct RunRecords {
     engine::OptionSettings option = engine::DefaultOptionSettings();
     engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
     engine::SettingsPair settings{&option, &adv};
-    engine::ImageInfo image;
-    engine::OutputInfo output;
-    engine::JobPaths paths;
     std::string patterns;
-    engine::JobContext context;
 };
 
 }  // namespace testsupport
