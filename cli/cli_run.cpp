@@ -8,12 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/run_records.h"
 #include "engine/settings_file.h"
-#include "pipeline/file_ctrl.h"
-#include "pipeline/headless_run.h"
-#include "pipeline/start_checks.h"
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
+#include "pipeline/file_facts.h"
+#include "pipeline/planning.h"
+#include "pipeline/run.h"
 
 namespace cli {
 namespace {
@@ -29,13 +28,27 @@ std::string Joined(const std::string& folder, const std::string& name) {
 
 void Complain(const std::string& text) { std::fprintf(stderr, "tessavo-cli: %s\n", text.c_str()); }
 
+// Message boxes become lines on standard error; every question gets its affirmative answer.
+class StandardErrorMessages : public platform::MessageBoxes {
+public:
+    platform::MessageAnswer Show(const platform::Message& message) override {
+        std::lock_guard lock(mutex_);
+        std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", message.title.c_str(),
+                     message.text.c_str());
+        return platform::AffirmativeAnswer(message.style.buttons);
+    }
+
+private:
+    std::mutex mutex_;
+};
+
 // Turns Ctrl-C into the status dialog's "中止": the run stops at its next step. Signals are taken
-// by a thread of their own (sigtimedwait), never by a handler that could not post safely.
+// by a thread of their own (sigwait), never by a handler that could not stop the run safely.
 class StopOnInterrupt {
     static constexpr int kWakeSignal = SIGUSR1;  // only tells the watcher to look at done_
 
 public:
-    explicit StopOnInterrupt(const pipeline::HeadlessRun& run) {
+    explicit StopOnInterrupt(pipeline::Run& run) {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
@@ -47,7 +60,7 @@ public:
                 if (sigwait(&signals_, &signal) != 0 || signal == kWakeSignal) continue;
                 if (stopping_.exchange(true)) _exit(130);  // a second interrupt ends at once
                 std::fputs("\ntessavo-cli: 中止します (もう一度押すと直ちに終了します)\n", stderr);
-                run.RequestCancel();
+                run.RequestStop();
             }
         });
     }
@@ -66,52 +79,79 @@ private:
     std::thread watcher_;
 };
 
-// The one progress line on a terminal: the file, the quality being tried, the size reached.
-class ProgressLine {
+// The command line's view of a run: notices on standard error, one progress line on a terminal,
+// and the outcomes for the summary.
+class CommandLineObserver : public pipeline::RunObserver {
 public:
-    explicit ProgressLine(bool enabled) : enabled_(enabled && isatty(STDERR_FILENO)) {}
-    void Show(const engine::JobContext& context) {
-        if (!enabled_) return;
-        const std::string source = engine::StripLongPathPrefix(context.Paths->Get(engine::JobPaths::kSource));
-        std::fprintf(stderr, "\r\033[K%s  品質 %d%%  %llu / %llu Byte", BaseName(source).c_str(),
-                     context.Output->Quality.Load(), static_cast<unsigned long long>(context.Output->CurrentSize.Load()),
-                     static_cast<unsigned long long>(context.Image->TargetSize.Load() + context.Output->ExifSize.Load()));
+    CommandLineObserver(StandardErrorMessages& messages, bool show_progress)
+        : messages_(messages), progress_(show_progress && isatty(STDERR_FILENO)) {}
+
+    void ImageStarted(const pipeline::ImageJob& job, size_t) override {
+        std::lock_guard lock(mutex_);
+        current_ = BaseName(job.source);
+    }
+    void Progress(const pipeline::ImageProgress& progress) override {
+        if (!progress_) return;
+        std::lock_guard lock(mutex_);
+        std::fprintf(stderr, "\r\033[K%s  品質 %d%%  %llu / %llu Byte", current_.c_str(), progress.quality,
+                     static_cast<unsigned long long>(progress.current_bytes),
+                     static_cast<unsigned long long>(progress.target_bytes));
         std::fflush(stderr);
         shown_ = true;
     }
-    void Clear() {
+    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override {
+        ClearLine();
+        return messages_.Show(notice.message);
+    }
+    void ImageFinished(const pipeline::ImageOutcome& outcome, size_t) override {
+        ClearLine();
+        std::lock_guard lock(mutex_);
+        summary.outcomes.push_back(outcome);
+    }
+
+    RunSummary summary;
+
+private:
+    void ClearLine() {
+        std::lock_guard lock(mutex_);
         if (!shown_) return;
         std::fputs("\r\033[K", stderr);
         shown_ = false;
     }
 
-private:
-    bool enabled_;
+    StandardErrorMessages& messages_;
+    const bool progress_;
+    std::mutex mutex_;
+    std::string current_;
     bool shown_ = false;
 };
 
-const char* KindText(pipeline::ImageOutcome::Kind kind) {
-    switch (kind) {
-        case pipeline::ImageOutcome::kWritten: return "書き込み";
-        case pipeline::ImageOutcome::kWrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
-        case pipeline::ImageOutcome::kSkipped: return "スキップ";
-        case pipeline::ImageOutcome::kStopped: return "中止";
-        default: return "失敗";
+const char* StatusText(pipeline::ImageOutcome::Status status) {
+    switch (status) {
+        case pipeline::ImageOutcome::Status::Written: return "書き込み";
+        case pipeline::ImageOutcome::Status::WrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
+        case pipeline::ImageOutcome::Status::Skipped: return "スキップ";
+        case pipeline::ImageOutcome::Status::Stopped: return "中止";
+        case pipeline::ImageOutcome::Status::Failed: break;
     }
+    return "失敗";
+}
+
+bool WasWritten(const pipeline::ImageOutcome& outcome) {
+    return outcome.status == pipeline::ImageOutcome::Status::Written ||
+           outcome.status == pipeline::ImageOutcome::Status::WrittenOverTarget;
 }
 
 void PrintSummary(const RunSummary& summary) {
     int written = 0, skipped = 0, failed = 0;
     for (const pipeline::ImageOutcome& outcome : summary.outcomes) {
-        const bool was_written = outcome.kind == pipeline::ImageOutcome::kWritten ||
-                                 outcome.kind == pipeline::ImageOutcome::kWrittenOverTarget;
-        if (was_written) {
+        if (WasWritten(outcome)) {
             ++written;
-            std::printf("%s\t品質 %d\t%llu Byte\t%s\n", KindText(outcome.kind), outcome.quality,
+            std::printf("%s\t品質 %d\t%llu Byte\t%s\n", StatusText(outcome.status), outcome.quality,
                         static_cast<unsigned long long>(outcome.size), outcome.destination.c_str());
         } else {
-            (outcome.kind == pipeline::ImageOutcome::kSkipped ? skipped : failed) += 1;
-            std::printf("%s\t\t\t%s\n", KindText(outcome.kind), outcome.source.c_str());
+            (outcome.status == pipeline::ImageOutcome::Status::Skipped ? skipped : failed) += 1;
+            std::printf("%s\t\t\t%s\n", StatusText(outcome.status), outcome.source.c_str());
         }
     }
     std::printf("書き込み %d 件, スキップ %d 件, 失敗 %d 件\n", written, skipped, failed);
@@ -121,9 +161,7 @@ void PrintSummary(const RunSummary& summary) {
 
 bool RunSummary::every_input_written() const {
     for (const pipeline::ImageOutcome& outcome : outcomes) {
-        if (outcome.kind != pipeline::ImageOutcome::kWritten && outcome.kind != pipeline::ImageOutcome::kWrittenOverTarget) {
-            return false;
-        }
+        if (!WasWritten(outcome)) return false;
     }
     return true;
 }
@@ -134,80 +172,60 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         return 1;
     }
 
+    StandardErrorMessages messages;
     // The plug-ins are found where the desktop program finds them.
-    sources::SusiePluginHost host{platform::WindowHandle{}};
+    inputs::SusiePluginHost host(messages);
     std::string patterns;
-    if (adv.NotUseSusie == 0) {
-        host.SetSettings(&adv);
-        host.LoadPlugins(patterns);
-    }
+    if (adv.NotUseSusie == 0) host.LoadPlugins(patterns, adv.NotSearchRegistry == 0);
 
-    engine::OwnedRunRecords records;
-    engine::JobContext& context = records.context;
-    engine::JobPaths& paths = records.paths;
-    engine::SettingsPair settings{&option, &adv};
-    context.PluginHost = &host;
-    context.PluginPatterns = &patterns;
+    pipeline::RunRequest request;
+    request.source = invocation.input;
+    request.overwrite = option.OverWrite != 0;
+    request.subfolders = option.SearchSubFolder != 0;
+    request.plugin_patterns = patterns;
+    request.max_size = option.MaxSize;
+    request.max_size_unit = option.MaxSizeUnit;
 
     const std::string& input = invocation.input;
-    const bool overwrite = option.OverWrite != 0;
-    const bool output_is_folder = !invocation.output.empty() && pipeline::CFileCtrl::IsDirectory(invocation.output);
-    std::string destination = invocation.output;
-    if (pipeline::CFileCtrl::IsDirectory(input)) {
-        context.InputKind = engine::FolderInput;
-        if (!overwrite && !output_is_folder) {
-            Complain(pipeline::kInvalidOutputFolderMessage);
-            return 1;
-        }
+    const bool output_is_folder = !invocation.output.empty() && pipeline::IsDirectory(invocation.output);
+    request.destination = invocation.output;
+    if (pipeline::IsDirectory(input)) {
+        request.kind = pipeline::InputKind::Folder;
     } else if (pipeline::IsJpegName(input)) {
-        context.InputKind = engine::FileInput;
-        if (overwrite) destination = input;
-        else if (output_is_folder) destination = Joined(invocation.output, BaseName(input));
+        request.kind = pipeline::InputKind::File;
+        if (!request.overwrite && output_is_folder) request.destination = Joined(invocation.output, BaseName(input));
     } else {
         if (adv.NotUseSusie != 0 || !host.AnyPluginSupports(input)) {
             Complain("対応していないフォーマットです\n" + input);
             return 1;
         }
-        context.InputKind = engine::PluginInput;
-        if (overwrite && invocation.output.empty()) {
+        request.kind = pipeline::InputKind::PluginFile;
+        if (request.overwrite && invocation.output.empty()) {
             Complain("--overwrite はJpegファイルとフォルダにだけ使えます; 出力を指定してください");
             return 1;
         }
-        if (output_is_folder) destination = Joined(invocation.output, pipeline::JpegNameFor(BaseName(input)));
-        option.OverWrite = 0;  // the main window unchecks it for such files, too
+        if (output_is_folder) request.destination = Joined(invocation.output, pipeline::JpegNameFor(BaseName(input)));
+        request.overwrite = false;  // the main window unchecks it for such files, too
     }
-    if (const auto message = pipeline::StartCheckMessage(input, destination, option.OverWrite != 0, option.MaxSize,
-                                                         option.MaxSizeUnit)) {
-        Complain(*message);
+    if (const auto refusal = pipeline::StartRefusal(request)) {
+        Complain(*refusal);
         return 1;
     }
-    paths.Set(engine::JobPaths::kSource, engine::AddLongPathPrefix(input));
-    paths.Set(engine::JobPaths::kDestination, engine::AddLongPathPrefix(destination));
+    if (const auto refusal = pipeline::FolderOutputRefusal(request)) {
+        Complain(*refusal);
+        return 1;
+    }
 
-    // Nobody is there to press "閉じる": the status closes when the run completes.
-    option.AutoCloseStatusDialog = 1;
-    pipeline::HeadlessRun run(&settings, &context);
-    RunSummary summary;
-    std::mutex summary_mutex;
-    ProgressLine progress(!invocation.quiet);
-    run.SetPrepare([&](pipeline::CThreadMgr& manager) {
-        manager.Func->EndPause = std::chrono::milliseconds(0);  // no dialog to show a last read-out
-        manager.Func->OutcomeObserver = [&](const pipeline::ImageOutcome& outcome) {
-            std::lock_guard lock(summary_mutex);
-            summary.outcomes.push_back(outcome);
-        };
-    });
-    run.SetObserver([&](uint32_t message, pipeline::CThreadMgr*) {
-        if (message == engine::WM_STATUS_REFRESH) progress.Show(context);
-        if (message == engine::WM_JOB_FINISHED) progress.Clear();
-    });
+    CommandLineObserver observer(messages, !invocation.quiet);
+    option.OverWrite = request.overwrite ? 1 : 0;
+    pipeline::Run run(request, option, adv, pipeline::RunServices{&host, nullptr}, observer);
     {
         StopOnInterrupt stop(run);
-        run.Run();
+        run.Start();
+        run.Wait();
     }
-    progress.Clear();
-    if (!invocation.quiet) PrintSummary(summary);
-    return summary.every_input_written() ? 0 : 1;
+    if (!invocation.quiet) PrintSummary(observer.summary);
+    return observer.summary.every_input_written() ? 0 : 1;
 }
 
 }  // namespace cli

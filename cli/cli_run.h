@@ -1,13 +1,13 @@
 #pragma once
 // One run of tessavo-cli: the input classified as the main window classifies it, the output
-// resolved, the run driven to its end, progress and messages on standard error, and a summary.
+// resolved, the run driven to its end with progress and messages on standard error, and a
+// summary on standard output.
 
-#include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "engine/settings.h"
-#include "pipeline/thread_func.h"
+#include "pipeline/run_observer.h"
 
 namespace cli {
 

@@ -10,16 +10,8 @@
 #include "cli/cli_run.h"
 #include "cli/options.h"
 #include "engine/settings_file.h"
-#include "platform/message_box.h"
 
 int main(int argc, char** argv) {
-    // Message boxes become lines on standard error; every question gets its affirmative answer.
-    platform::SetMessageBoxImpl([](platform::WindowHandle, const std::string& text, const std::string& title,
-                                   platform::MessageStyle style) {
-        std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", title.c_str(), text.c_str());
-        return platform::AffirmativeAnswer(style.buttons);
-    });
-
     engine::OptionSettings option;
     engine::AdvOptionSettings adv;
     char directory[PATH_MAX];

@@ -2,137 +2,96 @@
 
 #include <algorithm>
 
-#include "engine/jpeg/encoder.h"
-#include "platform/message_box.h"
-#include "platform/memory.h"
-
 namespace engine {
 namespace {
 
-class Search {
+class CountDown {
 public:
-    Search(const uint8_t* pixels, JobState& job)
-        : pixels_(pixels),
-          job_(job),
-          settings_(*job.Settings),
-          context_(*job.Context),
-          image_(*context_.Image),
-          output_(*context_.Output) {}
+    CountDown(const QualityTrials& trials, const SearchPlan& plan, const TrialListener& listener,
+              std::stop_token stop)
+        : trials_(trials), plan_(plan), listener_(listener), stop_(std::move(stop)) {}
 
-    int Run();
+    SearchResult Run();
 
 private:
-    // Compresses at `quality` into the search buffer. A failed trial leaves the previous size.
-    void Trial(int32_t quality) {
-        image_.Quality = quality;
-        uint64_t size = 0;
-        if (input_ready_ && CompressPreparedToMemory(input_, buffer_.get(), capacity_, size, settings_, context_)) {
-            size_ = size;
+    void Trial(int32_t quality, bool published, bool full_quality = false) {
+        TrialSize trial = trials_.Measure(quality);
+        if (trial.ok) size_ = trial.size;
+        if (listener_) listener_(TrialReport{quality, size_, full_quality, published, trial.error});
+    }
+    bool Fits() const { return size_ < plan_.target_bytes; }
+
+    SearchResult Finish(SearchStatus status, int32_t quality) {
+        SearchResult result;
+        result.quality = quality;
+        result.size = size_;
+        TrialStream stream = trials_.Encode(quality);
+        if (!stream.ok) {
+            result.status = SearchStatus::Failed;
+            result.error = std::move(stream.error);
+            return result;
         }
-        if (job_.TrialObserver) job_.TrialObserver(quality, size_);
-    }
-    void Publish(int32_t quality) {
-        output_.Quality = quality;
-        output_.CurrentSize = size_ + output_.ExifSize;
-    }
-    // A size equal to the target does not fit.
-    bool Fits() const { return size_ < image_.TargetSize.Load(); }
-    bool Cancelled() const { return job_.Cancel.load() != 0; }
-    void Warn(const char* text) {
-        if (settings_.Adv->NoErrorMessage == 0) Show(text, platform::kWarningStyle);
-    }
-    void Show(const std::string& text, platform::MessageStyle style) {
-        platform::ShowMessage(context_.StatusWindow.Load(), text, platform::kAppTitle, style);
-    }
-    bool WriteDestination() {
-        return CompressToFile(job_.Codec, context_.Paths->Get(JobPaths::kDestination), pixels_, settings_, context_);
-    }
-    int ReportWriteFailure() {
-        job_.Message = "Jpegファイルの作成に失敗しました\n" +
-                       StripLongPathPrefix(context_.Paths->Get(JobPaths::kDestination));
-        Show(job_.Message, platform::kErrorStyle);
-        return kSearchFailed;
+        result.status = status;
+        result.stream = std::move(stream.bytes);
+        return result;
     }
 
-    const uint8_t* pixels_;
-    JobState& job_;
-    const SettingsPair& settings_;
-    const JobContext& context_;
-    ImageInfo& image_;
-    OutputInfo& output_;
-    platform::ByteBuffer buffer_;
-    uint64_t capacity_ = 0;
-    EncoderInput input_;
-    bool input_ready_ = false;
+    const QualityTrials& trials_;
+    const SearchPlan& plan_;
+    const TrialListener& listener_;
+    std::stop_token stop_;
     uint64_t size_ = 0;
 };
 
-int Search::Run() {
-    const OptionSettings& option = *settings_.Option;
+SearchResult CountDown::Run() {
+    Trial(100, false, true);
 
-    capacity_ = static_cast<uint64_t>(image_.Width) * image_.Height * 3;
-    buffer_ = platform::TryAllocate(capacity_);
-    if (!buffer_) {
-        Show("メモリ不足のためバッファを確保できません\n処理を中止します", platform::kErrorStyle);
-        return kSearchFailed;
-    }
-    // The grey copy of a grayscale job is made once for all trials; without pixels every trial
-    // fails silently and the final write reports the failure.
-    input_ready_ = PrepareEncoderInput(job_.Codec, pixels_, image_, input_);
-
-    Trial(100);
-    output_.FullQualitySize = size_ + output_.ExifSize;
-
-    Trial(0);
-    Publish(0);
-    if (!Fits()) {
-        Warn("最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください");
-        return kSearchFailed;
-    }
+    Trial(0, true);
+    if (!Fits()) return SearchResult{SearchStatus::Unreachable, 0, size_, {}, {}};
 
     int32_t start = 100;
-    if (option.FindOptimizeQuality != 0) {
-        // Coarse pass: quality 0 fitted above, and anything at or below 0 acts as 1, so this ends.
-        // The start-up check keeps the interval in 1..99; a step below 1 would never end the pass.
-        const int32_t interval = std::max<int32_t>(option.FindOptimizeQualityInterval, 1);
+    if (plan_.coarse_pass) {
+        // Quality 0 fitted above, and anything at or below 0 acts as 1, so this ends.
+        const int32_t step = std::max<int32_t>(plan_.coarse_step, 1);
         int32_t q = 100;
-        for (;; q -= interval) {
-            Trial(q);
+        for (;; q -= step) {
+            Trial(q, false);
             if (Fits()) break;
         }
-        start = std::min<int32_t>(q + interval, 100);
+        start = std::min<int32_t>(q + step, 100);
     }
 
-    if (option.EnableLowestQuality != 0) {
-        const int32_t lowest = image_.LowestQuality;
-        Trial(lowest);
-        Publish(lowest);
-        if (!Fits()) {
-            Warn("目的サイズ以上ですが品質の下限値に達したため処理を中止します");
-            // Written at the lowest quality even though it is too large; a failed write is
-            // reported like any other.
-            if (!WriteDestination()) return ReportWriteFailure();
-            return kSearchAtLowestQuality;
-        }
-    } else {
-        image_.LowestQuality = 0;
+    int32_t lowest = 0;
+    if (plan_.floor_enabled) {
+        lowest = plan_.floor_quality;
+        Trial(lowest, true);
+        if (!Fits()) return Finish(SearchStatus::OverTargetAtFloor, lowest);
     }
 
-    int32_t q = option.FindOptimizeQuality != 0 ? start : 100;
+    int32_t q = plan_.coarse_pass ? start : 100;
     for (;; --q) {
-        Trial(q);
-        Publish(q);
-        if (Fits() || Cancelled() || q <= image_.LowestQuality) break;
+        Trial(q, true);
+        if (Fits() || stop_.stop_requested() || q <= lowest) break;
     }
-
-    if (Cancelled()) return kSearchFinished;
-
-    if (!WriteDestination()) return ReportWriteFailure();
-    return kSearchFinished;
+    if (stop_.stop_requested()) return SearchResult{SearchStatus::Stopped, q, size_, {}, {}};
+    return Finish(SearchStatus::Fits, q);
 }
 
 }  // namespace
 
-int CompressToTargetSize(const uint8_t* pixels, JobState& job) { return Search(pixels, job).Run(); }
+SearchPlan SearchPlanFromSettings(const OptionSettings& option, uint64_t target_bytes) {
+    SearchPlan plan;
+    plan.target_bytes = target_bytes;
+    plan.coarse_pass = option.FindOptimizeQuality != 0;
+    plan.coarse_step = option.FindOptimizeQualityInterval;
+    plan.floor_enabled = option.EnableLowestQuality != 0;
+    plan.floor_quality = option.LowestQuality;
+    return plan;
+}
+
+SearchResult SearchQuality(const QualityTrials& trials, const SearchPlan& plan, const TrialListener& listener,
+                           std::stop_token stop) {
+    return CountDown(trials, plan, listener, std::move(stop)).Run();
+}
 
 }  // namespace engine

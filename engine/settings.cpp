@@ -57,7 +57,6 @@ AdvOptionSettings DefaultAdvOptionSettings() {
     adv.DownsamplingCb = {1, 1};
     adv.DownsamplingCr = {1, 1};
     adv.SimdEnabled = {1, 1, 1, 1};
-    adv.SimdSupported = {};
     adv.NoErrorMessage = 0;
     adv.NotUseSusie = 0;
     adv.NotSearchRegistry = 0;

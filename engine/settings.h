@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/atomic_value.h"
 
 namespace engine {
 
@@ -50,8 +49,7 @@ struct OptionSettings {
     int32_t FindOptimizeQualityInterval = 0;
     int32_t ToolTip = 0;
     int32_t OverWrite = 0;
-    // Written by the status dialog while the monitor thread reads it at the end of a run.
-    AtomicValue<int32_t> AutoCloseStatusDialog{0};
+    int32_t AutoCloseStatusDialog = 0;
 };
 
 struct AdvOptionSettings {
@@ -65,8 +63,9 @@ struct AdvOptionSettings {
     SamplingFactors DownsamplingY;
     SamplingFactors DownsamplingCb;
     SamplingFactors DownsamplingCr;
+    // Stored and shown so that settings files keep them; libjpeg-turbo picks its instructions
+    // itself, so they change nothing in the output.
     SimdFlags SimdEnabled;
-    SimdFlags SimdSupported;  // detected at start-up, never stored
     int32_t NoErrorMessage = 0;
     int32_t NotUseSusie = 0;
     int32_t NotSearchRegistry = 0;

@@ -72,7 +72,7 @@ void LoadSettings(const Profile& profile, OptionSettings& option, AdvOptionSetti
     option.LowestQuality = profile.GetProfileInt(kOption, "LowestQuality", d.LowestQuality);
     option.ToolTip = profile.GetProfileInt(kOption, "ToolTip", d.ToolTip);
     option.AutoCloseStatusDialog =
-        profile.GetProfileInt(kOption, "AutoCloseStatusDialog", d.AutoCloseStatusDialog.Load());
+        profile.GetProfileInt(kOption, "AutoCloseStatusDialog", d.AutoCloseStatusDialog);
 
     const AdvOptionSettings a = DefaultAdvOptionSettings();
     adv.DCTMethod = profile.GetProfileInt(kAdvOption, "DCTMethod", a.DCTMethod);
@@ -114,7 +114,7 @@ void SaveSettings(Profile& profile, const OptionSettings& option, const AdvOptio
     profile.WriteProfileInt(kOption, "FindOptimizeQuality", option.FindOptimizeQuality);
     profile.WriteProfileInt(kOption, "FindOptimizeQualityInterval", option.FindOptimizeQualityInterval);
     profile.WriteProfileInt(kOption, "ToolTip", option.ToolTip);
-    profile.WriteProfileInt(kOption, "AutoCloseStatusDialog", option.AutoCloseStatusDialog.Load());
+    profile.WriteProfileInt(kOption, "AutoCloseStatusDialog", option.AutoCloseStatusDialog);
 
     profile.WriteProfileInt(kAdvOption, "DCTMethod", adv.DCTMethod);
     profile.WriteProfileInt(kAdvOption, "SmoothingLevel", adv.SmoothingLevel);

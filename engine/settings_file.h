@@ -17,7 +17,7 @@ std::string SettingsPathIn(const std::string& directory);
 // Reads every key; absent keys take their defaults, nothing is range-checked. Quantisation
 // entries that the file does not supply keep what the records held.
 void LoadSettings(const Profile& profile, OptionSettings& option, AdvOptionSettings& adv);
-// Writes every key; SimdSupported is never stored.
+// Writes every key.
 void SaveSettings(Profile& profile, const OptionSettings& option, const AdvOptionSettings& adv);
 
 // The message the program shows before it ends when the coarse step lies outside 1..99, or

@@ -1,153 +1,263 @@
-// What the job thread does with one input: a JPEG file (alone or met by the folder walk), a file
-// that a plug-in reads, or the clipboard's picture.
+#include "pipeline/image_work.h"
 
-#include <thread>
+#include <sys/stat.h>
+
+#include <optional>
 #include <vector>
 
 #include "engine/jpeg/decoder.h"
+#include "engine/jpeg_trials.h"
+#include "engine/prepared_picture.h"
 #include "engine/quality_search.h"
-#include "pipeline/thread_func.h"
+#include "inputs/image_loader.h"
+#include "pipeline/exif_segment.h"
+#include "pipeline/file_facts.h"
+#include "pipeline/output_file.h"
+#include "pipeline/planning.h"
+#include "platform/directory.h"
+#include "platform/file_stream.h"
 #include "platform/memory.h"
-#include "platform/message_box.h"
 
 namespace pipeline {
+namespace {
 
-void CThreadFunc::Warn(const std::string& text) {
-    if (Settings->Adv->NoErrorMessage == 0) {
-        platform::ShowMessage(Context->StatusWindow.Load(), text, platform::kAppTitle, platform::kWarningStyle);
-    }
+using Status = ImageOutcome::Status;
+
+constexpr const char* kUnreachable = "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
+constexpr const char* kAtFloor = "目的サイズ以上ですが品質の下限値に達したため処理を中止します";
+constexpr const char* kWriteFailed = "Jpegファイルの作成に失敗しました\n";
+constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗しました\n";
+constexpr const char* kNoDecodeMemory = "メモリ不足のためJpeg展開用バッファを確保できません";
+constexpr const char* kNoPixelMemory = "メモリ不足のためバッファを確保できません\n処理を中止します";
+constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
+
+bool IsFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-void CThreadFunc::Report(ImageOutcome::Kind kind, const std::string& source, const std::string& destination) {
-    if (!OutcomeObserver) return;
-    ImageOutcome outcome{kind, source, destination, 0, 0};
-    if (kind == ImageOutcome::kWritten || kind == ImageOutcome::kWrittenOverTarget) {
-        outcome.quality = Context->Image->Quality;
-        outcome.size = CFileCtrl::QueryFileSize(destination);
-    }
-    OutcomeObserver(outcome);
-}
-
-void CThreadFunc::ReportSearch(int result, const std::string& source, const std::string& destination) {
-    if (Cancel.load() != 0) return Report(ImageOutcome::kStopped, source, destination);
-    switch (result) {
-        case engine::kSearchFinished: return Report(ImageOutcome::kWritten, source, destination);
-        case engine::kSearchAtLowestQuality: return Report(ImageOutcome::kWrittenOverTarget, source, destination);
-        default: return Report(ImageOutcome::kFailed, source, destination);
-    }
-}
-
-void CThreadFunc::ResetOutput(uint64_t exif_size) {
-    engine::OutputInfo& output = *Context->Output;
-    output.Quality = 100;
-    output.CurrentSize = 0;
-    output.TargetSize = Context->Image->TargetSize.Load();
-    output.ExifSize = exif_size;
-}
-
-bool CThreadFunc::ProcessJpeg(bool single_file) {
-    engine::ImageInfo& image = *Context->Image;
-    const std::string source = Context->Paths->Get(engine::JobPaths::kSource);
-    const std::string destination = Context->Paths->Get(engine::JobPaths::kDestination);
-
-    // Looked for even without SaveExif, so a file that is no JPEG shows the header message.
-    const uint64_t exif_offset = ExifCtrl->FindExif(source);
-
-    Message = FileCtrl->CheckAlreadyBelow(source, image.TargetSize, Settings->Option->MaxSizeUnit);
-    if (!Message.empty()) {
-        Warn(Message);
-        Report(ImageOutcome::kSkipped, source, destination);
-        return false;
+// The run's image loader shows its boxes through the run, without an owner window.
+class LoaderMessages : public platform::MessageBoxes {
+public:
+    explicit LoaderMessages(RunObserver& observer) : observer_(observer) {}
+    platform::MessageAnswer Show(const platform::Message& message) override {
+        return observer_.Notice(RunNotice{message, false});
     }
 
-    const uint64_t full_target = image.TargetSize;
-    uint64_t exif_size = 0;
-    if (image.KeepExif != 0 && exif_offset != 0) {
-        exif_size = ExifCtrl->GetExifSize(source, exif_offset);
-        Context->Output->ExifSize = exif_size;
-        if (full_target < exif_size) {
-            Message = "Exif情報を保持するためには最低 " + std::to_string(exif_size) +
-                      " Byte 以上が必要です\n\nExif情報保持の設定を無効にするか目的サイズを大きくしてください\n"
-                      "処理はスキップされます";
-            Warn(Message);
-            Report(ImageOutcome::kSkipped, source, destination);
-            return false;
+private:
+    RunObserver& observer_;
+};
+
+class ImageWork {
+public:
+    ImageWork(const ImageJob& job, size_t index, ImageWorkContext& context)
+        : job_(job), index_(index), context_(context) {
+        outcome_.source = job.source;
+        outcome_.destination = job.destination;
+    }
+
+    ImageOutcome Run() {
+        switch (job_.kind) {
+            case ImageJob::Kind::Jpeg: ProcessJpeg(); break;
+            case ImageJob::Kind::PluginFile: ProcessLoaded(); break;
+            case ImageJob::Kind::Clipboard: ProcessLoaded(); break;
+        }
+        return outcome_;
+    }
+
+private:
+    // ---- Notices ----
+    void Show(const std::string& text, platform::MessageStyle style) {
+        context_.observer.Notice(RunNotice{{text, platform::kAppTitle, style}, true});
+    }
+    // Warnings about inputs that are skipped or cannot reach the target; NoErrorMessage silences them.
+    void Warn(const std::string& text) {
+        if (context_.adv.NoErrorMessage == 0) Show(text, platform::kWarningStyle);
+    }
+    void ShowCodecError(const std::string& text) {
+        context_.observer.Notice(RunNotice{{text, platform::kCodecErrorTitle, platform::kCodecErrorStyle}, false});
+    }
+    void End(Status status) { outcome_.status = status; }
+    void FailWrite() {
+        Show(kWriteFailed + job_.destination, platform::kErrorStyle);
+        End(Status::Failed);
+    }
+
+    // ---- Progress ----
+    void ResetProgress(uint64_t stream_target, uint64_t exif_bytes) {
+        exif_bytes_ = exif_bytes;
+        context_.progress.Update([&](RunProgress& progress) {
+            progress.quality = 100;
+            progress.current_bytes = 0;
+            progress.stream_target_bytes = stream_target;
+            progress.exif_bytes = exif_bytes;
+            progress.target_bytes = stream_target + exif_bytes;
+        });
+    }
+    void OnTrial(const engine::TrialReport& trial) {
+        if (!trial.error.empty()) ShowCodecError(trial.error);
+        const uint64_t with_exif = trial.size + exif_bytes_;
+        uint64_t target = 0;
+        context_.progress.Update([&](RunProgress& progress) {
+            if (trial.full_quality) progress.full_quality_bytes = with_exif;
+            if (trial.published) {
+                progress.quality = trial.quality;
+                progress.current_bytes = with_exif;
+            }
+            target = progress.target_bytes;
+        });
+        if (trial.published) context_.observer.Progress(ImageProgress{index_, trial.quality, with_exif, target});
+    }
+
+    // ---- The search and the write ----
+    void SearchAndWrite(engine::PreparedPicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif) {
+        const engine::JpegTrials trials(picture, context_.encoder);
+        const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
+        engine::SearchResult result = engine::SearchQuality(
+            trials, plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
+        outcome_.quality = result.quality;
+        switch (result.status) {
+            case engine::SearchStatus::Unreachable:
+                Warn(kUnreachable);
+                return End(Status::Failed);
+            case engine::SearchStatus::Stopped:
+                return End(Status::Stopped);
+            case engine::SearchStatus::Failed:
+                if (!result.error.empty()) ShowCodecError(result.error);
+                return FailWrite();
+            case engine::SearchStatus::OverTargetAtFloor:
+                Warn(kAtFloor);
+                // Written at the lowest quality although it is too large, and without the Exif
+                // segment, which would only make it larger.
+                if (!WriteJpegOutput(job_.destination, {}, result.stream)) return FailWrite();
+                outcome_.size = result.stream.size();
+                return End(Status::WrittenOverTarget);
+            case engine::SearchStatus::Fits:
+                if (!WriteJpegOutput(job_.destination, exif, result.stream)) return FailWrite();
+                outcome_.size = result.stream.size() + exif.size();
+                return End(Status::Written);
+        }
+    }
+
+    // ---- A JPEG file ----
+    void ProcessJpeg() {
+        const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(job_.source);
+        // Looked for even without SaveExif, so a file that is no JPEG shows the header message.
+        ExifLocation exif{};
+        if (bytes) {
+            exif = FindExifSegment(*bytes);
+            if (!exif.header_ok) {
+                context_.observer.Notice(RunNotice{{kExifHeaderMessage, platform::kAppTitle, platform::kWarningStyle}, false});
+            }
+        }
+
+        const uint64_t target = context_.target_bytes;
+        const std::string small_enough =
+            AlreadyBelowMessage(job_.source, QueryFileSize(job_.source), target, context_.option.MaxSizeUnit);
+        if (!small_enough.empty()) {
+            Warn(small_enough);
+            return End(Status::Skipped);
+        }
+
+        uint64_t exif_size = 0;
+        if (context_.option.SaveExif != 0 && exif.offset != 0) {
+            exif_size = ExifSegmentSize(*bytes, exif.offset);
+            context_.progress.Update([&](RunProgress& progress) { progress.exif_bytes = exif_size; });
+            if (target < exif_size) {
+                Warn("Exif情報を保持するためには最低 " + std::to_string(exif_size) +
+                     " Byte 以上が必要です\n\nExif情報保持の設定を無効にするか目的サイズを大きくしてください\n"
+                     "処理はスキップされます");
+                return End(Status::Skipped);
+            }
         }
         // The picture gets what the segment leaves of the target.
-        image.TargetSize = full_target - exif_size;
+        const uint64_t stream_target = target - exif_size;
+        ResetProgress(stream_target, exif_size);
+        const std::vector<uint8_t> segment =
+            exif_size != 0 ? CopyExifSegment(*bytes, exif.offset, exif_size) : std::vector<uint8_t>();
+
+        std::optional<engine::PreparedPicture> picture = DecodeAndPrepare(bytes);
+        if (!picture) return FailWrite();
+        SearchAndWrite(std::move(*picture), stream_target, segment);
     }
-    ResetOutput(exif_size);
 
-    // Read before the search: in overwrite mode the search writes its output over the source.
-    std::vector<uint8_t> segment;
-    if (exif_size != 0) {
-        segment.assign(exif_size, 0);
-        ExifCtrl->ReadExif(segment.data(), source, exif_offset, exif_size);
+    std::optional<engine::PreparedPicture> DecodeAndPrepare(const std::optional<std::vector<uint8_t>>& bytes) {
+        if (!bytes) {
+            Show(kReadFailed + job_.source, platform::kErrorStyle);
+            return std::nullopt;
+        }
+        engine::DecodedPicture decoded = engine::DecodeJpeg(bytes->data(), bytes->size());
+        if (!decoded.ok()) {
+            if (decoded.failure == engine::DecodedPicture::Failure::OutOfMemory) {
+                Show(kNoDecodeMemory, platform::kErrorStyle);
+            } else {
+                ShowCodecError(decoded.codec_message);
+            }
+            return std::nullopt;
+        }
+        return Prepare(std::move(decoded.rgb), decoded.width, decoded.height);
     }
 
-    uint32_t width = 0, height = 0;
-    const platform::ByteBuffer pixels = engine::DecodeJpegFile(Codec, source, width, height);
-    image.Width = width;
-    image.Height = height;
-
-    const int result = engine::CompressToTargetSize(pixels.get(), *this);
-    if (result == engine::kSearchFinished && Cancel.load() == 0 && exif_size != 0) {
-        ExifCtrl->WriteExif(segment.data(), destination, exif_size);
+    std::optional<engine::PreparedPicture> Prepare(platform::ByteBuffer rgb, uint32_t width, uint32_t height) {
+        engine::PreparedPictureOrFailure prepared =
+            engine::PreparePicture(std::move(rgb), width, height, context_.option.GrayScale != 0);
+        if (!prepared.picture) Show(prepared.failure, platform::kErrorStyle);
+        return std::move(prepared.picture);
     }
-    ReportSearch(result, source, destination);
 
-    if (!single_file) image.TargetSize = full_target;  // the next file of the folder starts afresh
-    return true;
-}
-
-void CThreadFunc::ProcessSingleJpeg() {
-    if (!ProcessJpeg(true)) {
-        // A skipped single file ends the job the way a stop does.
-        const platform::WindowHandle main_window = Context->MainWindow;
-        platform::PostMessage(main_window, engine::WM_JOB_CANCEL);
-        platform::PostMessage(main_window, engine::WM_JOB_FINISHED);
-        return;
+    // ---- A picture through the image loader: a plug-in file or the clipboard ----
+    bool SameNameTaken() const {
+        // In place, a.bmp would become a.jpg over the user's own a.jpg beside it.
+        if (job_.kind != ImageJob::Kind::PluginFile || !job_.in_folder || !job_.in_place) return false;
+        if (!IsFile(job_.destination)) return false;
+        const std::string name = job_.destination.substr(job_.destination.find_last_of('/') + 1);
+        return platform::PathMatchSpec(name, kJpegPattern) || platform::PathMatchSpec(name, context_.plugin_patterns);
     }
-    PostEndMessages(true);
-}
 
-void CThreadFunc::ProcessFolderJpeg() { ProcessJpeg(false); }
+    void ProcessLoaded() {
+        if (SameNameTaken()) {
+            Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination);
+            return End(Status::Skipped);
+        }
+        LoaderMessages messages(context_.observer);
+        inputs::ImageLoader loader({&messages, context_.services.plugins, context_.services.clipboard, nullptr});
+        const bool loaded = job_.kind == ImageJob::Kind::Clipboard ? loader.ImportClipboard()
+                                                                   : loader.LoadThroughPlugins(job_.source);
+        if (!loaded) return Unavailable();
 
-void CThreadFunc::ProcessPluginFile() {
-    const std::string source = Context->Paths->Get(engine::JobPaths::kSource);
-    if (!Loader->LoadThroughPlugins(source, false)) {
-        Report(ImageOutcome::kFailed, source, Context->Paths->Get(engine::JobPaths::kDestination));
-        return;
+        const uint32_t width = loader.Width();
+        const uint32_t height = loader.Height();
+        platform::ByteBuffer pixels = platform::TryAllocate(static_cast<uint64_t>(width) * height * 4);
+        if (!pixels) {
+            Show(kNoPixelMemory, platform::kErrorStyle);
+            return Unavailable();
+        }
+        if (!loader.GetPixels(pixels.get())) return Unavailable();
+        if (!loader.ConvertPixels(pixels.get(), context_.option.BitFillMethod)) return Unavailable();
+
+        const uint64_t stream_target = context_.target_bytes;
+        ResetProgress(stream_target, 0);
+        std::optional<engine::PreparedPicture> picture = Prepare(std::move(pixels), width, height);
+        if (!picture) return FailWrite();
+        SearchAndWrite(std::move(*picture), stream_target, {});
     }
-    ProcessLoadedImage(false);
-}
 
-void CThreadFunc::ProcessLoadedImage(bool single_input) {
-    engine::ImageInfo& image = *Context->Image;
-    const std::string source = Context->Paths->Get(engine::JobPaths::kSource);
-    const std::string destination = Context->Paths->Get(engine::JobPaths::kDestination);
-    const auto end_after_failure = [&] {
-        Report(ImageOutcome::kFailed, source, destination);
-        if (single_input) PostEndMessages(false);
-    };
-
-    image.Width = Loader->Width();
-    image.Height = Loader->Height();
-    image.BitCount = Loader->BitsPerPixel();
-    platform::ByteBuffer pixels = platform::TryAllocate(static_cast<uint64_t>(image.Width) * image.Height * 4);
-    if (!pixels) {
-        platform::ShowMessage(Context->StatusWindow.Load(), "メモリ不足のためバッファを確保できません\n処理を中止します",
-                              platform::kAppTitle, platform::kErrorStyle);
-        return end_after_failure();
+    void Unavailable() {
+        outcome_.picture_unavailable = true;
+        End(Status::Failed);
     }
-    if (!Loader->GetPixels(pixels.get())) return end_after_failure();
-    if (!Loader->ConvertPixels(pixels.get(), Settings->Option->BitFillMethod)) return end_after_failure();
 
-    ResetOutput(0);
-    const int result = engine::CompressToTargetSize(pixels.get(), *this);
-    pixels.reset();
-    ReportSearch(result, source, destination);
-    if (single_input) PostEndMessages(true);
+    const ImageJob& job_;
+    size_t index_;
+    ImageWorkContext& context_;
+    ImageOutcome outcome_;
+    uint64_t exif_bytes_ = 0;
+};
+
+}  // namespace
+
+ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context) {
+    return ImageWork(job, index, context).Run();
 }
 
 }  // namespace pipeline

@@ -1,9 +1,7 @@
 #pragma once
-// The system clipboard as the image loader uses it: does it offer a bitmap, open it, copy the
-// bitmap out, close it. The front end installs the implementation (Qt's clipboard in the desktop
-// program); without one there is no clipboard and it never offers a bitmap.
+// The system clipboard as the image loader uses it: does it offer a picture, open it, copy the
+// picture out, close it. The desktop program hands its Qt clipboard to the loaders that need one.
 
-#include <memory>
 #include <optional>
 
 #include "platform/bitmap.h"
@@ -23,11 +21,5 @@ public:
     virtual std::optional<Bitmap> CopyBitmap() = 0;
     virtual void Close() = 0;
 };
-
-// Installs the implementation for the whole process and returns the previous one; null restores
-// the default, which has no bitmap.
-std::shared_ptr<Clipboard> SetClipboardImpl(std::shared_ptr<Clipboard> impl);
-// The installed implementation (never null). Holding the result keeps it alive for the call.
-std::shared_ptr<Clipboard> CurrentClipboard();
 
 }  // namespace platform

@@ -1,32 +1,17 @@
 #include "engine/jpeg/codec_error.h"
 
-#include <string>
-
-#include "platform/message_box.h"
-
 namespace engine {
-namespace {
 
-// Kept out of CoreErrorExit so that the strings it builds are gone before the jump.
-[[gnu::noinline]] void ShowCoreError(const char* text) {
-    platform::ShowMessage(platform::WindowHandle{}, text, kCoreErrorTitle,
-                          {platform::MessageIcon::Error, platform::MessageButtons::Ok, true});
-}
-
-}  // namespace
-
-jpeg_error_mgr* InstallCoreErrorExit(CodecError* error) {
+jpeg_error_mgr* InstallCodecErrorExit(CodecError* error) {
+    error->message[0] = '\0';
     jpeg_error_mgr* manager = jpeg_std_error(&error->manager);
-    manager->error_exit = CoreErrorExit;
+    manager->error_exit = CodecErrorExit;
     return manager;
 }
 
-void CoreErrorExit(j_common_ptr cinfo) {
-    char text[JMSG_LENGTH_MAX] = {};
-    (*cinfo->err->format_message)(cinfo, text);
-    ShowCoreError(text);
-    // The manager is the first member, so the error pointer is the CodecError itself.
+void CodecErrorExit(j_common_ptr cinfo) {
     CodecError* error = reinterpret_cast<CodecError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, error->message);
     std::longjmp(error->recovery, 1);
 }
 

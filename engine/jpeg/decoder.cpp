@@ -1,20 +1,14 @@
 #include "engine/jpeg/decoder.h"
 
-#include <cstdio>
-
 #include "engine/jpeg/codec_error.h"
-#include "platform/file_stream.h"
-#include "platform/message_box.h"
 
 namespace engine {
 namespace {
 
 struct DecodeJob {
-    const CodecHandle* handle;
-    std::FILE* file;
-    uint32_t* width;
-    uint32_t* height;
-    platform::ByteBuffer* pixels;  // receives the buffer; lives in the caller's frame
+    const uint8_t* data;
+    size_t size;
+    DecodedPicture* result;  // lives in the caller's frame
 };
 
 uint8_t MultiplyChannels(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
@@ -40,27 +34,27 @@ void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components,
     }
 }
 
-// The libjpeg part of a decoding; plain data only, since CoreErrorExit jumps back here.
-// Returns false on a libjpeg error (shown) or when the pixel buffer cannot be allocated (shown).
+// The libjpeg part of a decoding; plain data only, since CodecErrorExit jumps back here.
+// Returns false on a libjpeg error or when the pixel buffer cannot be allocated.
 bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, const DecodeJob* job) {
-    cinfo->err = InstallCoreErrorExit(error);
+    cinfo->err = InstallCodecErrorExit(error);
     if (setjmp(error->recovery)) return false;
 
     jpeg_create_decompress(cinfo);
-    jpeg_stdio_src(cinfo, job->file);
+    jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
     jpeg_read_header(cinfo, TRUE);
     jpeg_start_decompress(cinfo);
-    *job->width = cinfo->output_width;
-    *job->height = cinfo->output_height;
+    DecodedPicture& result = *job->result;
+    result.width = cinfo->output_width;
+    result.height = cinfo->output_height;
 
     const uint64_t row_bytes = static_cast<uint64_t>(cinfo->output_width) * 3;
-    *job->pixels = platform::TryAllocate(row_bytes * cinfo->output_height);
-    if (!*job->pixels) {
-        platform::ShowMessage(job->handle->Owner, "メモリ不足のためJpeg展開用バッファを確保できません",
-                              platform::kAppTitle, platform::kErrorStyle);
+    result.rgb = platform::TryAllocate(row_bytes * cinfo->output_height);
+    if (!result.rgb) {
+        result.failure = DecodedPicture::Failure::OutOfMemory;
         return false;
     }
-    uint8_t* pixels = job->pixels->get();
+    uint8_t* pixels = result.rgb.get();
     const int components = cinfo->output_components;
     const bool inverted_cmyk = cinfo->saw_Adobe_marker != 0;
     JSAMPARRAY row_buffer = nullptr;
@@ -85,24 +79,21 @@ bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, const De
 
 }  // namespace
 
-platform::ByteBuffer DecodeJpegFile(const CodecHandle& handle, const std::string& path, uint32_t& width,
-                                    uint32_t& height) {
-    width = 0;
-    height = 0;
-    const platform::FileStream file = platform::OpenForReading(path);
-    if (!file) {
-        platform::ShowMessage(handle.Owner, "Jpegファイルの読み込みに失敗しました\n" + path, platform::kAppTitle,
-                              platform::kErrorStyle);
-        return nullptr;
-    }
-    platform::ByteBuffer pixels;
-    DecodeJob job{&handle, file.get(), &width, &height, &pixels};
+DecodedPicture DecodeJpeg(const uint8_t* data, size_t size) {
+    DecodedPicture result;
+    DecodeJob job{data, size, &result};
     jpeg_decompress_struct cinfo{};
     CodecError error{};
     const bool ok = RunDecompression(&cinfo, &error, &job);
     jpeg_destroy_decompress(&cinfo);
-    if (!ok) pixels.reset();
-    return pixels;
+    if (!ok) {
+        result.rgb.reset();
+        if (result.failure == DecodedPicture::Failure::None) {
+            result.failure = DecodedPicture::Failure::Codec;
+            result.codec_message = error.message;
+        }
+    }
+    return result;
 }
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "sources/susie/spi.h"
+#include "inputs/susie/spi.h"
 
 namespace spi {
 

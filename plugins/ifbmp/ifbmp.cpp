@@ -3,7 +3,7 @@
 
 #include "plugins/common/plugin_support.h"
 #include "plugins/ifbmp/bmp_reader.h"
-#include "sources/susie/spi.h"
+#include "inputs/susie/spi.h"
 
 namespace {
 

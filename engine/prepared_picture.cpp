@@ -1,0 +1,44 @@
+#include "engine/prepared_picture.h"
+
+#include <array>
+
+namespace engine {
+namespace {
+
+std::array<double, 256> MakeWeights(double weight) {
+    std::array<double, 256> table{};
+    for (int v = 0; v < 256; ++v) table[v] = weight * v;
+    return table;
+}
+
+}  // namespace
+
+uint8_t GreyValue(uint8_t red, uint8_t green, uint8_t blue) {
+    // The products are exact table lookups of the same doubles, so the sum is evaluated exactly
+    // as the formula reads.
+    static const std::array<double, 256> kRed = MakeWeights(0.299);
+    static const std::array<double, 256> kGreen = MakeWeights(0.587);
+    static const std::array<double, 256> kBlue = MakeWeights(0.114);
+    return static_cast<uint8_t>((kGreen[green] + kRed[red]) + kBlue[blue]);
+}
+
+PreparedPictureOrFailure PreparePicture(platform::ByteBuffer rgb, uint32_t width, uint32_t height, bool grey) {
+    PreparedPicture picture;
+    picture.width = width;
+    picture.height = height;
+    if (!grey) {
+        picture.components = 3;
+        picture.samples = std::move(rgb);
+        return {std::move(picture), {}};
+    }
+    const uint64_t count = static_cast<uint64_t>(width) * height;
+    picture.components = 1;
+    picture.samples = platform::TryAllocate(count);
+    if (!picture.samples) return {std::nullopt, "メモリ不足のため画像バッファが確保できません"};
+    const uint8_t* in = rgb.get();
+    uint8_t* out = picture.samples.get();
+    for (uint64_t i = 0; i < count; ++i, in += 3) out[i] = GreyValue(in[0], in[1], in[2]);
+    return {std::move(picture), {}};
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// A picture ready for the encoder, made once per image: its size and its samples, either three
+// per pixel (R, G, B) for a colour JPEG or one (grey) for a grey JPEG, rows top to bottom with no
+// padding. Trials only read it, so any number of them may share one.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/memory.h"
+
+namespace engine {
+
+struct PreparedPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int components = 0;  // 3: R, G, B; 1: grey
+    platform::ByteBuffer samples;
+
+    uint64_t RowBytes() const { return static_cast<uint64_t>(width) * static_cast<uint64_t>(components); }
+    const uint8_t* Row(uint32_t y) const { return samples.get() + y * RowBytes(); }
+};
+
+// The grey value of one pixel: (0.587 G + 0.299 R) + 0.114 B in double precision, truncated.
+// Neutral greys therefore often lose a step: (128, 128, 128) becomes 127.
+uint8_t GreyValue(uint8_t red, uint8_t green, uint8_t blue);
+
+struct PreparedPictureOrFailure {
+    std::optional<PreparedPicture> picture;
+    std::string failure;  // the message when there is no picture
+};
+
+// Takes over decoded R, G, B pixels (rows top to bottom, width * 3 bytes each). For a grey
+// picture they are turned into grey samples and released; when the grey samples cannot be
+// allocated the failure is "メモリ不足のため画像バッファが確保できません".
+PreparedPictureOrFailure PreparePicture(platform::ByteBuffer rgb, uint32_t width, uint32_t height, bool grey);
+
+}  // namespace engine

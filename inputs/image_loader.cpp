@@ -1,0 +1,184 @@
+#include "inputs/image_loader.h"
+
+#include <cstring>
+
+#include "inputs/susie/dib_conversion.h"
+#include "inputs/susie/plugin_host.h"
+#include "platform/memory.h"
+
+namespace inputs {
+namespace {
+
+constexpr const char* kNoClipboardPicture = "クリップボードに画像データがありません";
+constexpr const char* kClipboardFailed = "クリップボードの操作に失敗しました";
+constexpr const char* kClipboardPictureFailed = "クリップボードの画像データの取り込みに失敗しました";
+constexpr const char* kPluginLoadFailed = "Susieプラグインを介しての画像読み込みに失敗しました";
+constexpr const char* kPlatformLoadFailed = "Jpegファイルの読み込みに失敗しました\n\n";
+constexpr const char* kRowsFailed = "DIBの作成に失敗しました";
+constexpr const char* kNoScratchMemory = "メモリ不足のためバッファの確保に失敗しました";
+constexpr const char* kUnsupportedDepth =
+    "クリップボード上の画像は未対応の色数です\n色数16bit,24bit,32bitのみ対応しています";
+
+// A bitmap from outside the core (the clipboard, the platform decoder) is taken only when its
+// rows are really there for its size and depth.
+bool IsWellFormed(const platform::Bitmap& bitmap) {
+    if (bitmap.width == 0 || bitmap.height == 0) return false;
+    switch (bitmap.bits_per_pixel) {
+        case 1: case 4: case 8: case 16: case 24: case 32:
+            break;
+        default:
+            return false;
+    }
+    const uint64_t row_bytes = bitmap.RowBytes();
+    if (bitmap.height > UINT64_MAX / row_bytes) return false;
+    return bitmap.rows.size() == row_bytes * bitmap.height;
+}
+
+std::shared_ptr<const platform::Bitmap> Share(std::optional<platform::Bitmap>&& bitmap) {
+    if (!bitmap || !IsWellFormed(*bitmap)) return nullptr;
+    return std::make_shared<const platform::Bitmap>(std::move(*bitmap));
+}
+
+// Closes the clipboard on every way out of an import once it has been opened.
+class OpenClipboard {
+public:
+    explicit OpenClipboard(platform::Clipboard& clipboard) : clipboard_(clipboard) {}
+    ~OpenClipboard() { clipboard_.Close(); }
+    OpenClipboard(const OpenClipboard&) = delete;
+    OpenClipboard& operator=(const OpenClipboard&) = delete;
+
+private:
+    platform::Clipboard& clipboard_;
+};
+
+}  // namespace
+
+ImageLoader::ImageLoader(Services services) : services_(services) {}
+
+ImageLoader::~ImageLoader() = default;
+
+void ImageLoader::Show(const std::string& text, platform::MessageStyle style) const {
+    services_.messages->Show({text, platform::kAppTitle, style});
+}
+
+void ImageLoader::TakeLastBitmap(const std::function<void()>& before_taking) {
+    picture_.reset();
+    picture_alpha_ = false;
+    if (before_taking) before_taking();
+    picture_ = last_bitmap_;
+}
+
+void ImageLoader::HoldResource(const platform::Bitmap& resource, bool forget_last) {
+    if (forget_last) last_bitmap_.reset();
+    // Resource pictures live for the whole program; the loader holds them without owning them.
+    picture_ = SharedBitmap(&resource, [](const platform::Bitmap*) {});
+    picture_alpha_ = false;
+}
+
+bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
+    last_bitmap_.reset();
+    platform::Clipboard* clipboard = services_.clipboard;
+    if (!clipboard || !clipboard->HasBitmap()) {
+        Show(kNoClipboardPicture, platform::kInformationStyle);
+        return false;
+    }
+    if (!clipboard->Open()) {
+        Show(kClipboardFailed, platform::kErrorStyle);
+        return false;
+    }
+    {
+        // The copy is the loader's own; the clipboard keeps its bitmap and is closed right after.
+        const OpenClipboard open(*clipboard);
+        last_bitmap_ = Share(clipboard->CopyBitmap());
+        if (!last_bitmap_) {
+            Show(kClipboardPictureFailed, platform::kErrorStyle);
+            return false;
+        }
+    }
+    TakeLastBitmap(before_taking);
+    return true;
+}
+
+bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking) {
+    last_bitmap_.reset();
+    if (!services_.plugins) return false;
+    last_bitmap_ = Share(services_.plugins->DecodeWithPlugins(path));
+    if (!last_bitmap_) {
+        Show(kPluginLoadFailed, platform::kErrorStyle);
+        return false;
+    }
+    TakeLastBitmap(before_taking);
+    return true;
+}
+
+bool ImageLoader::LoadWithPlatformDecoder(const std::string& path) {
+    picture_.reset();
+    picture_alpha_ = false;
+    if (services_.decoder) picture_ = Share(services_.decoder->Decode(path));
+    if (!picture_) {
+        Show(kPlatformLoadFailed + path, platform::kErrorStyle);
+        return false;
+    }
+    picture_alpha_ = picture_->bits_per_pixel == 32;
+    return true;
+}
+
+uint32_t ImageLoader::Width() const { return picture_ ? picture_->width : 0; }
+uint32_t ImageLoader::Height() const { return picture_ ? picture_->height : 0; }
+int ImageLoader::BitsPerPixel() const { return picture_ ? picture_->bits_per_pixel : 0; }
+
+bool ImageLoader::GetPixels(uint8_t* buffer) const {
+    // The rows fetched are those of the last clipboard or plug-in bitmap, sized as the held
+    // picture that the caller measured its buffer by; when the two are not one bitmap (a folder
+    // marker or a platform-decoded picture is held) there are no rows to give.
+    if (!buffer || !last_bitmap_ || picture_ != last_bitmap_) {
+        Show(kRowsFailed, platform::kErrorStyle);
+        return false;
+    }
+    std::memcpy(buffer, last_bitmap_->rows.data(), last_bitmap_->rows.size());
+    return true;
+}
+
+bool ImageLoader::ConvertPixels(uint8_t* buffer, int32_t bit_fill_method) const {
+    const uint32_t width = Width();
+    const uint32_t height = Height();
+    const int bits_per_pixel = BitsPerPixel();
+    const uint64_t out_row_bytes = static_cast<uint64_t>(width) * 3;
+    platform::ByteBuffer scratch = platform::TryAllocate(out_row_bytes * height);
+    if (!scratch) {
+        Show(kNoScratchMemory, platform::kErrorStyle);
+        return false;
+    }
+    if (!buffer || (bits_per_pixel != 16 && bits_per_pixel != 24 && bits_per_pixel != 32)) {
+        Show(kUnsupportedDepth, platform::kWarningStyle);
+        return false;
+    }
+    // BitFillMethod 0 leaves the low three bits of a widened 5-bit channel 0 (31 becomes 248);
+    // any other value repeats the channel's top bits there, so that 31 becomes 255.
+    auto widen = [bit_fill_method](unsigned five_bits) -> uint8_t {
+        return bit_fill_method == 0 ? static_cast<uint8_t>((five_bits & 31u) << 3) : WidenFiveBits(five_bits);
+    };
+    const size_t in_row_bytes = platform::Bitmap::RowBytes(width, bits_per_pixel);
+    const size_t pixel_bytes = static_cast<size_t>(bits_per_pixel / 8);
+    for (uint32_t row = 0; row < height; ++row) {
+        // Fetched rows count from the bottom, converted rows from the top.
+        const uint8_t* in = buffer + static_cast<size_t>(row) * in_row_bytes;
+        uint8_t* out = scratch.get() + static_cast<size_t>(height - 1 - row) * out_row_bytes;
+        for (uint32_t x = 0; x < width; ++x, in += pixel_bytes, out += 3) {
+            if (bits_per_pixel == 16) {
+                const unsigned word = static_cast<unsigned>(in[0]) | (static_cast<unsigned>(in[1]) << 8);
+                out[0] = widen(word >> 10);
+                out[1] = widen(word >> 5);
+                out[2] = widen(word);
+            } else {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+        }
+    }
+    std::memcpy(buffer, scratch.get(), static_cast<size_t>(out_row_bytes * height));
+    return true;
+}
+
+}  // namespace inputs

@@ -1,0 +1,52 @@
+#pragma once
+// The Susie import plug-ins: found and loaded once at start-up, asked whether they read a file,
+// and used in turn to decode one into a 32-bit bitmap.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/message_boxes.h"
+
+namespace inputs {
+
+class SusiePluginHost {
+public:
+    static constexpr int kMaxPlugins = 100;
+
+    // Problems met while loading are shown through `messages`, which must outlive the host.
+    explicit SusiePluginHost(platform::MessageBoxes& messages);
+    ~SusiePluginHost();  // unloads
+    SusiePluginHost(const SusiePluginHost&) = delete;
+    SusiePluginHost& operator=(const SusiePluginHost&) = delete;
+
+    // Scans the registry's plug-in folder (when `search_registry`) and then the current
+    // directory; appends every pattern of every accepted plug-in to `patterns`, each followed by ";".
+    void LoadPlugins(std::string& patterns, bool search_registry = true);
+    // True when at least one loaded plug-in's IsSupported accepts the file.
+    bool AnyPluginSupports(const std::string& path) const;
+    // The first plug-in whose GetPicture succeeds wins; the picture in 32 bits per pixel.
+    // Shows nothing; the caller reports a failure.
+    std::optional<platform::Bitmap> DecodeWithPlugins(const std::string& path) const;
+    void UnloadPlugins();
+
+    // For the plug-in list dialog.
+    int Count() const;
+    const std::string& FileName(int slot) const;  // file name without its folder
+    bool HasConfigurationDlg(int slot) const;
+    // Runs the plug-in's own dialog (1 settings, 0 version) owned by `parent`; the result is not used.
+    void ConfigurationDlg(int slot, uintptr_t parent, int32_t function) const;
+
+private:
+    struct Plugin;
+    void ScanFolder(const std::string& folder, std::string& patterns);
+    void LoadOne(const std::string& path, const std::string& name, std::string& patterns);
+
+    std::vector<std::unique_ptr<Plugin>> plugins_;
+    platform::MessageBoxes& messages_;
+};
+
+}  // namespace inputs

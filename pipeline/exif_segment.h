@@ -1,0 +1,31 @@
+#pragma once
+// A camera JPEG's Exif APP1 segment, carried byte for byte into the output: found in the source's
+// bytes, measured, and copied before anything is written (in overwrite mode the output replaces
+// the source).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pipeline {
+
+inline constexpr const char* kExifHeaderMessage = "Jpegヘッダ情報が異常なためExif処理に失敗しました";
+
+struct ExifLocation {
+    bool header_ok = true;  // false when the bytes do not start with the start-of-image marker
+    uint64_t offset = 0;    // of the FF of the Exif APP1 marker; 0 when there is none
+};
+
+// A byte scan from the start-of-image marker, not a walk along the segments' lengths: the first
+// FF E1 decides (Exif when its identifier starts with "Exif"), and FF DA ends the search.
+ExifLocation FindExifSegment(std::span<const uint8_t> bytes);
+// The same on a file; a file that cannot be read has none (and a sound header).
+ExifLocation FindExifSegmentInFile(const std::string& path);
+
+// The segment's size: its length field + 2 (the marker), at most 65537.
+uint64_t ExifSegmentSize(std::span<const uint8_t> bytes, uint64_t offset);
+// The segment's bytes; what lies beyond the end of the bytes reads as 0.
+std::vector<uint8_t> CopyExifSegment(std::span<const uint8_t> bytes, uint64_t offset, uint64_t size);
+
+}  // namespace pipeline

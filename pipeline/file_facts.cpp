@@ -1,0 +1,41 @@
+#include "pipeline/file_facts.h"
+
+#include <sys/stat.h>
+
+#include "engine/settings.h"
+
+namespace pipeline {
+
+uint64_t QueryFileSize(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return 0;
+    // A folder counts as 0 bytes: one named like a JPEG file is reported as already small enough.
+    return S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FormatByteCount(uint64_t bytes) {
+    if (bytes >= (1ull << 30)) return std::to_string(bytes >> 30) + " GB";
+    if (bytes >= (1ull << 20)) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= (1ull << 10)) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " Byte";
+}
+
+std::string FormatFileSize(const std::string& path) { return FormatByteCount(QueryFileSize(path)); }
+
+std::string AlreadyBelowMessage(const std::string& path, uint64_t size, uint64_t limit, int32_t unit) {
+    if (limit < size) return {};
+    static constexpr const char* kUnitNames[] = {"Byte", "KB", "MB", "GB"};
+    if (unit < engine::kUnitByte || unit > engine::kUnitGB) return {};
+    const uint64_t factor = engine::UnitFactor(unit);
+    const std::string name = kUnitNames[unit];
+    return "指定されたファイルは既に上限サイズ以下になっています\n\n画像ファイル\t: " + path +
+           "\n画像ファイルサイズ\t: " + std::to_string(size / factor) + " " + name + "\n上限サイズ\t: " +
+           std::to_string(limit / factor) + " " + name;
+}
+
+}  // namespace pipeline

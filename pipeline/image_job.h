@@ -1,0 +1,29 @@
+#pragma once
+// What a run does: a list of image jobs, each one input and where its output goes.
+
+#include <cstdint>
+#include <string>
+
+namespace pipeline {
+
+// What the user chose as the input of a run.
+enum class InputKind { File, Folder, Clipboard, PluginFile };
+
+// The source path of a clipboard run.
+inline constexpr const char* kClipboardMarker = "クリップボード入力)";
+
+struct ImageJob {
+    enum class Kind { Jpeg, PluginFile, Clipboard };
+    Kind kind = Kind::Jpeg;
+    std::string source;  // a path, or the clipboard marker
+    std::string destination;
+    // Met by a folder walk, not chosen alone: a skipped or unreadable input then only moves the
+    // walk on to the next one.
+    bool in_folder = false;
+    // Overwrite mode: the output goes over the input, or next to it.
+    bool in_place = false;
+
+    friend bool operator==(const ImageJob&, const ImageJob&) = default;
+};
+
+}  // namespace pipeline

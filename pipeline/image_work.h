@@ -1,0 +1,45 @@
+#pragma once
+// What a run does with one image job: a JPEG file (with its size check and Exif carry-over), a
+// file that a plug-in reads, or the clipboard's picture; decoded once, searched, written once.
+
+#include <cstddef>
+#include <cstdint>
+#include <stop_token>
+#include <string>
+
+#include "engine/encoder_options.h"
+#include "engine/settings.h"
+#include "pipeline/image_job.h"
+#include "pipeline/run_observer.h"
+#include "pipeline/run_progress.h"
+#include "platform/clipboard.h"
+
+namespace inputs {
+class SusiePluginHost;
+}
+
+namespace pipeline {
+
+// The services a run is handed by its front end; each may be absent (a command line has no
+// clipboard). They must outlive the run.
+struct RunServices {
+    inputs::SusiePluginHost* plugins = nullptr;
+    platform::Clipboard* clipboard = nullptr;
+};
+
+// What every image of a run shares; only the progress board and the observer change.
+struct ImageWorkContext {
+    const engine::OptionSettings& option;
+    const engine::AdvOptionSettings& adv;
+    const engine::EncoderOptions& encoder;
+    uint64_t target_bytes;  // MaxSize in bytes
+    const std::string& plugin_patterns;
+    RunServices services;
+    RunObserver& observer;
+    ProgressBoard& progress;
+    std::stop_token stop;
+};
+
+ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context);
+
+}  // namespace pipeline

@@ -1,0 +1,48 @@
+#pragma once
+// Planning a run, the same for both front ends: which inputs are JPEG files by name, whether the
+// chosen input, output and target allow a run to start, and the image jobs of the run (a folder's
+// files, walked with or without its subfolders, with the names their outputs get).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipeline/image_job.h"
+
+namespace pipeline {
+
+// A single input is a JPEG file by its last four characters, compared case-sensitively with
+// ".jpg", ".JPG", ".jpe", ".JPE", "jpeg" and "JPEG" (so "photo.Jpg" is not one, "myjpeg" is).
+bool IsJpegName(const std::string& path);
+// The files a folder walk takes as JPEG files: these patterns, letters in any case.
+inline constexpr const char* kJpegPattern = "*.jpg;*.jpe;*.jpeg;*.JPG;*.JPE;*.JPEG";
+// The name a file of another format gets as JPEG: the extension after the last dot becomes "jpg"
+// (scan.tiff -> scan.jpg); a name without a dot gets ".jpg".
+std::string JpegNameFor(const std::string& name);
+
+struct RunRequest {
+    InputKind kind = InputKind::File;
+    std::string source;       // the file or folder as chosen, or the clipboard marker
+    std::string destination;  // the file or folder as chosen; not used when overwriting a file or folder
+    bool overwrite = false;   // the output replaces the input file or folder
+    bool subfolders = false;  // a folder is walked with its subfolders
+    std::string plugin_patterns;  // the loaded plug-ins' patterns, each followed by ";"
+    int32_t max_size = 0;
+    int32_t max_size_unit = 0;
+};
+
+// The warnings that refuse a start, in this order: no source, no destination while the output
+// does not replace the input, no target size, more than 4 GB.
+std::optional<std::string> StartRefusal(const RunRequest& request);
+// The warning for a folder run whose output is not an existing folder (when not overwriting).
+inline constexpr const char* kInvalidOutputFolderMessage = "出力先に無効なパスが指定されています";
+std::optional<std::string> FolderOutputRefusal(const RunRequest& request);
+
+// The jobs of a run, in the order they are done. A folder is walked here: its files first, in
+// the order the file system gives them, then (with subfolders) each subfolder in turn; a mirrored
+// output folder is created for every subfolder walked, and an output tree inside the input tree
+// is never walked. Links are never taken for folders.
+std::vector<ImageJob> PlanJobs(const RunRequest& request);
+
+}  // namespace pipeline

@@ -1,0 +1,61 @@
+#pragma once
+// What a run tells its front end as it goes: an image started, a trial's progress, a notice that
+// needs an answer (the run's message boxes, with their texts, titles and styles), an image's
+// outcome, and the end of the run. Calls come from the run's worker thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pipeline/image_job.h"
+#include "platform/message_boxes.h"
+
+namespace pipeline {
+
+struct RunNotice {
+    platform::Message message;
+    // Whether the box belongs to the window that shows the run (the status dialog, while it is
+    // there) or to no window (libjpeg's own errors, the messages of the run's image loader).
+    bool owned_by_run_window = true;
+};
+
+struct ImageOutcome {
+    enum class Status { Written, WrittenOverTarget, Skipped, Failed, Stopped };
+    Status status = Status::Failed;
+    std::string source;
+    std::string destination;
+    int32_t quality = 0;  // of a written file
+    uint64_t size = 0;    // of a written file, Exif included
+    // The picture itself could not be had (a clipboard or plug-in import, its pixels or their
+    // conversion failed).
+    bool picture_unavailable = false;
+};
+
+struct ImageProgress {
+    size_t index = 0;  // of the image in the run's jobs
+    int32_t quality = 0;
+    uint64_t current_bytes = 0;  // the trial's size, Exif included
+    uint64_t target_bytes = 0;   // the target the user asked for
+};
+
+struct RunEnd {
+    // A single JPEG file that was skipped ends the run the way a stop does.
+    bool ended_like_stop = false;
+    // The information sound that says a run has done its work: not after a skipped single file
+    // or a single input whose picture could not be had.
+    bool information_beep = true;
+};
+
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    virtual void ImageStarted(const ImageJob& /*job*/, size_t /*index*/) {}
+    virtual void Progress(const ImageProgress& /*progress*/) {}
+    // Shows the notice and returns once it is answered; the worker waits for the answer.
+    virtual platform::MessageAnswer Notice(const RunNotice& notice) = 0;
+    virtual void ImageFinished(const ImageOutcome& /*outcome*/, size_t /*index*/) {}
+    // The worker's last act: after this the run touches nothing of the observer's.
+    virtual void RunFinished(const RunEnd& /*end*/) {}
+};
+
+}  // namespace pipeline

@@ -1,0 +1,42 @@
+#pragma once
+// The read-outs of a run, as the status dialog shows them: the current input and output, the
+// target, the size at quality 100 that the bars are scaled by, the latest trial's size and
+// quality. The worker writes them; a front end takes a snapshot whenever it likes.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace pipeline {
+
+struct RunProgress {
+    std::string source;
+    std::string destination;
+    uint64_t target_bytes = 0;        // the target the user asked for (the stream's and the Exif segment's)
+    uint64_t stream_target_bytes = 0;  // what the stream alone may take
+    uint64_t exif_bytes = 0;
+    uint64_t full_quality_bytes = 0;  // at quality 100, Exif included; 0 until the first measurement
+    uint64_t current_bytes = 0;       // the latest published trial's, Exif included
+    int32_t quality = 0;              // of the latest published trial
+};
+
+class ProgressBoard {
+public:
+    explicit ProgressBoard(RunProgress initial) : progress_(std::move(initial)) {}
+
+    RunProgress Snapshot() const {
+        std::lock_guard lock(mutex_);
+        return progress_;
+    }
+    template <typename Change>
+    void Update(Change change) {
+        std::lock_guard lock(mutex_);
+        change(progress_);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    RunProgress progress_;
+};
+
+}  // namespace pipeline

@@ -1,0 +1,42 @@
+#pragma once
+// An INI text in memory, as the settings file and the registry stand-in file are written:
+// "[section]" lines, "key=value" lines, comments starting with ';' or '#'. Sections and keys match
+// without regard to ASCII case; blanks around names and values do not count. Unknown lines,
+// comments and their order are kept, and the text is written back with the line ends it had
+// (LF or CR LF).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class IniDocument {
+public:
+    static IniDocument Parse(std::string_view text);
+    std::string Serialize() const;
+
+    // The value of the first matching key of the first section of that name, or false when the
+    // section or the key is absent. Keys of other sections never count.
+    bool Find(std::string_view section, std::string_view key, std::string& value) const;
+    // Replaces the value in place, or adds the key at the end of its section, adding the section
+    // at the end of the document when needed.
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    struct Line {
+        std::string text;
+        enum Kind { kOther, kSection, kKey } kind = kOther;
+        std::string name;   // section or key name, trimmed
+        std::string value;  // key value, trimmed
+    };
+    static Line Classify(std::string text);
+    // Index of the section header, or npos.
+    size_t FindSection(std::string_view section) const;
+    size_t SectionEnd(size_t header) const;
+
+    std::vector<Line> lines_;
+    std::string line_end_ = "\n";
+};
+
+}  // namespace platform
