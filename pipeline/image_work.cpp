@@ -89,7 +89,6 @@ private:
         context_.progress.Update([&](RunProgress& progress) {
             progress.quality = 100;
             progress.current_bytes = 0;
-            progress.stream_target_bytes = stream_target;
             progress.exif_bytes = exif_bytes;
             progress.target_bytes = stream_target + exif_bytes;
         });

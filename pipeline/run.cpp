@@ -5,8 +5,10 @@
 namespace pipeline {
 namespace {
 
-RunProgress InitialProgress(const RunRequest& request, uint64_t full_quality_bytes) {
+RunProgress InitialProgress(const RunRequest& request, const engine::OptionSettings& option,
+                            uint64_t full_quality_bytes) {
     RunProgress progress;
+    progress.target_bytes = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
     progress.source = request.kind == InputKind::Clipboard ? std::string(kClipboardMarker) : request.source;
     progress.destination = request.destination;
     progress.full_quality_bytes = full_quality_bytes;
@@ -22,7 +24,7 @@ Run::Run(RunRequest request, const engine::OptionSettings& option, const engine:
       adv_(adv),
       services_(services),
       observer_(observer),
-      progress_(InitialProgress(request_, previous_full_quality_bytes)) {}
+      progress_(InitialProgress(request_, option_, previous_full_quality_bytes)) {}
 
 Run::~Run() {
     stop_.request_stop();

@@ -13,8 +13,7 @@ struct RunProgress {
     std::string source;
     std::string destination;
     uint64_t target_bytes = 0;        // the target the user asked for (the stream's and the Exif segment's)
-    uint64_t stream_target_bytes = 0;  // what the stream alone may take
-    uint64_t exif_bytes = 0;
+    uint64_t exif_bytes = 0;          // of the Exif segment carried into the current output
     uint64_t full_quality_bytes = 0;  // at quality 100, Exif included; 0 until the first measurement
     uint64_t current_bytes = 0;       // the latest published trial's, Exif included
     int32_t quality = 0;              // of the latest published trial

@@ -25,6 +25,23 @@ std::string RunFileDialog(QWidget* parent, const FileFilter& filter, QFileDialog
     return chosen;
 }
 
+// Qt's directory chooser. Without a new-folder button the dialog is read-only, which is how Qt's
+// own dialog leaves that button out.
+std::string RunFolderDialog(QWidget* parent, bool allow_new_folder) {
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(parent, QString::fromUtf8(kFolderDialogTitle), QDir::homePath());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setOption(QFileDialog::ReadOnly, !allow_new_folder);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    std::string chosen;
+    if (dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
+        chosen = FromQtPath(QDir::cleanPath(dialog->selectedFiles().constFirst()));
+    }
+    delete dialog.data();
+    return chosen;
+}
+
 }  // namespace
 
 QStringList QtNameFilters(const FileFilter& filter) {
@@ -42,6 +59,7 @@ FileDialogs FileDialogs::Standard() {
     FileDialogs dialogs;
     dialogs.open_file = [](QWidget* parent, const FileFilter& filter) { return RunFileDialog(parent, filter, QFileDialog::AcceptOpen); };
     dialogs.save_file = [](QWidget* parent, const FileFilter& filter) { return RunFileDialog(parent, filter, QFileDialog::AcceptSave); };
+    dialogs.browse_folder = RunFolderDialog;
     return dialogs;
 }
 

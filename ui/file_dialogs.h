@@ -1,5 +1,5 @@
 #pragma once
-// The open and save dialogs of the main window. The window asks through these functions, so
+// The open, save and folder dialogs of the main window. The window asks through these functions, so
 // that a test can answer in place of a person.
 
 #include <QStringList>
@@ -9,6 +9,8 @@
 class QWidget;
 
 namespace ui {
+
+inline constexpr const char* kFolderDialogTitle = "対象フォルダを選択してください";
 
 // A filter as pairs of texts, "description|patterns|description|patterns|", patterns separated by ";".
 using FileFilter = std::string;
@@ -20,6 +22,9 @@ struct FileDialogs {
     Ask open_file;
     // One file; asks before replacing an existing one; a name typed without an extension gets ".jpg".
     Ask save_file;
+    // A folder (title "対象フォルダを選択してください"), with or without a way to make a new one.
+    using AskFolder = std::function<std::string(QWidget* parent, bool allow_new_folder)>;
+    AskFolder browse_folder;
 
     // Qt's own file dialogs.
     static FileDialogs Standard();

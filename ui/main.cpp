@@ -2,13 +2,11 @@
 
 #include <QApplication>
 
-#include "ui/qt_platform.h"
-#include "ui/tessavo_app.h"
+#include "ui/application.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessavo"));
-    ui::InstallQtPlatform();
-    ui::CTessavoApp tessavo;
+    ui::Application tessavo;
     return tessavo.Run(QApplication::arguments());
 }

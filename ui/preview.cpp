@@ -1,56 +1,56 @@
-// The preview drawing of the main window's image loader, into the 260 x 220 box at the top left
-// of its surface. A loader without a surface (a job's) draws nothing.
+#include "platform/message_boxes.h"
+#include "ui/preview.h"
 
-#include "sources/image_loader.h"
-#include "sources/preview_bitmaps.h"
-#include "sources/preview_placement.h"
+#include "ui/preview_bitmaps.h"
+#include "ui/preview_placement.h"
 
-namespace sources {
+namespace ui {
 namespace {
 
 constexpr const char* kDrawFailed = "プレビュー画像の描画に失敗しました";
-
-std::shared_ptr<const platform::Bitmap> Resource(const platform::Bitmap& bitmap) {
-    // The resource bitmaps live for the whole program; the loader holds them without owning them.
-    return std::shared_ptr<const platform::Bitmap>(&bitmap, [](const platform::Bitmap*) {});
-}
-
-constexpr platform::Rect kWholeBox{0, 0, kPreviewWidth, kPreviewHeight};
+constexpr Rect kWholeBox{0, 0, kPreviewWidth, kPreviewHeight};
 
 }  // namespace
 
-bool ImageLoader::Draw(const platform::Bitmap& picture, const platform::Rect& destination, bool alpha) {
-    if (!surface_) return true;
-    const platform::Rect source{0, 0, static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height)};
-    if (surface_->StretchDraw(picture, source, destination, alpha)) return true;
-    ShowMessage(kDrawFailed, platform::kErrorStyle);
+Preview::Preview(inputs::ImageLoader& loader, PreviewSurface& surface, platform::MessageBoxes& messages)
+    : loader_(loader), surface_(surface), messages_(messages) {}
+
+bool Preview::Draw(const platform::Bitmap& picture, const Rect& destination, bool alpha) {
+    const Rect source{0, 0, static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height)};
+    if (surface_.StretchDraw(picture, source, destination, alpha)) return true;
+    messages_.Show({kDrawFailed, platform::kAppTitle, platform::kErrorStyle});
     return false;
 }
 
-bool ImageLoader::DrawPreview() {
-    if (!picture_) return false;
+bool Preview::DrawPreview() {
     // Hold the picture for the call: a message box's event loop must not pull it away mid-draw.
-    const std::shared_ptr<const platform::Bitmap> picture = picture_;
-    Draw(*picture, PlacePreview(picture->width, picture->height), picture_alpha_);
+    const inputs::ImageLoader::SharedBitmap picture = loader_.Picture();
+    if (!picture) return false;
+    Draw(*picture, PlacePreview(picture->width, picture->height), loader_.PictureHasAlpha());
     return true;
 }
 
-void ImageLoader::ClearPreview() {
-    last_bitmap_.reset();
-    picture_ = Resource(BackgroundBitmap());
-    picture_alpha_ = false;
+void Preview::ClearPreview() {
+    loader_.HoldResource(BackgroundBitmap(), true);
     Draw(BackgroundBitmap(), kWholeBox, false);
 }
 
-void ImageLoader::ShowFolderMarker() {
-    // last_bitmap_ stays: only the clearing of the preview lets it go.
-    picture_ = Resource(FolderBitmap());
-    picture_alpha_ = false;
+void Preview::ShowFolderMarker() {
+    // The last clipboard or plug-in bitmap stays: only the clearing of the preview lets it go.
+    loader_.HoldResource(FolderBitmap(), false);
     constexpr int32_t size = static_cast<int32_t>(kFolderMarkerSize);
     // The middle of the box, unscaled: (106, 86).
-    Draw(FolderBitmap(), platform::Rect{(kPreviewWidth - size) / 2, (kPreviewHeight - size) / 2, size, size}, false);
+    Draw(FolderBitmap(), Rect{(kPreviewWidth - size) / 2, (kPreviewHeight - size) / 2, size, size}, false);
 }
 
-void ImageLoader::PaintBackground() { Draw(BackgroundBitmap(), kWholeBox, false); }
+void Preview::PaintBackground() { Draw(BackgroundBitmap(), kWholeBox, false); }
 
-}  // namespace sources
+bool Preview::ImportClipboard() {
+    return loader_.ImportClipboard([this] { PaintBackground(); });
+}
+
+bool Preview::LoadThroughPlugins(const std::string& path) {
+    return loader_.LoadThroughPlugins(path, [this] { PaintBackground(); });
+}
+
+}  // namespace ui

@@ -1,6 +1,6 @@
-#include "sources/preview_bitmaps.h"
+#include "ui/preview_bitmaps.h"
 
-namespace sources {
+namespace ui {
 namespace {
 
 struct Colour {
@@ -84,4 +84,4 @@ const platform::Bitmap& FolderBitmap() {
     return bitmap;
 }
 
-}  // namespace sources
+}  // namespace ui

@@ -5,7 +5,7 @@
 
 #include "platform/bitmap.h"
 
-namespace sources {
+namespace ui {
 
 // The grey of the preview box and of the folder marker's surroundings.
 inline constexpr uint8_t kBackgroundRed = 212;
@@ -19,4 +19,4 @@ const platform::Bitmap& FolderBitmap();
 
 inline constexpr uint32_t kFolderMarkerSize = 48;
 
-}  // namespace sources
+}  // namespace ui

@@ -14,8 +14,8 @@ PreviewCanvas::PreviewCanvas(QWidget* parent)
     canvas_.fill(Qt::transparent);
 }
 
-bool PreviewCanvas::StretchDraw(const platform::Bitmap& picture, const platform::Rect& source,
-                                const platform::Rect& destination, bool alpha) {
+bool PreviewCanvas::StretchDraw(const platform::Bitmap& picture, const Rect& source,
+                                const Rect& destination, bool alpha) {
     return RunOnGuiThread([&] {
         const QImage image = ToQImage(picture, alpha);
         if (image.isNull()) return false;

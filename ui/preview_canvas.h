@@ -5,11 +5,11 @@
 #include <QImage>
 #include <QWidget>
 
-#include "platform/preview_surface.h"
+#include "ui/preview_surface.h"
 
 namespace ui {
 
-class PreviewCanvas : public QWidget, public platform::PreviewSurface {
+class PreviewCanvas : public QWidget, public PreviewSurface {
     Q_OBJECT
 public:
     static constexpr int kWidth = 260;
@@ -17,7 +17,7 @@ public:
 
     explicit PreviewCanvas(QWidget* parent = nullptr);
 
-    bool StretchDraw(const platform::Bitmap& picture, const platform::Rect& source, const platform::Rect& destination,
+    bool StretchDraw(const platform::Bitmap& picture, const Rect& source, const Rect& destination,
                      bool alpha) override;
 
     // What has been painted so far; transparent where nothing has been.

@@ -1,10 +1,10 @@
-#include "sources/preview_placement.h"
+#include "ui/preview_placement.h"
 
 #include <algorithm>
 
-namespace sources {
+namespace ui {
 
-platform::Rect PlacePreview(uint32_t width, uint32_t height) {
+Rect PlacePreview(uint32_t width, uint32_t height) {
     // 64-bit throughout: a width of up to 2^32 - 1 times 100 does not fit in 32 bits.
     const int64_t w = width;
     const int64_t h = height;
@@ -41,8 +41,8 @@ platform::Rect PlacePreview(uint32_t width, uint32_t height) {
     // The offsets keep the values computed before the cut.
     dw = std::min(dw, box_w);
     dh = std::min(dh, box_h);
-    return platform::Rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(dw),
+    return Rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(dw),
                           static_cast<int32_t>(dh)};
 }
 
-}  // namespace sources
+}  // namespace ui

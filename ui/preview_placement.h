@@ -8,14 +8,14 @@
 
 #include <cstdint>
 
-#include "platform/preview_surface.h"
+#include "ui/preview_surface.h"
 
-namespace sources {
+namespace ui {
 
 inline constexpr int32_t kPreviewWidth = 260;
 inline constexpr int32_t kPreviewHeight = 220;
 
 // The destination rectangle for a picture of width x height pixels (both at least 1).
-platform::Rect PlacePreview(uint32_t width, uint32_t height);
+Rect PlacePreview(uint32_t width, uint32_t height);
 
-}  // namespace sources
+}  // namespace ui

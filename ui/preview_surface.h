@@ -7,7 +7,7 @@
 
 #include "platform/bitmap.h"
 
-namespace platform {
+namespace ui {
 
 struct Rect {
     int32_t x = 0;
@@ -27,7 +27,7 @@ public:
     // fourth byte, of 8 bits grey levels. The fourth byte is an alpha (not premultiplied) to blend
     // with when `alpha` is true (a picture of the platform decoder with transparency), and is
     // ignored otherwise (clipboard and plug-in pictures). False when the drawing could not be done.
-    virtual bool StretchDraw(const Bitmap& picture, const Rect& source, const Rect& destination, bool alpha) = 0;
+    virtual bool StretchDraw(const platform::Bitmap& picture, const Rect& source, const Rect& destination, bool alpha) = 0;
 };
 
-}  // namespace platform
+}  // namespace ui

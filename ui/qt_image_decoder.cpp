@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/image_decoder.h"
 #include "ui/qt_platform.h"
 
 namespace ui {
@@ -59,7 +58,7 @@ platform::Bitmap ToBitmap(const QImage& image, int bits_per_pixel) {
     return bitmap;
 }
 
-std::optional<platform::Bitmap> DecodeImageFileWithQt(const std::string& path) {
+std::optional<platform::Bitmap> QtImageFileDecoder::Decode(const std::string& path) {
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     QImageReader reader(ToQtPath(path));
     // The picture as stored: orientation tags are not applied, and the content decides the format.
@@ -78,7 +77,5 @@ std::optional<platform::Bitmap> DecodeImageFileWithQt(const std::string& path) {
     if (bitmap.width == 0) return std::nullopt;
     return bitmap;
 }
-
-void InstallQtImageDecoder() { platform::SetImageDecoderImpl(DecodeImageFileWithQt); }
 
 }  // namespace ui

@@ -1,12 +1,11 @@
 #include "ui/qt_platform.h"
 
-#include <QApplication>
+#include <QClipboard>
 #include <QFile>
-#include <QWidget>
+#include <QGuiApplication>
+#include <QMimeData>
 
-#include "platform/beep.h"
 #include "ui/gui_thread.h"
-#include "ui/qt_window.h"
 
 namespace ui {
 
@@ -14,30 +13,37 @@ QString ToQtPath(const std::string& path) { return QFile::decodeName(QByteArray:
 
 std::string FromQtPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-QWidget* DialogParentFor(platform::WindowHandle owner) {
-    QWidget* widget = WidgetFor(owner);
-    if (!widget) return nullptr;
-    QWidget* window = widget->window();
+QWidget* DialogParentFor(QWidget* owner) {
+    if (!owner) return nullptr;
+    QWidget* window = owner->window();
     return window->isEnabled() ? window : nullptr;
 }
 
-void InstallQtBeep() {
-    platform::SetBeepImpl([](platform::BeepKind) {
-        if (OnGuiThread()) {
-            QApplication::beep();
-        } else if (QCoreApplication* app = QCoreApplication::instance()) {
-            // Nobody waits for a sound.
-            QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
-        }
+platform::MessageAnswer OwnedMessageBoxes::Show(const platform::Message& message) {
+    // The owner is looked at on the GUI thread only: it may go away meanwhile.
+    QPointer<QWidget> owner = owner_;
+    return boxes_.Show(RunOnGuiThread([&] { return owner.data(); }), message);
+}
+
+bool QtClipboard::HasBitmap() {
+    return RunOnGuiThread([] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data != nullptr && data->hasImage();
     });
 }
 
-void InstallQtPlatform() {
-    InstallQtMessageBoxes();
-    InstallQtClipboard();
-    InstallQtImageDecoder();
-    InstallQtFolderBrowser();
-    InstallQtBeep();
+// Qt's clipboard needs no opening; it is there while the application is.
+bool QtClipboard::Open() { return RunOnGuiThread([] { return QGuiApplication::clipboard() != nullptr; }); }
+
+std::optional<platform::Bitmap> QtClipboard::CopyBitmap() {
+    return RunOnGuiThread([]() -> std::optional<platform::Bitmap> {
+        const QImage image = QGuiApplication::clipboard()->image();
+        if (image.isNull()) return std::nullopt;
+        // The display's depth: 32 bits, the fourth byte unused.
+        return ToBitmap(image, 32);
+    });
 }
+
+void QtClipboard::Close() {}
 
 }  // namespace ui

@@ -6,13 +6,13 @@
 #include <functional>
 #include <random>
 
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
 #include "tests/sources/plugin_fixture.h"
 
 namespace {
 
-using sourcestest::DirectPlugin;
-using sourcestest::PluginFolders;
+using inputstest::DirectPlugin;
+using inputstest::PluginFolders;
 using Rgb = std::array<uint8_t, 3>;
 
 // A picture as rows from the top.
@@ -308,8 +308,8 @@ class BmpPlugin : public testing::TestWithParam<DecodeCase> {};
 TEST_P(BmpPlugin, DecodesThroughTheHost) {
     const DecodeCase& c = GetParam();
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kBmpPlugin, folders.Current(), "ifbmp.spi");
-    sources::SusiePluginHost host({});
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    inputs::SusiePluginHost host({});
     std::string patterns;
     host.LoadPlugins(patterns);
     ASSERT_EQ(patterns, "*.bmp;*.dib;");
@@ -323,7 +323,7 @@ TEST_P(BmpPlugin, DecodesThroughTheHost) {
     ASSERT_EQ(bitmap->height, c.expected.height);
     for (uint32_t y = 0; y < bitmap->height; ++y) {
         for (uint32_t x = 0; x < bitmap->width; ++x) {
-            ASSERT_EQ(sourcestest::PixelAt(*bitmap, x, y), c.expected.At(x, y)) << "at " << x << ", " << y;
+            ASSERT_EQ(inputstest::PixelAt(*bitmap, x, y), c.expected.At(x, y)) << "at " << x << ", " << y;
         }
     }
 }
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpPlugin, testing::ValuesIn(DecodeCases()),
                          [](const testing::TestParamInfo<DecodeCase>& param_info) { return param_info.param.name; });
 
 TEST(BmpPluginFailures, EveryCutOfAFileFails) {
-    const DirectPlugin plugin(sourcestest::kBmpPlugin);
+    const DirectPlugin plugin(inputstest::kBmpPlugin);
     for (const DecodeCase& c : DecodeCases()) {
         // Rows without padding, so that no cut leaves all the pixels in place.
         if (c.name != "bits8_no_padding" && c.name != "rle8" && c.name != "rle4" && c.name != "os2_bits8" &&
@@ -349,8 +349,8 @@ TEST(BmpPluginFailures, EveryCutOfAFileFails) {
 
 TEST(BmpPluginFailures, CutFileFailsThroughTheHost) {
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kBmpPlugin, folders.Current(), "ifbmp.spi");
-    sources::SusiePluginHost host({});
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    inputs::SusiePluginHost host({});
     std::string patterns;
     host.LoadPlugins(patterns);
     std::vector<uint8_t> file = Write(Indexed({8, 8, 8, 256}, false).first);
@@ -368,7 +368,7 @@ std::vector<uint8_t> Patched(size_t offset, uint32_t value, size_t bytes = 4) {
 }
 
 TEST(BmpPluginFailures, NonsenseHeadersFail) {
-    const DirectPlugin plugin(sourcestest::kBmpPlugin);
+    const DirectPlugin plugin(inputstest::kBmpPlugin);
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"pixels_beyond_file", Patched(10, 100000)},
         {"zero_width", Patched(18, 0)},
@@ -404,7 +404,7 @@ TEST(BmpPluginFailures, NonsenseHeadersFail) {
 }
 
 TEST(BmpPluginFailures, RunsAndDeltasThatLeaveThePictureAreCut) {
-    const DirectPlugin plugin(sourcestest::kBmpPlugin);
+    const DirectPlugin plugin(inputstest::kBmpPlugin);
     // Runs of 255 pixels into a 2 x 2 picture, an absolute run past the edge, and deltas far out.
     BmpFile rle{.width = 2, .height = 2, .bit_count = 8, .compression = 1, .palette = Palette(4), .colours_used = 4,
                 .pixels = {255, 1, 0, 5, 1, 2, 3, 1, 2, 0, 0, 2, 255, 255, 0, 2, 255, 255, 255, 3, 0, 1}};
@@ -427,7 +427,7 @@ TEST(BmpPluginFailures, DamagedHeadersNeverCrash) {
     // Random bytes written over the headers and colour table: any result is allowed but a crash
     // or a read outside the file (which the sanitizers catch); a success must still hand over
     // well-formed blocks, which DecodeMemory checks.
-    const DirectPlugin plugin(sourcestest::kBmpPlugin);
+    const DirectPlugin plugin(inputstest::kBmpPlugin);
     std::mt19937 random(12345);
     const std::vector<std::vector<uint8_t>> originals = {
         Write(Indexed({9, 4, 8, 256}, false).first), Write(Indexed({7, 6, 4, 16}, true, 124).first),
@@ -452,7 +452,7 @@ TEST(BmpPluginFailures, DamagedHeadersNeverCrash) {
 }
 
 TEST(BmpPluginInfo, AnswersItsInformationAndPictureFacts) {
-    const DirectPlugin plugin(sourcestest::kBmpPlugin);
+    const DirectPlugin plugin(inputstest::kBmpPlugin);
     EXPECT_EQ(plugin.Info(0), "00IN");
     EXPECT_EQ(plugin.Info(2), "*.bmp");
     EXPECT_EQ(plugin.Info(4), "*.dib");
@@ -479,7 +479,7 @@ TEST(BmpPluginInfo, ReadsAFileFromTheGivenOffset) {
     padded.insert(padded.end(), bmp.begin(), bmp.end());
     testsupport::WriteFile(dir / "plain.bmp", bmp);
     testsupport::WriteFile(dir / "padded.bin", padded);
-    const DirectPlugin plugin(sourcestest::kBmpPlugin);
+    const DirectPlugin plugin(inputstest::kBmpPlugin);
     EXPECT_EQ(plugin.DecodeFile(dir / "plain.bmp"), SPI_SUCCESS);
     EXPECT_NE(plugin.DecodeFile(dir / "padded.bin"), SPI_SUCCESS);
     EXPECT_EQ(plugin.DecodeFile(dir / "padded.bin", 100), SPI_SUCCESS);

@@ -1,20 +1,20 @@
-#include "sources/image_loader.h"
+#include "inputs/image_loader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "platform/message_recorder.h"
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
 #include "tests/sources/loader_fakes.h"
 #include "tests/sources/plugin_fixture.h"
 
 namespace {
 
-using sourcestest::FakePlatform;
-using sourcestest::FakeSurface;
-using sourcestest::MakeBitmap;
-using sourcestest::PatternBitmap;
+using inputstest::FakePlatform;
+using inputstest::FakeSurface;
+using inputstest::MakeBitmap;
+using inputstest::PatternBitmap;
 
 const platform::WindowHandle kOwner{11};
 const std::string kNoPicture = "クリップボードに画像データがありません";
@@ -34,7 +34,7 @@ void ExpectOneMessage(const platform::MessageRecorder& recorder, const std::stri
 }
 
 // Fetches and converts the loader's picture as a job does; empty when either step fails.
-std::vector<uint8_t> FetchAndConvert(const sources::ImageLoader& loader, int32_t bit_fill_method = 0) {
+std::vector<uint8_t> FetchAndConvert(const inputs::ImageLoader& loader, int32_t bit_fill_method = 0) {
     std::vector<uint8_t> buffer(static_cast<size_t>(loader.Width()) * loader.Height() * 4, 0xCD);
     if (!loader.GetPixels(buffer.data())) return {};
     if (!loader.ConvertPixels(buffer.data(), bit_fill_method)) return {};
@@ -61,7 +61,7 @@ TEST_P(ClipboardFailures, ShowTheirMessageAndKeepTheHeldPicture) {
     const ClipboardFailure& c = GetParam();
     FakePlatform fakes;
     FakeSurface surface;
-    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    inputs::ImageLoader loader(kOwner, &surface, nullptr);
     fakes.clipboard->bitmap = PatternBitmap(4, 3, 32);
     ASSERT_TRUE(loader.ImportClipboard(false));
 
@@ -103,7 +103,7 @@ TEST(ImageLoaderClipboard, TakesItsOwnCopyAndPaintsTheBackgroundFirst) {
     platform::MessageRecorder recorder;
     FakePlatform fakes;
     FakeSurface surface;
-    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    inputs::ImageLoader loader(kOwner, &surface, nullptr);
     const platform::Bitmap original = PatternBitmap(5, 2, 32);
     fakes.clipboard->bitmap = original;
     ASSERT_TRUE(loader.ImportClipboard(true));
@@ -136,7 +136,7 @@ TEST(ImageLoaderClipboard, BackgroundThatCannotBePaintedDoesNotStopTheImport) {
     FakePlatform fakes;
     FakeSurface surface;
     surface.succeeds = false;
-    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    inputs::ImageLoader loader(kOwner, &surface, nullptr);
     fakes.clipboard->bitmap = PatternBitmap(3, 3, 16);
     EXPECT_TRUE(loader.ImportClipboard(true));
     ExpectOneMessage(recorder, kDrawFailed, platform::MessageIcon::Error);
@@ -145,7 +145,7 @@ TEST(ImageLoaderClipboard, BackgroundThatCannotBePaintedDoesNotStopTheImport) {
 
 TEST(ImageLoaderConvert, ThirtyTwoBitRowsBecomeRgbTopRowFirst) {
     FakePlatform fakes;
-    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
     // Bottom row blue, blue, blue; top row red, red, red (blue, green, red, unused).
     fakes.clipboard->bitmap = MakeBitmap(3, 2, 32, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,
                                                     0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0});
@@ -163,7 +163,7 @@ struct SixteenBitCase {
 TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
     platform::MessageRecorder recorder;
     FakePlatform fakes;
-    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
     const std::vector<SixteenBitCase> cases = {
         {0x7FFF, {248, 248, 248}, {255, 255, 255}}, {0x001F, {0, 0, 248}, {0, 0, 255}},
         {0x7C00, {248, 0, 0}, {255, 0, 0}},         {0x03E0, {0, 248, 0}, {0, 255, 0}},
@@ -195,7 +195,7 @@ TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
 
 TEST(ImageLoaderConvert, PaddingNeverShiftsTheNextRow) {
     FakePlatform fakes;
-    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
     // Three 16-bit pixels: 6 bytes and 2 of padding a row. Bottom row red, green, blue; top row
     // blue, green, red; padding bytes 0xEE that must not show.
     fakes.clipboard->bitmap = MakeBitmap(3, 2, 16, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xEE, 0xEE,
@@ -229,7 +229,7 @@ TEST(ImageLoaderConvert, PaddingNeverShiftsTheNextRow) {
 
 TEST(ImageLoaderConvert, OtherDepthsAreRefusedAndTheBufferIsLeftAlone) {
     FakePlatform fakes;
-    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
     for (int depth : {1, 4, 8}) {
         platform::MessageRecorder recorder;
         fakes.clipboard->bitmap = PatternBitmap(6, 2, depth);
@@ -246,18 +246,18 @@ TEST(ImageLoaderConvert, OtherDepthsAreRefusedAndTheBufferIsLeftAlone) {
 
 TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
     platform::MessageRecorder recorder;
-    const sourcestest::PluginFolders folders;
-    sourcestest::PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
-    sources::SusiePluginHost host(kOwner);
+    const inputstest::PluginFolders folders;
+    inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    inputs::SusiePluginHost host(kOwner);
     std::string patterns;
     host.LoadPlugins(patterns);
     // 2 x 2 at 24 bits: bottom row red, green; top row blue, white.
     const std::string path = folders.Current() + "/picture.tst";
-    testsupport::WriteFile(path, sourcestest::TestFormatFile(
-                                     sourcestest::InfoBlock({.width = 2, .height = 2, .bit_count = 24}),
+    testsupport::WriteFile(path, inputstest::TestFormatFile(
+                                     inputstest::InfoBlock({.width = 2, .height = 2, .bit_count = 24}),
                                      std::vector<uint8_t>{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
     FakeSurface surface;
-    sources::ImageLoader loader(kOwner, &surface, &host);
+    inputs::ImageLoader loader(kOwner, &surface, &host);
     ASSERT_TRUE(loader.LoadThroughPlugins(path, true));
     EXPECT_EQ(loader.BitsPerPixel(), 32);
     EXPECT_EQ(loader.Width(), 2u);
@@ -276,7 +276,7 @@ TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
 
 TEST(ImageLoaderPlugins, WithoutAHostNothingIsLoadedOrShown) {
     platform::MessageRecorder recorder;
-    sources::ImageLoader loader(kOwner, nullptr, nullptr);
+    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
     EXPECT_FALSE(loader.LoadThroughPlugins("/anything.bmp", true));
     EXPECT_FALSE(loader.HasPicture());
     EXPECT_TRUE(recorder.Messages().empty());
@@ -286,7 +286,7 @@ TEST(ImageLoaderPlatformDecoder, KeepsTheDecodersDepthForDrawingOnly) {
     platform::MessageRecorder recorder;
     FakePlatform fakes;
     FakeSurface surface;
-    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    inputs::ImageLoader loader(kOwner, &surface, nullptr);
     for (int depth : {24, 8, 32}) {
         fakes.decoded = PatternBitmap(300, 100, depth);
         ASSERT_TRUE(loader.LoadWithPlatformDecoder("/photos/a.jpg"));
@@ -308,7 +308,7 @@ TEST(ImageLoaderPlatformDecoder, KeepsTheDecodersDepthForDrawingOnly) {
 TEST(ImageLoaderPlatformDecoder, FailureLeavesNoPicture) {
     FakePlatform fakes;
     FakeSurface surface;
-    sources::ImageLoader loader(kOwner, &surface, nullptr);
+    inputs::ImageLoader loader(kOwner, &surface, nullptr);
     fakes.clipboard->bitmap = PatternBitmap(2, 2, 32);
     ASSERT_TRUE(loader.ImportClipboard(false));
     for (const std::optional<platform::Bitmap>& decoded :
@@ -327,7 +327,7 @@ TEST(ImageLoaderPlatformDecoder, FailureLeavesNoPicture) {
 TEST(ImageLoaderJob, LoaderWithoutSurfaceDrawsNothing) {
     platform::MessageRecorder recorder;
     FakePlatform fakes;
-    sources::ImageLoader loader({}, nullptr, nullptr);
+    inputs::ImageLoader loader({}, nullptr, nullptr);
     fakes.clipboard->bitmap = PatternBitmap(2, 2, 32);
     ASSERT_TRUE(loader.ImportClipboard(true));
     EXPECT_TRUE(loader.DrawPreview());

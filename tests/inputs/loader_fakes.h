@@ -10,9 +10,9 @@
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/image_decoder.h"
-#include "platform/preview_surface.h"
+#include "ui/preview_surface.h"
 
-namespace sourcestest {
+namespace inputstest {
 
 class FakeClipboard : public platform::Clipboard {
 public:
@@ -93,4 +93,4 @@ inline platform::Bitmap PatternBitmap(uint32_t width, uint32_t height, int bits_
     return MakeBitmap(width, height, bits_per_pixel, std::move(rows));
 }
 
-}  // namespace sourcestest
+}  // namespace inputstest

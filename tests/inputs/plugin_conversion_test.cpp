@@ -7,15 +7,15 @@
 #include <climits>
 
 #include "platform/message_recorder.h"
-#include "sources/image_loader.h"
-#include "sources/susie/plugin_host.h"
+#include "inputs/image_loader.h"
+#include "inputs/susie/plugin_host.h"
 #include "tests/sources/plugin_fixture.h"
 
 namespace {
 
-using sourcestest::InfoBlock;
-using sourcestest::InfoHeader;
-using sourcestest::PluginFolders;
+using inputstest::InfoBlock;
+using inputstest::InfoHeader;
+using inputstest::PluginFolders;
 using Rgb = std::array<uint8_t, 3>;
 
 const Rgb kRed{255, 0, 0};
@@ -40,12 +40,12 @@ class PluginConversion : public testing::TestWithParam<ConversionCase> {};
 TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
     const ConversionCase& c = GetParam();
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
-    sources::SusiePluginHost host({});
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    inputs::SusiePluginHost host({});
     std::string patterns;
     host.LoadPlugins(patterns);
     const std::string path = folders.Current() + "/picture.tst";
-    testsupport::WriteFile(path, sourcestest::TestFormatFile(InfoBlock(c.header), c.bits));
+    testsupport::WriteFile(path, inputstest::TestFormatFile(InfoBlock(c.header), c.bits));
 
     const auto bitmap = host.DecodeWithPlugins(path);
     ASSERT_TRUE(bitmap);
@@ -55,7 +55,7 @@ TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
     ASSERT_EQ(bitmap->rows.size(), bitmap->width * 4 * bitmap->height);
     for (uint32_t y = 0; y < bitmap->height; ++y) {
         for (uint32_t x = 0; x < bitmap->width; ++x) {
-            EXPECT_EQ(sourcestest::PixelAt(*bitmap, x, y), c.expected[y][x]) << "at " << x << ", " << y;
+            EXPECT_EQ(inputstest::PixelAt(*bitmap, x, y), c.expected[y][x]) << "at " << x << ", " << y;
             // The fourth byte of the display format is 0.
             EXPECT_EQ(bitmap->rows[((bitmap->height - 1 - y) * bitmap->width + x) * 4 + 3], 0);
         }
@@ -124,15 +124,15 @@ TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     const BadCase& c = GetParam();
     platform::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
-    sources::SusiePluginHost host({});
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    inputs::SusiePluginHost host({});
     std::string patterns;
     host.LoadPlugins(patterns);
     const std::string path = folders.Current() + "/picture.tst";
-    testsupport::WriteFile(path, sourcestest::TestFormatFile(c.info, c.bits));
+    testsupport::WriteFile(path, inputstest::TestFormatFile(c.info, c.bits));
 
     EXPECT_FALSE(host.DecodeWithPlugins(path));
-    sources::ImageLoader loader(platform::WindowHandle{3}, nullptr, &host);
+    inputs::ImageLoader loader(platform::WindowHandle{3}, nullptr, &host);
     EXPECT_FALSE(loader.LoadThroughPlugins(path, false));
     EXPECT_FALSE(loader.HasPicture());
     const auto messages = recorder.Messages();

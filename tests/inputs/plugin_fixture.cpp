@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace sourcestest {
+namespace inputstest {
 namespace {
 
 void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
@@ -175,4 +175,4 @@ std::array<uint8_t, 3> PixelAt(const platform::Bitmap& bitmap, uint32_t x, uint3
     return {pixel[2], pixel[1], pixel[0]};
 }
 
-}  // namespace sourcestest
+}  // namespace inputstest

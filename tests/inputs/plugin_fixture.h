@@ -15,7 +15,7 @@
 #include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 
-namespace sourcestest {
+namespace inputstest {
 
 // Plug-ins built by the test build (see test_plugin.cpp for what each variant does).
 inline const std::string kReaderPlugin = TESSAVO_TEST_PLUGIN_READER;
@@ -90,4 +90,4 @@ private:
 // Pixel (x, y), y counted from the top, of a 32-bit bottom-up bitmap, as red, green, blue.
 std::array<uint8_t, 3> PixelAt(const platform::Bitmap& bitmap, uint32_t x, uint32_t y);
 
-}  // namespace sourcestest
+}  // namespace inputstest

@@ -1,4 +1,4 @@
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 namespace {
 
-using sourcestest::PluginFolders;
-using sourcestest::PluginProbe;
+using inputstest::PluginFolders;
+using inputstest::PluginProbe;
 
 const platform::WindowHandle kOwner{7};
 const std::string kTooMany = "読み込めるSusieプラグインの最大数に達しました";
@@ -19,25 +19,25 @@ const std::string kInitFailed = "Susieプラグインの初期化に失敗しま
 
 // A one-pixel picture of the test format: red 30, green 20, blue 10.
 std::vector<uint8_t> OnePixelFile() {
-    return sourcestest::TestFormatFile(sourcestest::InfoBlock({.width = 1, .height = 1, .bit_count = 32}),
+    return inputstest::TestFormatFile(inputstest::InfoBlock({.width = 1, .height = 1, .bit_count = 32}),
                                        std::vector<uint8_t>{10, 20, 30, 0});
 }
 
 struct Loaded {
-    std::unique_ptr<sources::SusiePluginHost> host;
+    std::unique_ptr<inputs::SusiePluginHost> host;
     std::string patterns;
 };
 
 Loaded Load(int32_t not_search_registry = 0, std::string patterns = {}) {
     static engine::AdvOptionSettings settings;
     settings.NotSearchRegistry = not_search_registry;
-    Loaded loaded{std::make_unique<sources::SusiePluginHost>(kOwner), std::move(patterns)};
+    Loaded loaded{std::make_unique<inputs::SusiePluginHost>(kOwner), std::move(patterns)};
     loaded.host->SetSettings(&settings);
     loaded.host->LoadPlugins(loaded.patterns);
     return loaded;
 }
 
-std::vector<std::string> FileNames(const sources::SusiePluginHost& host) {
+std::vector<std::string> FileNames(const inputs::SusiePluginHost& host) {
     std::vector<std::string> names;
     for (int slot = 0; slot < host.Count(); ++slot) names.push_back(host.FileName(slot));
     return names;
@@ -59,10 +59,10 @@ TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
-    PluginFolders::Install(sourcestest::kTwoPatternPlugin, folders.Registry(), "b.spi");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Registry(), "a.spi");
-    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "c.spi");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "0.spi");
+    PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Registry(), "b.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "a.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "c.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "0.spi");
 
     const Loaded loaded = Load(0, "before;");
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"a.spi", "b.spi", "0.spi", "c.spi"}));
@@ -78,10 +78,10 @@ TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
 TEST(PluginHost, OnlyNamesEndingInSpiAreTriedWhateverTheirCase) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "upper.SPI");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi.bak");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.so");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "upper.SPI");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi.bak");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.so");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "spi");
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"upper.SPI"}));
     EXPECT_TRUE(recorder.Messages().empty());
@@ -90,9 +90,9 @@ TEST(PluginHost, OnlyNamesEndingInSpiAreTriedWhateverTheirCase) {
 TEST(PluginHost, ArchiveAndIncompletePluginsAreDroppedSilently) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kArchivePlugin, folders.Current(), "archive.spi");
-    PluginFolders::Install(sourcestest::kNoGetPicturePlugin, folders.Current(), "incomplete.spi");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kArchivePlugin, folders.Current(), "archive.spi");
+    PluginFolders::Install(inputstest::kNoGetPicturePlugin, folders.Current(), "incomplete.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
     EXPECT_EQ(loaded.patterns, "*.tst;");
@@ -105,7 +105,7 @@ TEST(PluginHost, FileTheLoaderRefusesIsReportedWithItsFullPath) {
     folders.SetRegistryFolder(folders.Registry());
     testsupport::WriteText(folders.Registry() + "/text.spi", "this is not a library");
     testsupport::WriteFile(folders.Current() + "/empty.spi", {});
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
     const auto messages = recorder.Messages();
@@ -136,14 +136,14 @@ TEST_P(PluginLimit, HundredAreLoadedAndEachFullFolderWarnsOnce) {
     for (int i = 0; i <= 100; ++i) {
         char name[16];
         std::snprintf(name, sizeof(name), "p%03d.spi", i);
-        PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Registry(), name);
+        PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Registry(), name);
     }
     testsupport::WriteText(folders.Current() + "/readme.txt", "not a plug-in");
     if (GetParam().current_has_plugin) {
-        PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+        PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     }
     const Loaded loaded = Load();
-    ASSERT_EQ(loaded.host->Count(), sources::SusiePluginHost::kMaxPlugins);
+    ASSERT_EQ(loaded.host->Count(), inputs::SusiePluginHost::kMaxPlugins);
     EXPECT_EQ(loaded.host->FileName(0), "p000.spi");
     EXPECT_EQ(loaded.host->FileName(99), "p099.spi");
     std::string expected_patterns;
@@ -166,8 +166,8 @@ TEST(PluginHost, NotSearchRegistryLoadsOnlyTheCurrentDirectory) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Registry(), "registry.spi");
-    PluginFolders::Install(sourcestest::kTwoPatternPlugin, folders.Current(), "current.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "registry.spi");
+    PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Current(), "current.spi");
     const Loaded skipping = Load(1);
     EXPECT_EQ(FileNames(*skipping.host), (std::vector<std::string>{"current.spi"}));
     EXPECT_EQ(skipping.patterns, "*.tw1;*.tw2;");
@@ -179,8 +179,8 @@ TEST(PluginHost, NotSearchRegistryLoadsOnlyTheCurrentDirectory) {
 TEST(PluginHost, WithoutRegistryValueOnlyTheCurrentDirectoryIsScanned) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Registry(), "registry.spi");
-    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "current.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "registry.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "current.spi");
     // No registry file at all; then a file without the value; then a value naming no folder.
     for (const std::string& text : {std::string(), std::string("[Software\\Quenthar\\Susie\\Plug-in]\nOther=1\n"),
                                     "[Software\\Quenthar\\Susie\\Plug-in]\nPath=" + folders.Path("missing") + "\n"}) {
@@ -194,7 +194,7 @@ TEST(PluginHost, WithoutRegistryValueOnlyTheCurrentDirectoryIsScanned) {
 TEST(PluginHost, RegistryNamingTheCurrentDirectoryLoadsItsPluginsTwice) {
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Current());
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi", "reader.spi"}));
     EXPECT_EQ(loaded.patterns, "*.tst;*.tst;");
@@ -202,8 +202,8 @@ TEST(PluginHost, RegistryNamingTheCurrentDirectoryLoadsItsPluginsTwice) {
 
 TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "b.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "b.spi");
     const Loaded loaded = Load();
     const PluginProbe first(folders.Current() + "/a.spi");
     const PluginProbe second(folders.Current() + "/b.spi");
@@ -238,8 +238,8 @@ TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {
 TEST(PluginHost, FirstSuccessfulGetPictureWinsWhateverIsSupportedSays) {
     const PluginFolders folders;
     // "a" claims nothing but decodes (inverting the bytes); "b" claims the file and decodes it.
-    PluginFolders::Install(sourcestest::kInvertingPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b.spi");
+    PluginFolders::Install(inputstest::kInvertingPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b.spi");
     const Loaded loaded = Load();
     const PluginProbe second(folders.Current() + "/b.spi");
     const std::string picture = folders.Current() + "/picture.tst";
@@ -248,14 +248,14 @@ TEST(PluginHost, FirstSuccessfulGetPictureWinsWhateverIsSupportedSays) {
     EXPECT_TRUE(loaded.host->AnyPluginSupports(picture));
     const auto bitmap = loaded.host->DecodeWithPlugins(picture);
     ASSERT_TRUE(bitmap);
-    EXPECT_EQ(sourcestest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{255 - 30, 255 - 20, 255 - 10}));
+    EXPECT_EQ(inputstest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{255 - 30, 255 - 20, 255 - 10}));
     EXPECT_EQ(second.GetPictureCalls(), 0);
 }
 
 TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kClaimAllPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b.spi");
+    PluginFolders::Install(inputstest::kClaimAllPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b.spi");
     const Loaded loaded = Load();
     const PluginProbe first(folders.Current() + "/a.spi");
     const PluginProbe second(folders.Current() + "/b.spi");
@@ -265,7 +265,7 @@ TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
     const auto bitmap = loaded.host->DecodeWithPlugins(picture);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->bits_per_pixel, 32);
-    EXPECT_EQ(sourcestest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
+    EXPECT_EQ(inputstest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
     EXPECT_EQ(first.GetPictureCalls(), 1);
     EXPECT_EQ(second.GetPictureCalls(), 1);
     EXPECT_EQ(second.LastName(), picture);
@@ -280,7 +280,7 @@ TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
 
 TEST(PluginHost, PathsLongerThan260BytesAreNeverHandedToAPlugin) {
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const Loaded loaded = Load();
     const PluginProbe probe(folders.Current() + "/reader.spi");
     const std::string prefix = folders.Current() + "/";
@@ -312,8 +312,8 @@ TEST(PluginHost, PathsLongerThan260BytesAreNeverHandedToAPlugin) {
 
 TEST(PluginHost, ConfigurationDialogIsThePluginsOwn) {
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "b.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "a.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "b.spi");
     const Loaded loaded = Load();
     const PluginProbe probe(folders.Current() + "/a.spi");
     loaded.host->ConfigurationDlg(0, 0x1234, 1);
@@ -331,7 +331,7 @@ TEST(PluginHost, ConfigurationDialogIsThePluginsOwn) {
 
 TEST(PluginHost, UnloadEmptiesTheTable) {
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const std::string picture = folders.Current() + "/picture.tst";
     testsupport::WriteFile(picture, OnePixelFile());
     const Loaded loaded = Load();

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <random>
 
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
 #include "tests/sources/plugin_fixture.h"
 
 namespace {
 
-using sourcestest::DirectPlugin;
-using sourcestest::PluginFolders;
+using inputstest::DirectPlugin;
+using inputstest::PluginFolders;
 using Rgb = std::array<uint8_t, 3>;
 
 struct PngSpec {
@@ -208,8 +208,8 @@ class PngPlugin : public testing::TestWithParam<PngSpec> {};
 TEST_P(PngPlugin, DecodesThroughTheHost) {
     const PngSpec& shape = GetParam();
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kPngPlugin, folders.Current(), "ifpng.spi");
-    sources::SusiePluginHost host({});
+    PluginFolders::Install(inputstest::kPngPlugin, folders.Current(), "ifpng.spi");
+    inputs::SusiePluginHost host({});
     std::string patterns;
     host.LoadPlugins(patterns);
     ASSERT_EQ(patterns, "*.png;");
@@ -223,7 +223,7 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
     ASSERT_EQ(bitmap->height, shape.height);
     for (uint32_t y = 0; y < shape.height; ++y) {
         for (uint32_t x = 0; x < shape.width; ++x) {
-            ASSERT_EQ(sourcestest::PixelAt(*bitmap, x, y), Expected(shape, x, y)) << "at " << x << ", " << y;
+            ASSERT_EQ(inputstest::PixelAt(*bitmap, x, y), Expected(shape, x, y)) << "at " << x << ", " << y;
         }
     }
 }
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PngPlugin, testing::ValuesIn(Specs()),
                          [](const testing::TestParamInfo<PngSpec>& param_info) { return param_info.param.name; });
 
 TEST(PngPluginFailures, EveryCutOfAFileFails) {
-    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    const DirectPlugin plugin(inputstest::kPngPlugin);
     for (const PngSpec& shape : {PngSpec{.name = "rgb"}, PngSpec{.name = "interlaced", .width = 9, .height = 9,
                                                                 .colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .interlaced = true},
                                 PngSpec{.name = "palette", .depth = 4, .colour_type = PNG_COLOR_TYPE_PALETTE,
@@ -262,7 +262,7 @@ void FixCrc(std::vector<uint8_t>& file, size_t data, size_t length) {
 }
 
 TEST(PngPluginFailures, DamagedFilesFail) {
-    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    const DirectPlugin plugin(inputstest::kPngPlugin);
     const std::vector<uint8_t> good = WritePng({.name = "rgb", .width = 16, .height = 16});
     const size_t ihdr = ChunkData(good, "IHDR");
     const size_t idat = ChunkData(good, "IDAT");
@@ -317,7 +317,7 @@ TEST(PngPluginFailures, DamagedFilesFail) {
 TEST(PngPluginFailures, RandomDamageNeverCrashes) {
     // Any result is allowed but a crash, a read outside the file (which the sanitizers catch) or
     // malformed blocks (which DecodeMemory checks).
-    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    const DirectPlugin plugin(inputstest::kPngPlugin);
     const std::vector<std::vector<uint8_t>> originals = {
         WritePng({.name = "rgba", .colour_type = PNG_COLOR_TYPE_RGB_ALPHA}),
         WritePng({.name = "interlaced", .width = 9, .height = 9, .depth = 2, .colour_type = PNG_COLOR_TYPE_PALETTE,
@@ -336,7 +336,7 @@ TEST(PngPluginFailures, RandomDamageNeverCrashes) {
 }
 
 TEST(PngPluginInfo, AnswersItsInformationAndPictureFacts) {
-    const DirectPlugin plugin(sourcestest::kPngPlugin);
+    const DirectPlugin plugin(inputstest::kPngPlugin);
     EXPECT_EQ(plugin.Info(0), "00IN");
     EXPECT_EQ(plugin.Info(2), "*.png");
     EXPECT_EQ(plugin.Info(4), "");
@@ -355,9 +355,9 @@ TEST(PngPluginInfo, AnswersItsInformationAndPictureFacts) {
 
 TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kBmpPlugin, folders.Current(), "ifbmp.spi");
-    PluginFolders::Install(sourcestest::kPngPlugin, folders.Current(), "ifpng.spi");
-    sources::SusiePluginHost host({});
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    PluginFolders::Install(inputstest::kPngPlugin, folders.Current(), "ifpng.spi");
+    inputs::SusiePluginHost host({});
     std::string patterns;
     host.LoadPlugins(patterns);
     EXPECT_EQ(patterns, "*.bmp;*.dib;*.png;");

@@ -8,7 +8,7 @@
 
 namespace {
 
-using sourcestest::ScopedEnvironment;
+using inputstest::ScopedEnvironment;
 using testsupport::TempDir;
 
 const std::string kKey = "Software\\Quenthar\\Susie\\Plug-in";

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "pipeline/thread_func.h"
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
 #include "tests/support/job_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
@@ -141,7 +141,7 @@ protected:
     void Bmp(const std::string& path) const { testsupport::WriteFile(path, bmp_); }
 
     testsupport::PluginFolders folders_;
-    sources::SusiePluginHost host_;
+    inputs::SusiePluginHost host_;
     std::string patterns_;
     std::vector<uint8_t> bmp_;
 };

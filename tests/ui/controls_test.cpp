@@ -15,8 +15,8 @@
 #include <QToolTip>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/about_dlg.h"
-#include "ui/status_dlg.h"
+#include "ui/about_dialog.h"
+#include "ui/status_dialog.h"
 #include "ui/tooltips.h"
 
 namespace uitest {
@@ -195,7 +195,7 @@ struct AboutWatcher {
     void Arm() {
         QTimer::singleShot(0, [this] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* about = qobject_cast<ui::CAboutDlg*>(top);
+                auto* about = qobject_cast<ui::AboutDialog*>(top);
                 if (!about || !about->isVisible()) continue;
                 title = about->windowTitle();
                 for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
@@ -248,7 +248,7 @@ TEST_F(Controls, TheStatusDialogSitsAtItsTemplatePositionsAndShowsThreeDigits) {
     context.Image = &image;
     context.Output = &output;
     context.Paths = &paths;
-    ui::CStatusDlg status(platform::WindowHandle{}, &context);
+    ui::StatusDialog status(platform::WindowHandle{}, &context);
     const ui::DialogUnits units(status.font());
     EXPECT_EQ(status.size(), units.MapSize(282, 165));
     EXPECT_EQ(status.windowTitle(), "処理中...");

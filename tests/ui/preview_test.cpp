@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/message_recorder.h"
-#include "sources/image_loader.h"
-#include "sources/preview_bitmaps.h"
-#include "sources/preview_placement.h"
+#include "inputs/image_loader.h"
+#include "ui/preview_bitmaps.h"
+#include "ui/preview_placement.h"
 #include "tests/sources/loader_fakes.h"
 
 namespace {
 
-using sourcestest::FakePlatform;
-using sourcestest::FakeSurface;
-using sourcestest::PatternBitmap;
+using inputstest::FakePlatform;
+using inputstest::FakeSurface;
+using inputstest::PatternBitmap;
 
 const std::string kDrawFailed = "プレビュー画像の描画に失敗しました";
 
@@ -27,7 +27,7 @@ class PreviewPlacement : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PreviewPlacement, PutsThePictureInTheBox) {
     const PlacementCase& c = GetParam();
-    EXPECT_EQ(sources::PlacePreview(c.width, c.height), c.expected) << c.width << " x " << c.height;
+    EXPECT_EQ(inputs::PlacePreview(c.width, c.height), c.expected) << c.width << " x " << c.height;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PreviewBitmaps, BackgroundIsOneGreyPixel) {
-    const platform::Bitmap& background = sources::BackgroundBitmap();
+    const platform::Bitmap& background = inputs::BackgroundBitmap();
     EXPECT_EQ(background.width, 1u);
     EXPECT_EQ(background.height, 1u);
     EXPECT_EQ(background.bits_per_pixel, 24);
@@ -59,7 +59,7 @@ TEST(PreviewBitmaps, BackgroundIsOneGreyPixel) {
 }
 
 TEST(PreviewBitmaps, FolderIsYellowOnTheBackgroundGrey) {
-    const platform::Bitmap& folder = sources::FolderBitmap();
+    const platform::Bitmap& folder = inputs::FolderBitmap();
     ASSERT_EQ(folder.width, 48u);
     ASSERT_EQ(folder.height, 48u);
     ASSERT_EQ(folder.bits_per_pixel, 24);
@@ -88,7 +88,7 @@ struct PreviewFixture : testing::Test {
     platform::MessageRecorder recorder;
     FakePlatform fakes;
     FakeSurface surface;
-    sources::ImageLoader loader{platform::WindowHandle{5}, &surface, nullptr};
+    inputs::ImageLoader loader{platform::WindowHandle{5}, &surface, nullptr};
 };
 
 TEST_F(PreviewFixture, NothingHeldDrawsNothing) {
@@ -129,7 +129,7 @@ TEST_F(PreviewFixture, ClearingHoldsAndPaintsTheBackground) {
     ASSERT_EQ(surface.calls.size(), 1u);
     EXPECT_EQ(surface.calls[0].source, (platform::Rect{0, 0, 1, 1}));
     EXPECT_EQ(surface.calls[0].destination, (platform::Rect{0, 0, 260, 220}));
-    EXPECT_EQ(surface.calls[0].picture.rows, sources::BackgroundBitmap().rows);
+    EXPECT_EQ(surface.calls[0].picture.rows, inputs::BackgroundBitmap().rows);
     // The background now counts as the held picture and is drawn as one pixel in the middle.
     EXPECT_TRUE(loader.HasPicture());
     EXPECT_EQ(loader.BitsPerPixel(), 24);
@@ -146,7 +146,7 @@ TEST_F(PreviewFixture, FolderMarkerSitsInTheMiddleAndIsRedrawnThere) {
     ASSERT_EQ(surface.calls.size(), 2u);
     EXPECT_EQ(surface.calls[1].source, (platform::Rect{0, 0, 48, 48}));
     EXPECT_EQ(surface.calls[1].destination, (platform::Rect{106, 86, 48, 48}));
-    EXPECT_EQ(surface.calls[1].picture.rows, sources::FolderBitmap().rows);
+    EXPECT_EQ(surface.calls[1].picture.rows, inputs::FolderBitmap().rows);
     ASSERT_TRUE(loader.DrawPreview());
     EXPECT_EQ(surface.calls[2].destination, (platform::Rect{106, 86, 48, 48}));
     EXPECT_EQ(loader.Width(), 48u);

@@ -13,7 +13,7 @@
 
 #include "tests/support/pictures.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/status_dlg.h"
+#include "ui/status_dialog.h"
 
 namespace uitest {
 namespace {
@@ -62,7 +62,7 @@ protected:
         return path;
     }
     // A window with a photograph as input, `output` as output and half its size as the target.
-    std::unique_ptr<ui::CTessavoDlg> PreparedWindow(const std::string& input, const std::string& output) {
+    std::unique_ptr<ui::MainWindow> PreparedWindow(const std::string& input, const std::string& output) {
         auto window = MakeWindow();
         window->show();
         EXPECT_TRUE(window->LoadInput(input));
@@ -72,15 +72,15 @@ protected:
         return window;
     }
     uint64_t Target() const { return photo_.size() / 2; }
-    static ui::CStatusDlg* Status(ui::CTessavoDlg& window) { return window.StatusDialog(); }
+    static ui::StatusDialog* Status(ui::MainWindow& window) { return window.StatusDialog(); }
     static QString Read(QWidget* dialog, int id) { return Control<QLineEdit>(dialog, id)->text(); }
-    static bool Completed(ui::CTessavoDlg& window) {
-        ui::CStatusDlg* status = window.StatusDialog();
+    static bool Completed(ui::MainWindow& window) {
+        ui::StatusDialog* status = window.StatusDialog();
         return status && status->windowTitle() == "処理完了" &&
                ui::FindControl<QPushButton>(status, 1)->text() == "閉じる";
     }
     static void Press(QWidget* dialog, int id) { QTest::mouseClick(Control(dialog, id), Qt::LeftButton); }
-    static bool Idle(ui::CTessavoDlg& window) {
+    static bool Idle(ui::MainWindow& window) {
         return !window.RunInProgress() && !window.StatusDialog() && window.isEnabled();
     }
 
@@ -90,25 +90,25 @@ protected:
 struct RefusalCase {
     const char* name;
     // Prepares the window; the input photo.jpg and the output out.jpg exist.
-    std::function<void(ui::CTessavoDlg&, const std::string& photo, const std::string& output)> setup;
+    std::function<void(ui::MainWindow&, const std::string& photo, const std::string& output)> setup;
     const char* message;
 };
 
-void SetText(ui::CTessavoDlg& window, int id, const char* text) { ui::FindControl<QLineEdit>(&window, id)->setText(text); }
-void SetUnit(ui::CTessavoDlg& window, int unit) { ui::FindControl<QComboBox>(&window, 1008)->setCurrentIndex(unit); }
+void SetText(ui::MainWindow& window, int id, const char* text) { ui::FindControl<QLineEdit>(&window, id)->setText(text); }
+void SetUnit(ui::MainWindow& window, int unit) { ui::FindControl<QComboBox>(&window, 1008)->setCurrentIndex(unit); }
 
 const RefusalCase kRefusals[] = {
     // Later faults are present too: the first check in order speaks.
-    {"NoInput", [](ui::CTessavoDlg& w, auto&, auto&) { SetText(w, 1006, "0"); },
+    {"NoInput", [](ui::MainWindow& w, auto&, auto&) { SetText(w, 1006, "0"); },
      "ファイルサイズを調整する画像が指定されていません"},
     {"NoOutput",
-     [](ui::CTessavoDlg& w, auto& photo, auto&) {
+     [](ui::MainWindow& w, auto& photo, auto&) {
          w.LoadInput(photo);
          SetText(w, 1006, "0");
      },
      "ファイルサイズ調整後の出力先が指定されていません"},
     {"NoTarget",
-     [](ui::CTessavoDlg& w, auto& photo, auto& out) {
+     [](ui::MainWindow& w, auto& photo, auto& out) {
          w.LoadInput(photo);
          w.Paths().Set(JobPaths::kDestination, out);
          SetText(w, 1006, "0");
@@ -116,7 +116,7 @@ const RefusalCase kRefusals[] = {
      },
      "目的サイズが指定されていません"},
     {"OverFourGB",
-     [](ui::CTessavoDlg& w, auto&, auto& out) {
+     [](ui::MainWindow& w, auto&, auto& out) {
          w.Paths().Set(JobPaths::kSource, out);  // named, but no picture loaded
          w.Paths().Set(JobPaths::kDestination, out);
          SetText(w, 1006, "5");
@@ -124,7 +124,7 @@ const RefusalCase kRefusals[] = {
      },
      "処理可能な上限ファイルサイズは4GBです"},
     {"NoPicture",
-     [](ui::CTessavoDlg& w, auto&, auto& out) {
+     [](ui::MainWindow& w, auto&, auto& out) {
          w.Paths().Set(JobPaths::kSource, out);
          w.Paths().Set(JobPaths::kDestination, out);
          SetText(w, 1006, "4");
@@ -132,20 +132,20 @@ const RefusalCase kRefusals[] = {
      },
      "ファイルサイズを調整する画像が読み込まれていません"},
     {"FolderIntoAFile",
-     [](ui::CTessavoDlg& w, auto& photo, auto&) {
+     [](ui::MainWindow& w, auto& photo, auto&) {
          w.LoadInput(std::filesystem::path(photo).parent_path().string());
          w.Paths().Set(JobPaths::kDestination, photo);
      },
      "出力先に無効なパスが指定されています"},
     {"EmptyTarget",
-     [](ui::CTessavoDlg& w, auto& photo, auto& out) {
+     [](ui::MainWindow& w, auto& photo, auto& out) {
          w.LoadInput(photo);
          w.Paths().Set(JobPaths::kDestination, out);
          SetText(w, 1006, "");
      },
      "Please enter an integer."},
     {"LowestQualityAbove100",
-     [](ui::CTessavoDlg& w, auto& photo, auto& out) {
+     [](ui::MainWindow& w, auto& photo, auto& out) {
          w.LoadInput(photo);
          w.Paths().Set(JobPaths::kDestination, out);
          ui::FindControl<QCheckBox>(&w, 1024)->setChecked(true);
@@ -199,7 +199,7 @@ TEST_F(Run, AFileRunReachesCompleteAndCloses) {
     ASSERT_TRUE(window->RunInProgress());
     EXPECT_FALSE(window->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
-    ui::CStatusDlg* status = Status(*window);
+    ui::StatusDialog* status = Status(*window);
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(status->isVisible());
 

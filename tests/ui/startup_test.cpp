@@ -9,7 +9,7 @@
 #include "platform/simd.h"
 #include "tests/support/pictures.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/tessavo_app.h"
+#include "ui/application.h"
 
 namespace uitest {
 namespace {
@@ -28,15 +28,15 @@ class StartUp : public UiTest {
 protected:
     // Runs the program as main() does, in the test's current directory; `act` gets the main
     // window once it is built and may close it.
-    int RunProgram(QStringList arguments, std::function<void(ui::CTessavoDlg&)> act) {
-        ui::CTessavoApp app;
+    int RunProgram(QStringList arguments, std::function<void(ui::MainWindow&)> act) {
+        ui::Application app;
         app.SetFileDialogs(ScriptedDialogs());
         app.SetMainWindowReady(std::move(act));
         arguments.prepend(QStringLiteral("tessavo"));
         return app.Run(arguments);
     }
     // Queues the closing of the window, which happens once its event loop runs.
-    static void CloseWhenRunning(ui::CTessavoDlg& window) {
+    static void CloseWhenRunning(ui::MainWindow& window) {
         QTimer::singleShot(0, &window, [&window] { window.close(); });
     }
 };
@@ -45,7 +45,7 @@ TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenOnClos
     ASSERT_FALSE(FileExists(SettingsPath()));
     const std::string own_settings = std::filesystem::current_path().string() + "/Tessavo.ini";
     int seen_kind = 0;
-    const int code = RunProgram({}, [&](ui::CTessavoDlg& window) {
+    const int code = RunProgram({}, [&](ui::MainWindow& window) {
         EXPECT_EQ(Control<QComboBox>(&window, 1007)->currentIndex(), 0);
         EXPECT_EQ(Control<QComboBox>(&window, 1008)->currentText(), "KB");
         EXPECT_EQ(Control<QLineEdit>(&window, 1006)->text(), "100");
@@ -94,7 +94,7 @@ TEST_P(Interval, OutsideOneToNinetyNineEndsTheProgramWithItsMessage) {
     testsupport::WriteText(std::filesystem::current_path().string() + "/Tessavo.ini",
                            std::string("[Option]\nFindOptimizeQualityInterval=") + c.stored + "\n");
     bool window_built = false;
-    const int code = RunProgram({}, [&](ui::CTessavoDlg& window) {
+    const int code = RunProgram({}, [&](ui::MainWindow& window) {
         window_built = true;
         // A window that refuses to start closes by itself; one that starts is closed here.
         if (!c.refused) CloseWhenRunning(window);
@@ -131,7 +131,7 @@ TEST_F(StartUp, OnlyTheFirstArgumentIsLoaded) {
     testsupport::WriteJpeg(second, testsupport::PhotoLike(32, 16));
     QString shown;
     QString info;
-    RunProgram({QString::fromStdString(first), QString::fromStdString(second)}, [&](ui::CTessavoDlg& window) {
+    RunProgram({QString::fromStdString(first), QString::fromStdString(second)}, [&](ui::MainWindow& window) {
         shown = Control<QLineEdit>(&window, 1001)->text();
         info = window.InfoLine();
         CloseWhenRunning(window);

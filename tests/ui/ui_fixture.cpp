@@ -75,12 +75,12 @@ ui::FileDialogs UiTest::ScriptedDialogs() {
     return dialogs;
 }
 
-std::unique_ptr<ui::CTessavoDlg> UiTest::MakeWindow(std::optional<std::string> first_argument) {
-    ui::CTessavoDlg::StartUp start_up;
+std::unique_ptr<ui::MainWindow> UiTest::MakeWindow(std::optional<std::string> first_argument) {
+    ui::MainWindow::StartUp start_up;
     start_up.settings_path = SettingsPath();
     start_up.first_argument = std::move(first_argument);
     start_up.file_dialogs = ScriptedDialogs();
-    return std::make_unique<ui::CTessavoDlg>(std::move(start_up));
+    return std::make_unique<ui::MainWindow>(std::move(start_up));
 }
 
 }  // namespace uitest

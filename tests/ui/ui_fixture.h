@@ -23,7 +23,7 @@
 #include "platform/message_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_layout.h"
-#include "ui/tessavo_dlg.h"
+#include "ui/main_window.h"
 
 namespace uitest {
 
@@ -99,7 +99,7 @@ protected:
     void WriteSettings(const std::string& text) const;
 
     // The main window, built as the program builds it, with the test's file dialogs.
-    std::unique_ptr<ui::CTessavoDlg> MakeWindow(std::optional<std::string> first_argument = std::nullopt);
+    std::unique_ptr<ui::MainWindow> MakeWindow(std::optional<std::string> first_argument = std::nullopt);
     ui::FileDialogs ScriptedDialogs();
 
     template <typename Widget = QWidget>

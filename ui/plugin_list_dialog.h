@@ -1,5 +1,5 @@
 #pragma once
-// CSusieListDlg (template 114, "Susieプラグインの設定"): the plug-ins loaded at start-up, by slot,
+// PluginListDialog (template 114, "Susieプラグインの設定"): the plug-ins loaded at start-up, by slot,
 // and the way to each one's own settings and version dialogs. It changes no setting of ours.
 // It has no OK or Cancel; the close box and Escape end it.
 
@@ -8,18 +8,18 @@
 class QComboBox;
 class QPushButton;
 
-namespace sources {
+namespace inputs {
 class SusiePluginHost;
 }
 
 namespace ui {
 
-class CSusieListDlg : public QDialog {
+class PluginListDialog : public QDialog {
     Q_OBJECT
 public:
     // `host` may be null, which lists no plug-in.
-    explicit CSusieListDlg(const sources::SusiePluginHost* host, QWidget* parent = nullptr);
-    ~CSusieListDlg() override;
+    explicit PluginListDialog(const inputs::SusiePluginHost* host, QWidget* parent = nullptr);
+    ~PluginListDialog() override;
 
     // What the plug-ins get as the owner of their dialogs: the native id of this dialog's window.
     uintptr_t OwnerForPlugins();
@@ -30,7 +30,7 @@ private:
     void CallConfiguration(int32_t function);
     bool SelectedHasConfiguration() const;
 
-    const sources::SusiePluginHost* host_;
+    const inputs::SusiePluginHost* host_;
     QComboBox* list_ = nullptr;       // 1115
     QPushButton* settings_ = nullptr;  // 1114
     QPushButton* version_ = nullptr;   // 1116

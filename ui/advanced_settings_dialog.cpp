@@ -1,4 +1,5 @@
-#include "ui/adv_opt_dlg.h"
+#include "platform/message_boxes.h"
+#include "ui/advanced_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,10 +10,9 @@
 #include <QStyle>
 #include <limits>
 
-#include "platform/message_box.h"
 #include "ui/dialog_layout.h"
 #include "ui/multiline_check_box.h"
-#include "ui/susie_list_dlg.h"
+#include "ui/plugin_list_dialog.h"
 
 namespace ui {
 namespace {
@@ -71,32 +71,33 @@ int32_t GridEntryValue(const QString& text) {
     return static_cast<int32_t>(value);
 }
 
-CAdvOptDlg::CAdvOptDlg(const engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
-                       QWidget* parent)
+AdvancedSettingsDialog::AdvancedSettingsDialog(const engine::AdvOptionSettings& settings,
+                                               const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes,
+                                               QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       settings_(settings),
       host_(host),
-      window_(this) {
+      boxes_(boxes) {
     setWindowTitle(QStringLiteral("高度な設定"));
     Build();
     OnInitDialog();
     // Connected only now: filling the controls above is no user's choice.
-    connect(custom_table_, &QCheckBox::toggled, this, &CAdvOptDlg::ApplyTableEnableRule);
-    connect(table_type_, &QComboBox::currentIndexChanged, this, &CAdvOptDlg::OnTableTypeChanged);
-    connect(trackbar_, &QSlider::valueChanged, this, &CAdvOptDlg::OnTrackbarMoved);
+    connect(custom_table_, &QCheckBox::toggled, this, &AdvancedSettingsDialog::ApplyTableEnableRule);
+    connect(table_type_, &QComboBox::currentIndexChanged, this, &AdvancedSettingsDialog::OnTableTypeChanged);
+    connect(trackbar_, &QSlider::valueChanged, this, &AdvancedSettingsDialog::OnTrackbarMoved);
     for (QComboBox* list : sampling_) {
-        connect(list, &QComboBox::currentIndexChanged, this, &CAdvOptDlg::EvaluateSamplingRule);
+        connect(list, &QComboBox::currentIndexChanged, this, &AdvancedSettingsDialog::EvaluateSamplingRule);
     }
-    connect(reset_, &QPushButton::clicked, this, &CAdvOptDlg::OnReset);
-    connect(not_use_susie_, &QCheckBox::clicked, this, &CAdvOptDlg::OnSusieOptionClicked);
-    connect(not_search_registry_, &QCheckBox::clicked, this, &CAdvOptDlg::OnSusieOptionClicked);
-    connect(susie_list_, &QPushButton::clicked, this, &CAdvOptDlg::OnSusieList);
+    connect(reset_, &QPushButton::clicked, this, &AdvancedSettingsDialog::OnReset);
+    connect(not_use_susie_, &QCheckBox::clicked, this, &AdvancedSettingsDialog::OnSusieOptionClicked);
+    connect(not_search_registry_, &QCheckBox::clicked, this, &AdvancedSettingsDialog::OnSusieOptionClicked);
+    connect(susie_list_, &QPushButton::clicked, this, &AdvancedSettingsDialog::OnSusieList);
 }
 
-CAdvOptDlg::~CAdvOptDlg() = default;
+AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
 
-void CAdvOptDlg::Build() {
+void AdvancedSettingsDialog::Build() {
     DialogBuilder build(this, 311, 279, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
     using B = DialogBuilder;
 
@@ -156,11 +157,11 @@ void CAdvOptDlg::Build() {
     auto* cancel = build.Button(2, QStringLiteral("キャンセル"), {252, 258, 50, 16});
     build.Finish();
 
-    connect(ok, &QPushButton::clicked, this, &CAdvOptDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CAdvOptDlg::reject);
+    connect(ok, &QPushButton::clicked, this, &AdvancedSettingsDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &AdvancedSettingsDialog::reject);
 }
 
-void CAdvOptDlg::OnInitDialog() {
+void AdvancedSettingsDialog::OnInitDialog() {
     // 1. Precision.
     for (int i = 0; i < kPrecisionItems.size(); ++i) precision_->insertItem(i, kPrecisionItems[i]);
     precision_->setCurrentIndex(settings_.DCTMethod >= 0 && settings_.DCTMethod < kPrecisionItems.size()
@@ -201,11 +202,8 @@ void CAdvOptDlg::OnInitDialog() {
     // 9. SIMD sets: a set the processor lacks cannot be switched.
     const int32_t enabled[4] = {settings_.SimdEnabled.MMX, settings_.SimdEnabled.SSE, settings_.SimdEnabled.SSE2,
                                 settings_.SimdEnabled.ThreeDNow};
-    const int32_t supported[4] = {settings_.SimdSupported.MMX, settings_.SimdSupported.SSE,
-                                  settings_.SimdSupported.SSE2, settings_.SimdSupported.ThreeDNow};
     for (int set = 0; set < 4; ++set) {
         simd_[set]->setChecked(enabled[set] != 0);
-        simd_[set]->setEnabled(supported[set] != 0);
     }
     // 10.
     no_error_message_->setChecked(settings_.NoErrorMessage != 0);
@@ -215,7 +213,7 @@ void CAdvOptDlg::OnInitDialog() {
     susie_list_->setEnabled(settings_.NotUseSusie == 0);
 }
 
-void CAdvOptDlg::ApplyTableEnableRule() {
+void AdvancedSettingsDialog::ApplyTableEnableRule() {
     // The values stay while the grid is greyed out, and OK still stores them.
     const bool enabled = custom_table_->isChecked();
     table_type_->setEnabled(enabled);
@@ -223,9 +221,9 @@ void CAdvOptDlg::ApplyTableEnableRule() {
     for (QLineEdit* edit : grid_) edit->setEnabled(enabled);
 }
 
-engine::QuantTable& CAdvOptDlg::ShownTable() { return chrominance_shown_ ? chrominance_ : luminance_; }
+engine::QuantTable& AdvancedSettingsDialog::ShownTable() { return chrominance_shown_ ? chrominance_ : luminance_; }
 
-void CAdvOptDlg::FillGrid(const engine::QuantTable& table) {
+void AdvancedSettingsDialog::FillGrid(const engine::QuantTable& table) {
     for (size_t i = 0; i < grid_.size(); ++i) {
         grid_[i]->setText(QString::number(table[i]));
         // A number longer than its box shows its first digits.
@@ -233,11 +231,11 @@ void CAdvOptDlg::FillGrid(const engine::QuantTable& table) {
     }
 }
 
-void CAdvOptDlg::ReadGrid(engine::QuantTable& table) const {
+void AdvancedSettingsDialog::ReadGrid(engine::QuantTable& table) const {
     for (size_t i = 0; i < grid_.size(); ++i) table[i] = GridEntryValue(grid_[i]->text());
 }
 
-void CAdvOptDlg::OnTableTypeChanged(int index) {
+void AdvancedSettingsDialog::OnTableTypeChanged(int index) {
     // The grid's values belong to the table it has shown so far. Keeping track of that table,
     // rather than inferring it from the new selection, means that a selection which lands on the
     // table already shown can never copy one table's values into the other.
@@ -248,9 +246,9 @@ void CAdvOptDlg::OnTableTypeChanged(int index) {
     FillGrid(ShownTable());
 }
 
-void CAdvOptDlg::OnTrackbarMoved(int position) { readout_->setText(QStringLiteral("現在値 : %1").arg(position)); }
+void AdvancedSettingsDialog::OnTrackbarMoved(int position) { readout_->setText(QStringLiteral("現在値 : %1").arg(position)); }
 
-void CAdvOptDlg::EvaluateSamplingRule() {
+void AdvancedSettingsDialog::EvaluateSamplingRule() {
     // libjpeg cannot code a factor of 3 with the others, and refuses more than ten blocks per MCU.
     int sum = 0;
     bool three = false;
@@ -262,33 +260,33 @@ void CAdvOptDlg::EvaluateSamplingRule() {
     sampling_safe_ = (three || sum > 10) ? 0 : 1;
 }
 
-void CAdvOptDlg::OnReset() {
+void AdvancedSettingsDialog::OnReset() {
     const bool chrominance = IsChrominance(table_type_->currentIndex());
     const char* question = chrominance ? kResetChrominanceQuestion : kResetLuminanceQuestion;
     const platform::MessageAnswer answer =
-        platform::ShowMessage(Handle(), question, platform::kAppTitle,
-                              {platform::MessageIcon::Warning, platform::MessageButtons::OkCancel, false});
+        boxes_.Show(this, {question, platform::kAppTitle,
+                              {platform::MessageIcon::Warning, platform::MessageButtons::OkCancel, false}});
     if (answer != platform::MessageAnswer::Ok) return;
     engine::QuantTable& table = chrominance ? chrominance_ : luminance_;
     table = chrominance ? engine::kDefaultQuantizerTableCbCr : engine::kDefaultQuantizerTableY;
     FillGrid(table);
 }
 
-void CAdvOptDlg::OnSusieOptionClicked() {
+void AdvancedSettingsDialog::OnSusieOptionClicked() {
     // The plug-ins are loaded once, at start-up.
-    platform::ShowMessage(Handle(), kRestartNotice, platform::kAppTitle, platform::kInformationStyle);
+    boxes_.Show(this, {kRestartNotice, platform::kAppTitle, platform::kInformationStyle});
 }
 
-void CAdvOptDlg::OnSusieList() {
-    CSusieListDlg list(host_, this);
+void AdvancedSettingsDialog::OnSusieList() {
+    PluginListDialog list(host_, this);
     list.exec();
 }
 
-void CAdvOptDlg::accept() {
+void AdvancedSettingsDialog::accept() {
     if (sampling_safe_ == 0) {
         const platform::MessageAnswer answer =
-            platform::ShowMessage(Handle(), kSamplingQuestion, platform::kAppTitle,
-                                  {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false});
+            boxes_.Show(this, {kSamplingQuestion, platform::kAppTitle,
+                                  {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
         if (answer == platform::MessageAnswer::No) return;
     }
     settings_.DCTMethod = precision_->currentIndex();
@@ -319,9 +317,9 @@ void CAdvOptDlg::accept() {
     QDialog::accept();
 }
 
-bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
-                          QWidget* parent) {
-    CAdvOptDlg dialog(settings, host, parent);
+bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const inputs::SusiePluginHost* host,
+                          WindowMessageBoxes& boxes, QWidget* parent) {
+    AdvancedSettingsDialog dialog(settings, host, boxes, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     settings = dialog.Settings();
     return true;

@@ -1,5 +1,5 @@
-// Message boxes as Qt shows them. A box asked for by the job or monitor thread is shown by the GUI
-// thread while the asking thread waits, as a modal box blocks its caller.
+// Message boxes as Qt shows them. A box asked for by a run's worker is shown by the GUI thread
+// while the worker waits, as a modal box blocks its caller.
 
 #include <QMessageBox>
 #include <QPointer>
@@ -8,7 +8,6 @@
 
 #include "ui/gui_thread.h"
 #include "ui/qt_platform.h"
-#include "ui/qt_window.h"
 
 namespace ui {
 namespace {
@@ -36,8 +35,10 @@ constexpr ButtonText kButtonTexts[] = {
     {QMessageBox::No, "いいえ(&N)"},
 };
 
-platform::MessageAnswer ShowOnGuiThread(platform::WindowHandle owner, const std::string& text,
-                                        const std::string& title, platform::MessageStyle style) {
+platform::MessageAnswer ShowOnGuiThread(QWidget* owner, const platform::Message& message) {
+    const std::string& text = message.text;
+    const std::string& title = message.title;
+    const platform::MessageStyle style = message.style;
     // On the heap with a guard: the owner may go away while the box is open, and takes its
     // children with it.
     QPointer<QMessageBox> box = new QMessageBox(DialogParentFor(owner));
@@ -69,9 +70,9 @@ platform::MessageAnswer ShowOnGuiThread(platform::WindowHandle owner, const std:
     if (style.topmost) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!box->parentWidget()) {
         // A disabled owner cannot be the parent; it still keeps the box above it.
-        if (QWidget* widget = WidgetFor(owner)) {
+        if (owner) {
             box->winId();
-            if (QWindow* owner_window = widget->window()->windowHandle()) box->windowHandle()->setTransientParent(owner_window);
+            if (QWindow* owner_window = owner->window()->windowHandle()) box->windowHandle()->setTransientParent(owner_window);
         }
     }
     const int result = box->exec();
@@ -94,11 +95,9 @@ platform::MessageAnswer ShowOnGuiThread(platform::WindowHandle owner, const std:
 
 }  // namespace
 
-platform::MessageAnswer ShowQtMessageBox(platform::WindowHandle owner, const std::string& text,
-                                         const std::string& title, platform::MessageStyle style) {
-    return RunOnGuiThread([&] { return ShowOnGuiThread(owner, text, title, style); });
+platform::MessageAnswer QtMessageBoxes::Show(QWidget* owner, const platform::Message& message) {
+    QPointer<QWidget> guarded = owner;
+    return RunOnGuiThread([&] { return ShowOnGuiThread(guarded.data(), message); });
 }
-
-void InstallQtMessageBoxes() { platform::SetMessageBoxImpl(ShowQtMessageBox); }
 
 }  // namespace ui

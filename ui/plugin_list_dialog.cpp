@@ -1,9 +1,9 @@
-#include "ui/susie_list_dlg.h"
+#include "ui/plugin_list_dialog.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
 #include "ui/dialog_layout.h"
 
 namespace ui {
@@ -18,7 +18,7 @@ constexpr int32_t kSettingsDialog = 1;
 
 }  // namespace
 
-CSusieListDlg::CSusieListDlg(const sources::SusiePluginHost* host, QWidget* parent)
+PluginListDialog::PluginListDialog(const inputs::SusiePluginHost* host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       host_(host) {
@@ -31,16 +31,16 @@ CSusieListDlg::CSusieListDlg(const sources::SusiePluginHost* host, QWidget* pare
     build.Finish();
 
     OnInitDialog();
-    connect(list_, &QComboBox::currentIndexChanged, this, &CSusieListDlg::OnSelectionChanged);
+    connect(list_, &QComboBox::currentIndexChanged, this, &PluginListDialog::OnSelectionChanged);
     connect(settings_, &QPushButton::clicked, this, [this] { CallConfiguration(kSettingsDialog); });
     connect(version_, &QPushButton::clicked, this, [this] { CallConfiguration(kVersionDialog); });
 }
 
-CSusieListDlg::~CSusieListDlg() = default;
+PluginListDialog::~PluginListDialog() = default;
 
-uintptr_t CSusieListDlg::OwnerForPlugins() { return static_cast<uintptr_t>(winId()); }
+uintptr_t PluginListDialog::OwnerForPlugins() { return static_cast<uintptr_t>(winId()); }
 
-void CSusieListDlg::OnInitDialog() {
+void PluginListDialog::OnInitDialog() {
     const int count = host_ ? host_->Count() : 0;
     if (count == 0) {
         list_->setEnabled(false);
@@ -54,18 +54,18 @@ void CSusieListDlg::OnInitDialog() {
     OnSelectionChanged(0);
 }
 
-bool CSusieListDlg::SelectedHasConfiguration() const {
+bool PluginListDialog::SelectedHasConfiguration() const {
     const int slot = list_->currentIndex();
     return host_ && slot >= 0 && slot < host_->Count() && host_->HasConfigurationDlg(slot);
 }
 
-void CSusieListDlg::OnSelectionChanged(int) {
+void PluginListDialog::OnSelectionChanged(int) {
     const bool has_dialog = SelectedHasConfiguration();
     settings_->setEnabled(has_dialog);
     version_->setEnabled(has_dialog);
 }
 
-void CSusieListDlg::CallConfiguration(int32_t function) {
+void PluginListDialog::CallConfiguration(int32_t function) {
     // The plug-in's dialog runs inside the call; its result means nothing to us.
     if (!SelectedHasConfiguration()) return;
     host_->ConfigurationDlg(list_->currentIndex(), OwnerForPlugins(), function);

@@ -1,4 +1,5 @@
-#include "ui/tessavo_dlg.h"
+#include "platform/message_boxes.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,24 +22,21 @@
 
 #include "engine/profile.h"
 #include "engine/settings_file.h"
-#include "pipeline/exif_ctrl.h"
-#include "pipeline/file_ctrl.h"
-#include "pipeline/start_checks.h"
-#include "platform/beep.h"
-#include "platform/message_box.h"
-#include "platform/simd.h"
-#include "ui/about_dlg.h"
+#include "pipeline/exif_segment.h"
+#include "pipeline/file_facts.h"
+#include "pipeline/planning.h"
+#include "ui/about_dialog.h"
 #include "ui/dialog_layout.h"
 #include "ui/preview_canvas.h"
-#include "ui/qt_platform.h"
 #include "ui/resources.h"
-#include "ui/status_dlg.h"
+#include "ui/run_bridge.h"
+#include "ui/status_dialog.h"
 #include "ui/tooltips.h"
 
 namespace ui {
 namespace {
 
-using engine::JobPaths;
+using pipeline::InputKind;
 
 constexpr const char* kCaption = "Tessavo";
 constexpr size_t kPatternListBytes = 64000;
@@ -76,11 +74,6 @@ constexpr Tip kTips[] = {
     {1014, "処理を開始します"},
 };
 
-bool IsRunMessage(int type) {
-    return (type >= static_cast<int>(engine::WM_JOB_FINISHED) && type <= static_cast<int>(engine::WM_JOB_CANCEL)) ||
-           (type >= static_cast<int>(engine::WM_STATUS_OPEN) && type <= static_cast<int>(engine::WM_STATUS_CLOSE_ACK));
-}
-
 // A number as the field exchange reads it: blanks around an optional sign and decimal digits,
 // nothing else, within the 32-bit range.
 bool ParseInteger(const QString& text, int32_t& value) {
@@ -104,38 +97,31 @@ std::string ComposeInfo(const char* format, uint32_t width, uint32_t height, int
 
 }  // namespace
 
-CTessavoDlg::CTessavoDlg(StartUp start_up, QWidget* parent)
+MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       settings_path_(std::move(start_up.settings_path)),
-      window_(this),
-      file_dialogs_(std::move(start_up.file_dialogs)) {
-    context_.Image = &image_;
-    context_.Output = &output_;
-    context_.Paths = &paths_;
-    context_.InputKind = engine::FileInput;
-
+      services_(std::move(start_up.services)),
+      own_boxes_(*services_.message_boxes, this) {
     // 1. The controls of the template.
     BuildControls();
     // 2. The About item: no system menu can be extended portably, so the window offers it as its
     // context menu; F1 opens it as well.
     about_action_ = new QAction(QString::fromUtf8(kAboutMenuText), this);
-    connect(about_action_, &QAction::triggered, this, &CTessavoDlg::ShowAbout);
+    connect(about_action_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(about_action_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // 3. Icon 128.
     setWindowIcon(ProgramIcon());
-    // 4. The plug-in host and the image loader, which paints into the preview frame.
-    host_ = std::make_unique<sources::SusiePluginHost>(Handle());
-    loader_ = std::make_unique<sources::ImageLoader>(Handle(), preview_, host_.get());
+    // 4. The plug-in host and the image loader, whose picture the preview frame shows.
+    host_ = std::make_unique<inputs::SusiePluginHost>(own_boxes_);
+    loader_ = std::make_unique<inputs::ImageLoader>(
+        inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
+    preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
     // 5. The settings.
     engine::Profile profile(settings_path_);
     engine::LoadSettings(profile, option_, adv_);
-    // 6.
-    context_.MainWindow = Handle();
-    context_.StatusWindow = platform::WindowHandle{};
-    // 7. The plug-ins and their patterns.
-    context_.PluginHost = host_.get();
+    // 6, 7. The plug-ins and their patterns.
     try {
         patterns_.reserve(kPatternListBytes);
     } catch (const std::bad_alloc&) {
@@ -143,36 +129,30 @@ CTessavoDlg::CTessavoDlg(StartUp start_up, QWidget* parent)
         RequestEnd();
         return;
     }
-    if (adv_.NotUseSusie == 0) {
-        host_->SetSettings(&adv_);
-        host_->LoadPlugins(patterns_);
-    }
-    context_.PluginPatterns = &patterns_;
+    if (adv_.NotUseSusie == 0) host_->LoadPlugins(patterns_, adv_.NotSearchRegistry == 0);
     // 8. Lists, check boxes and tips.
     WriteOptionControls();
     if (option_.ToolTip != 0) InstallToolTips();
-    // 9.
-    DetectInstructionSets();
-    // 10. The first argument of the command line; only the decoders' own messages are shown.
+    // 9. The first argument of the command line; only the decoders' own messages are shown.
     if (start_up.first_argument) LoadInput(*start_up.first_argument);
-    // 11.
+    // 10.
     if (const std::optional<std::string> message = engine::IntervalCheckMessage(option_)) {
         ShowMessage(*message, platform::kErrorStyle);
         RequestEnd();
     }
-    // 12.
+    // 11.
     WriteEditBoxes();
     RefreshControlStates();
     qApp->installEventFilter(this);
 }
 
-CTessavoDlg::~CTessavoDlg() {
+MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     if (run_) {
-        // Only reached when the window is torn down from outside during a run: the threads are
-        // told to end and are waited for before the records they read go away.
-        run_->OnJobCancel();
-        run_->OnCloseAck();
+        // Only reached when the window is torn down from outside during a run: the run is told to
+        // stop, a box it waits for is answered, and it is waited for before what it reads goes away.
+        run_->RequestStop();
+        bridge_->Release();
         run_.reset();
     }
     delete status_;
@@ -182,20 +162,19 @@ CTessavoDlg::~CTessavoDlg() {
     ReadOptionControls();
     engine::Profile profile(settings_path_);
     engine::SaveSettings(profile, option_, adv_);
-    if (loader_->HasPicture()) loader_->ClearPreview();
+    if (loader_->HasPicture()) preview_->ClearPreview();
+    preview_.reset();
     loader_.reset();
     host_.reset();  // unloads the plug-ins
-    context_.PluginHost = nullptr;
-    context_.PluginPatterns = nullptr;
 }
 
-void CTessavoDlg::RequestEnd() {
+void MainWindow::RequestEnd() {
     exit_code_ = 1;
     // The window closes as soon as its event loop runs; initialisation goes on to its end.
     QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
 }
 
-void CTessavoDlg::BuildControls() {
+void MainWindow::BuildControls() {
     setWindowTitle(QString::fromUtf8(kCaption));
     setAcceptDrops(true);
     DialogBuilder build(this, 342, 255);
@@ -208,7 +187,7 @@ void CTessavoDlg::BuildControls() {
     output_edit_ = build.Edit(1004, {10, 50, 206, 14});
     save_button_ = build.Button(1005, QStringLiteral("保存"), {222, 48, 50, 14});
     overwrite_ = build.CheckBox(1010, QStringLiteral("上書きする"), {277, 48, 46, 10});
-    preview_ = build.Place(new PreviewCanvas, 1015, {12, 78, 150, 150});
+    preview_frame_ = build.Place(new PreviewCanvas, 1015, {12, 78, 150, 150});
     build.GroupBox(QStringLiteral("オプション"), {174, 72, 156, 126});
     build.Label(QStringLiteral("Jpeg圧縮モード"), {186, 87, 45, 8});
     comp_mode_ = build.DropDownList(1007, {241, 84, 78, 57},
@@ -235,19 +214,19 @@ void CTessavoDlg::BuildControls() {
     const int bar_height = status_bar_->sizeHint().height();
     status_bar_->setGeometry(0, height() - bar_height, width(), bar_height);
 
-    connect(open_button_, &QPushButton::clicked, this, &CTessavoDlg::OnOpen);
-    connect(clipboard_button_, &QPushButton::clicked, this, &CTessavoDlg::OnClipboard);
-    connect(save_button_, &QPushButton::clicked, this, &CTessavoDlg::OnSave);
-    connect(overwrite_, &QCheckBox::clicked, this, &CTessavoDlg::RefreshControlStates);
-    connect(lowest_enabled_, &QCheckBox::clicked, this, &CTessavoDlg::RefreshControlStates);
+    connect(open_button_, &QPushButton::clicked, this, &MainWindow::OnOpen);
+    connect(clipboard_button_, &QPushButton::clicked, this, &MainWindow::OnClipboard);
+    connect(save_button_, &QPushButton::clicked, this, &MainWindow::OnSave);
+    connect(overwrite_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
+    connect(lowest_enabled_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
     connect(advanced_button_, &QPushButton::clicked, this, [this] {
         if (run_) return;
         if (advanced_settings_) advanced_settings_(*this);
     });
-    connect(start_button_, &QPushButton::clicked, this, &CTessavoDlg::OnStart);
+    connect(start_button_, &QPushButton::clicked, this, &MainWindow::OnStart);
 }
 
-void CTessavoDlg::InstallToolTips() {
+void MainWindow::InstallToolTips() {
     // The tips speak the dialog's font, like the rest of the window.
     QToolTip::setFont(font());
     for (const Tip& tip : kTips) {
@@ -255,27 +234,17 @@ void CTessavoDlg::InstallToolTips() {
     }
 }
 
-void CTessavoDlg::DetectInstructionSets() {
-    // The masked bits themselves are stored (1, 4, 8, 2), and what the processor lacks is never enabled.
-    const int mask = platform::QuerySimdSupport();
-    adv_.SimdSupported.MMX = mask & platform::kSimdMmx;
-    adv_.SimdSupported.SSE = mask & platform::kSimdSse;
-    adv_.SimdSupported.SSE2 = mask & platform::kSimdSse2;
-    adv_.SimdSupported.ThreeDNow = mask & platform::kSimd3DNow;
-    adv_.SimdEnabled = adv_.SimdSupported;
+void MainWindow::ShowMessage(const std::string& text, platform::MessageStyle style) {
+    services_.message_boxes->Show(this, {text, platform::kAppTitle, style});
 }
 
-void CTessavoDlg::ShowMessage(const std::string& text, platform::MessageStyle style) {
-    platform::ShowMessage(Handle(), text, platform::kAppTitle, style);
-}
+QString MainWindow::InfoLine() const { return status_bar_->currentMessage(); }
 
-QString CTessavoDlg::InfoLine() const { return status_bar_->currentMessage(); }
-
-bool CTessavoDlg::ShiftHeld() const { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; }
+bool MainWindow::ShiftHeld() const { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; }
 
 // ---- Controls and field exchange ----
 
-void CTessavoDlg::WriteOptionControls() {
+void MainWindow::WriteOptionControls() {
     comp_mode_->setCurrentIndex(option_.CompMode);
     size_unit_->setCurrentIndex(option_.MaxSizeUnit);
     overwrite_->setChecked(option_.OverWrite != 0);
@@ -285,7 +254,7 @@ void CTessavoDlg::WriteOptionControls() {
     lowest_enabled_->setChecked(option_.EnableLowestQuality != 0);
 }
 
-void CTessavoDlg::ReadOptionControls() {
+void MainWindow::ReadOptionControls() {
     option_.CompMode = comp_mode_->currentIndex();
     option_.MaxSizeUnit = size_unit_->currentIndex();
     option_.EnableLowestQuality = lowest_enabled_->isChecked() ? 1 : 0;
@@ -295,7 +264,7 @@ void CTessavoDlg::ReadOptionControls() {
     option_.OverWrite = overwrite_->isChecked() ? 1 : 0;
 }
 
-bool CTessavoDlg::ReadEditBoxes(bool report) {
+bool MainWindow::ReadEditBoxes(bool report) {
     const auto fail = [&](QLineEdit* box, const char* text) {
         if (report) {
             ShowMessage(text, platform::kWarningStyle);
@@ -316,20 +285,19 @@ bool CTessavoDlg::ReadEditBoxes(bool report) {
     return true;
 }
 
-void CTessavoDlg::WriteEditBoxes() {
+void MainWindow::WriteEditBoxes() {
     input_edit_->setText(shown_input_);
     output_edit_->setText(shown_output_);
     max_size_->setText(QString::number(option_.MaxSize));
     lowest_quality_->setText(QString::number(option_.LowestQuality));
 }
 
-void CTessavoDlg::RefreshControlStates() {
+void MainWindow::RefreshControlStates() {
     ReadEditBoxes();
-    if (!paths_.Get(JobPaths::kSource).empty()) {
-        const int32_t kind = context_.InputKind;
-        if (kind == engine::ClipboardInput || kind == engine::PluginInput) {
+    if (!source_path_.empty()) {
+        if (input_kind_ == InputKind::Clipboard || input_kind_ == InputKind::PluginFile) {
             overwrite_->setEnabled(false);
-            if (kind == engine::ClipboardInput) input_edit_->setEnabled(false);
+            if (input_kind_ == InputKind::Clipboard) input_edit_->setEnabled(false);
         } else {
             overwrite_->setEnabled(true);
             input_edit_->setEnabled(true);
@@ -343,31 +311,32 @@ void CTessavoDlg::RefreshControlStates() {
 
 // ---- Input and output ----
 
-bool CTessavoDlg::LoadInput(const std::string& path) {
-    if (pipeline::CFileCtrl::IsDirectory(path)) {
+void MainWindow::SetSource(const std::string& path, InputKind kind) {
+    shown_input_ = ToQtPath(path);
+    source_path_ = path;
+    input_kind_ = kind;
+}
+
+bool MainWindow::LoadInput(const std::string& path) {
+    if (pipeline::IsDirectory(path)) {
         // A folder: the check box and the output stay as they are.
-        shown_input_ = ToQtPath(path);
-        paths_.Set(JobPaths::kSource, engine::AddLongPathPrefix(path));
-        context_.InputKind = engine::FolderInput;
-        loader_->ClearPreview();
-        loader_->ShowFolderMarker();
+        SetSource(path, InputKind::Folder);
+        preview_->ClearPreview();
+        preview_->ShowFolderMarker();
     } else {
+        // The paths and the kind change before the decoding; a failed decoding leaves them changed.
         if (pipeline::IsJpegName(path)) {
-            shown_input_ = ToQtPath(path);
-            paths_.Set(JobPaths::kSource, engine::AddLongPathPrefix(path));
-            context_.InputKind = engine::FileInput;
-            loader_->ClearPreview();
+            SetSource(path, InputKind::File);
+            preview_->ClearPreview();
             if (!loader_->LoadWithPlatformDecoder(path)) return false;
         } else {
             if (adv_.NotUseSusie != 0) return false;
             if (!host_->AnyPluginSupports(path)) return false;
-            shown_input_ = ToQtPath(path);
-            paths_.Set(JobPaths::kSource, engine::AddLongPathPrefix(path));
-            context_.InputKind = engine::PluginInput;
-            loader_->ClearPreview();
-            if (!loader_->LoadThroughPlugins(path, true)) return false;
+            SetSource(path, InputKind::PluginFile);
+            preview_->ClearPreview();
+            if (!preview_->LoadThroughPlugins(path)) return false;
         }
-        if (!loader_->DrawPreview()) return false;
+        if (!preview_->DrawPreview()) return false;
         overwrite_->setChecked(false);
     }
     WriteEditBoxes();
@@ -375,46 +344,45 @@ bool CTessavoDlg::LoadInput(const std::string& path) {
     return true;
 }
 
-void CTessavoDlg::UpdateInfoLine() {
-    const int32_t kind = context_.InputKind;
-    if (kind == engine::ClipboardInput || kind == engine::PluginInput) {
-        const char* format = kind == engine::ClipboardInput ? "画像情報 : %1 x %2 (%3 bit)" : "画像情報 : %1 x %2 (%3 bit) [Susie]";
+void MainWindow::UpdateInfoLine() {
+    if (input_kind_ == InputKind::Clipboard || input_kind_ == InputKind::PluginFile) {
+        const char* format = input_kind_ == InputKind::Clipboard ? "画像情報 : %1 x %2 (%3 bit)"
+                                                                 : "画像情報 : %1 x %2 (%3 bit) [Susie]";
         status_bar_->showMessage(QString::fromStdString(
             ComposeInfo(format, loader_->Width(), loader_->Height(), loader_->BitsPerPixel())));
         RefreshControlStates();
         return;
     }
-    const std::string source = paths_.Get(JobPaths::kSource);
     QString text;
-    if (pipeline::CFileCtrl::IsDirectory(source)) {
+    if (pipeline::IsDirectory(source_path_)) {
         text = QStringLiteral("画像情報 : (フォルダ入力)");
     } else {
         text = QStringLiteral("画像情報 : %1 x %2 (%3 bit, %4)")
                    .arg(loader_->Width())
                    .arg(loader_->Height())
                    .arg(loader_->BitsPerPixel())
-                   .arg(QString::fromStdString(pipeline::CFileCtrl::FormatSize(source)));
-        const pipeline::CExifCtrl exif(Handle());
-        if (exif.FindExif(source) != 0) text += QStringLiteral(" [Exif]");
+                   .arg(QString::fromStdString(pipeline::FormatFileSize(source_path_)));
+        const pipeline::ExifLocation exif = pipeline::FindExifSegmentInFile(source_path_);
+        if (!exif.header_ok) ShowMessage(pipeline::kExifHeaderMessage, platform::kWarningStyle);
+        if (exif.offset != 0) text += QStringLiteral(" [Exif]");
     }
     status_bar_->showMessage(text);
 }
 
-void CTessavoDlg::OnOpen() {
+void MainWindow::OnOpen() {
     if (run_) return;
     ReadEditBoxes();
     if (ShiftHeld()) {
-        const std::string folder = pipeline::CFileCtrl::BrowseFolder(Handle(), false);
+        const std::string folder =
+            services_.file_dialogs.browse_folder ? services_.file_dialogs.browse_folder(this, false) : std::string();
         if (folder.empty()) return;
         // Choosing an input folder this way clears the output.
-        shown_input_ = ToQtPath(folder);
-        paths_.Set(JobPaths::kSource, engine::AddLongPathPrefix(folder));
+        SetSource(folder, InputKind::Folder);
         shown_output_.clear();
-        paths_.Set(JobPaths::kDestination, std::string());
-        context_.InputKind = engine::FolderInput;
+        destination_path_.clear();
         WriteEditBoxes();
-        loader_->ClearPreview();
-        loader_->ShowFolderMarker();
+        preview_->ClearPreview();
+        preview_->ShowFolderMarker();
         UpdateInfoLine();
         RefreshControlStates();
         return;
@@ -428,7 +396,8 @@ void CTessavoDlg::OnOpen() {
     }
     const QString patterns = QString::fromStdString(patterns_);
     filter = QString::fromUtf8(kOpenFilter).arg(patterns).toStdString();
-    const std::string path = file_dialogs_.open_file ? file_dialogs_.open_file(this, filter) : std::string();
+    const FileDialogs& dialogs = services_.file_dialogs;
+    const std::string path = dialogs.open_file ? dialogs.open_file(this, filter) : std::string();
     if (path.empty()) return;
     if (!LoadInput(path)) {
         ShowMessage(kUnsupported + path, platform::kErrorStyle);
@@ -437,34 +406,35 @@ void CTessavoDlg::OnOpen() {
     RefreshControlStates();
 }
 
-void CTessavoDlg::OnSave() {
+void MainWindow::OnSave() {
     if (run_) return;
     ReadEditBoxes();
+    const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
     if (ShiftHeld()) {
-        path = pipeline::CFileCtrl::BrowseFolder(Handle(), true);
-    } else if (file_dialogs_.save_file) {
-        path = file_dialogs_.save_file(this, kSaveFilter);
+        if (dialogs.browse_folder) path = dialogs.browse_folder(this, true);
+    } else if (dialogs.save_file) {
+        path = dialogs.save_file(this, kSaveFilter);
     }
     if (path.empty()) return;
     shown_output_ = ToQtPath(path);
-    paths_.Set(JobPaths::kDestination, engine::AddLongPathPrefix(path));
+    destination_path_ = path;
     WriteEditBoxes();
 }
 
-void CTessavoDlg::OnClipboard() {
+void MainWindow::OnClipboard() {
     if (run_) return;
-    if (!loader_->ImportClipboard(true)) return;
-    loader_->DrawPreview();
-    paths_.Set(JobPaths::kSource, engine::kClipboardMarker);
-    context_.InputKind = engine::ClipboardInput;
+    if (!preview_->ImportClipboard()) return;
+    preview_->DrawPreview();
+    source_path_ = pipeline::kClipboardMarker;
+    input_kind_ = InputKind::Clipboard;
     // The boxes are not read first: what was typed since they were last read is replaced.
     WriteEditBoxes();
     overwrite_->setChecked(false);
     UpdateInfoLine();
 }
 
-void CTessavoDlg::OnDropFile(const std::string& path) {
+void MainWindow::OnDropFile(const std::string& path) {
     if (run_) return;
     if (!LoadInput(path)) {
         ShowMessage(kUnsupported + path, platform::kErrorStyle);
@@ -473,22 +443,28 @@ void CTessavoDlg::OnDropFile(const std::string& path) {
     RefreshControlStates();
 }
 
-void CTessavoDlg::ShowAbout() {
-    CAboutDlg about(this);
+void MainWindow::ShowAbout() {
+    AboutDialog about(this);
     about.exec();
 }
 
 // ---- A run ----
 
-void CTessavoDlg::OnStart() {
-    // One run at a time: after a stop the job thread may still be working on the records.
+void MainWindow::OnStart() {
+    // One run at a time: after a stop the run may still be finishing.
     if (run_) return;
     if (!ReadEditBoxes()) return;
     ReadOptionControls();
-    const std::string source = paths_.Get(JobPaths::kSource);
-    const std::string destination = paths_.Get(JobPaths::kDestination);
-    if (const std::optional<std::string> refusal =
-            pipeline::StartCheckMessage(source, destination, option_.OverWrite != 0, option_.MaxSize, option_.MaxSizeUnit)) {
+    pipeline::RunRequest request;
+    request.kind = input_kind_;
+    request.source = source_path_;
+    request.destination = destination_path_;
+    request.overwrite = option_.OverWrite != 0;
+    request.subfolders = option_.SearchSubFolder != 0;
+    request.plugin_patterns = patterns_;
+    request.max_size = option_.MaxSize;
+    request.max_size_unit = option_.MaxSizeUnit;
+    if (const std::optional<std::string> refusal = pipeline::StartRefusal(request)) {
         ShowMessage(*refusal, platform::kWarningStyle);
         return;
     }
@@ -496,63 +472,27 @@ void CTessavoDlg::OnStart() {
         ShowMessage(kNoPicture, platform::kWarningStyle);
         return;
     }
-    // Checked before the run is set up, so that a refused folder run leaves nothing behind.
-    if (context_.InputKind == engine::FolderInput && option_.OverWrite == 0 &&
-        !pipeline::CFileCtrl::IsDirectory(destination)) {
-        ShowMessage(pipeline::kInvalidOutputFolderMessage, platform::kWarningStyle);
+    if (const std::optional<std::string> refusal = pipeline::FolderOutputRefusal(request)) {
+        ShowMessage(*refusal, platform::kWarningStyle);
         return;
     }
     setEnabled(false);
-    context_.Simd = &adv_.SimdEnabled;
-    run_ = std::make_unique<pipeline::CThreadMgr>(&settings_, &context_);
-    if (context_.InputKind == engine::FileInput && option_.OverWrite != 0) {
-        // The file is written over itself for this run only: the destination the user chose
-        // comes back when the run is over, so that unticking 1010 never writes over the input.
-        destination_before_run_ = destination;
-        paths_.Set(JobPaths::kDestination, source);
-    }
-    if (run_prepare_) run_prepare_(*run_);
-    run_->StartForInputKind();
+    run_finished_ = false;
+    stop_requested_ = false;
+    bridge_ = std::make_unique<RunBridge>(*this);
+    run_ = std::make_unique<pipeline::Run>(request, option_, adv_,
+                                           pipeline::RunServices{host_.get(), services_.clipboard}, *bridge_,
+                                           full_quality_bytes_);
+    OpenStatusDialog();
+    run_->Start();
 }
 
-void CTessavoDlg::HandleRunMessage(uint32_t message) {
-    switch (message) {
-        case engine::WM_JOB_FINISHED:
-            if (run_ && run_->OnJobFinished()) EndRun();
-            break;
-        case engine::WM_JOB_CANCEL:
-            if (run_) run_->OnJobCancel();
-            break;
-        case engine::WM_STATUS_OPEN:
-            OpenStatusDialog();
-            break;
-        case engine::WM_STATUS_CLOSE:
-            CloseStatusDialog();
-            break;
-        case engine::WM_STATUS_CLOSE_LABEL:
-            if (status_) status_->ShowCloseLabel();
-            break;
-        case engine::WM_STATUS_COMPLETE:
-            if (status_) status_->ShowComplete();
-            break;
-        case engine::WM_STATUS_REFRESH:
-            if (status_) status_->UpdateStatusReadouts();
-            break;
-        case engine::WM_STATUS_AUTOCLOSE:
-            if (status_) option_.AutoCloseStatusDialog = status_->AutoCloseChecked() ? 1 : 0;
-            break;
-        case engine::WM_STATUS_CLOSE_ACK:
-            if (run_) run_->OnCloseAck();
-            break;
-        default:
-            break;
-    }
-}
-
-void CTessavoDlg::OpenStatusDialog() {
-    if (!run_ || status_) return;
-    status_ = new CStatusDlg(Handle(), &context_);
+void MainWindow::OpenStatusDialog() {
+    status_ = new StatusDialog([this] { return run_ ? run_->Progress() : pipeline::RunProgress{}; },
+                               [this] { return Refreshing(); });
     status_->SetAutoClose(option_.AutoCloseStatusDialog != 0);
+    connect(status_, &StatusDialog::stopRequested, this, &MainWindow::OnStopPressed);
+    connect(status_, &StatusDialog::closeRequested, this, &MainWindow::OnClosePressed);
     // Not a child widget: a child of the disabled main window would be disabled with it. It
     // stays above the main window as its transient window.
     status_->winId();
@@ -561,36 +501,78 @@ void CTessavoDlg::OpenStatusDialog() {
     status_->show();
     status_->raise();
     status_->activateWindow();
-    setEnabled(false);
-    // Last: the job thread starts its work once the status window is there.
-    context_.StatusWindow = status_->Handle();
 }
 
-void CTessavoDlg::CloseStatusDialog() {
+bool MainWindow::Refreshing() const {
+    return run_ && !run_finished_ && !stop_requested_ && run_->Progress().full_quality_bytes != 0;
+}
+
+void MainWindow::OnStopPressed() {
+    if (!run_ || stop_requested_ || run_finished_) return;
+    stop_requested_ = true;
+    run_->RequestStop();
+    EndAfterStop();
+}
+
+void MainWindow::EndAfterStop() {
+    // Before anything was measured there is nothing to tell: the dialog just closes.
+    if (run_ && run_->Progress().full_quality_bytes != 0 && status_) {
+        services_.message_boxes->Show(status_, {kStoppedMessage, platform::kAppTitle, platform::kWarningStyle});
+    }
+    CloseStatusDialog();
+}
+
+void MainWindow::OnRunFinished(const pipeline::RunEnd& end) {
+    if (!run_ || run_finished_) return;
+    const bool stopped_already = stop_requested_;
+    if (end.ended_like_stop) {
+        run_finished_ = true;
+        if (!stopped_already) {
+            stop_requested_ = true;
+            EndAfterStop();
+        }
+        return EndRunWhenOver();
+    }
+    // The last read-out shows the end of the run.
+    if (status_ && !stopped_already && run_->Progress().full_quality_bytes != 0) status_->UpdateStatusReadouts();
+    run_finished_ = true;
+    if (status_) {
+        status_->ShowCloseLabel();
+        status_->ShowComplete();
+    }
+    if (end.information_beep && services_.beep) services_.beep();
+    // The check box is read now: it counts as the user left it during the run.
+    if (!stopped_already && status_ && status_->AutoCloseChecked()) CloseStatusDialog();
+    EndRunWhenOver();
+}
+
+void MainWindow::OnClosePressed() {
+    if (!run_finished_) return;
+    CloseStatusDialog();
+}
+
+void MainWindow::CloseStatusDialog() {
     if (status_) {
         option_.AutoCloseStatusDialog = status_->AutoCloseChecked() ? 1 : 0;
-        context_.StatusWindow = platform::WindowHandle{};
         status_->hide();
         status_->deleteLater();
         status_ = nullptr;
     }
-    if (run_ && run_->OnStatusClosed()) EndRun();
-    // After a stop the job thread may still be working: the window stays disabled until it has
-    // finished (EndRun).
     activateWindow();
+    EndRunWhenOver();
 }
 
-void CTessavoDlg::EndRun() {
+void MainWindow::EndRunWhenOver() {
+    // After a stop the run may still be finishing: the window stays disabled until it has.
+    if (!run_ || !run_finished_ || status_) return;
+    full_quality_bytes_ = run_->Progress().full_quality_bytes;
     run_.reset();
-    if (destination_before_run_) {
-        paths_.Set(JobPaths::kDestination, *destination_before_run_);
-        destination_before_run_.reset();
-    }
+    bridge_.reset();
     setEnabled(true);
     activateWindow();
 }
 
-void CTessavoDlg::done(int result) {
+void MainWindow::done(int result) {
     if (run_) return;
     QDialog::done(result);
 }
@@ -608,9 +590,9 @@ QString FirstDroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-void CTessavoDlg::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
-void CTessavoDlg::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
     if (!run_ && !FirstDroppedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
@@ -618,7 +600,7 @@ void CTessavoDlg::dragMoveEvent(QDragMoveEvent* event) {
     }
 }
 
-void CTessavoDlg::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     // Only the first file counts.
     const QString path = FirstDroppedFile(event->mimeData());
     if (path.isEmpty()) return event->ignore();
@@ -626,23 +608,18 @@ void CTessavoDlg::dropEvent(QDropEvent* event) {
     OnDropFile(FromQtPath(path));
 }
 
-bool CTessavoDlg::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget))) return QDialog::eventFilter(watched, event);
     const int type = event->type();
-    // 1. Run messages (seen, and passed on to their default handling, which ignores them);
-    // dropped files come through the drop handlers below.
-    if (widget == this && IsRunMessage(type)) {
-        HandleRunMessage(static_cast<uint32_t>(type));
-        return false;
-    }
-    // 2. F1: the information sound and the About box.
+    // Dropped files come through the drop handlers below.
+    // F1: the information sound and the About box.
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        platform::Beep(platform::BeepKind::Information);
+        if (services_.beep) services_.beep();
         ShowAbout();
         return true;
     }
-    // 3. The tips, at most 400 pixels wide.
+    // The tips, at most 400 pixels wide.
     if (type == QEvent::ToolTip && option_.ToolTip != 0 && !widget->toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         QToolTip::showText(help->globalPos(), WrapTipText(widget->toolTip(), QToolTip::font()), widget);

@@ -1,4 +1,4 @@
-#include "ui/susie_list_dlg.h"
+#include "ui/plugin_list_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +8,23 @@
 #include <string>
 
 #include "platform/message_recorder.h"
-#include "sources/susie/plugin_host.h"
+#include "inputs/susie/plugin_host.h"
 #include "tests/sources/plugin_fixture.h"
-#include "tests/ui/adv_dialogs_fixture.h"
-#include "ui/adv_opt_dlg.h"
+#include "tests/ui/advanced_dialogs_fixture.h"
+#include "ui/advanced_settings_dialog.h"
 
 namespace {
 
 using advtest::Control;
-using sourcestest::PluginFolders;
-using sourcestest::PluginProbe;
-using ui::CSusieListDlg;
+using inputstest::PluginFolders;
+using inputstest::PluginProbe;
+using ui::PluginListDialog;
 
 // The host as the main window has it after start-up.
 struct LoadedHost {
     engine::AdvOptionSettings settings = advtest::StartUpSettings();
     std::string patterns;
-    sources::SusiePluginHost host{platform::WindowHandle{}};
+    inputs::SusiePluginHost host{platform::WindowHandle{}};
 
     LoadedHost() {
         host.SetSettings(&settings);
@@ -49,8 +49,8 @@ TEST(SusieListDlg, WithoutPluginsEverythingIsDisabled) {
     const PluginFolders folders;
     const LoadedHost loaded;
     ASSERT_EQ(loaded.host.Count(), 0);
-    for (const sources::SusiePluginHost* host : {&loaded.host, static_cast<const sources::SusiePluginHost*>(nullptr)}) {
-        const CSusieListDlg dialog(host);
+    for (const inputs::SusiePluginHost* host : {&loaded.host, static_cast<const inputs::SusiePluginHost*>(nullptr)}) {
+        const PluginListDialog dialog(host);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Susieプラグインの設定"));
         EXPECT_FALSE(Control<QComboBox>(dialog, 1115)->isEnabled());
         EXPECT_EQ(Entries(dialog), QStringList{});
@@ -62,13 +62,13 @@ TEST(SusieListDlg, WithoutPluginsEverythingIsDisabled) {
 TEST(SusieListDlg, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b_configurable.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b_configurable.spi");
     const LoadedHost loaded;
     ASSERT_EQ(loaded.host.Count(), 2);
     ASSERT_FALSE(loaded.host.HasConfigurationDlg(0));
 
-    const CSusieListDlg dialog(&loaded.host);
+    const PluginListDialog dialog(&loaded.host);
     auto* list = Control<QComboBox>(dialog, 1115);
     EXPECT_TRUE(list->isEnabled());
     // Entry i is slot i, whatever a sorted list would make of the names.
@@ -86,13 +86,13 @@ TEST(SusieListDlg, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
 TEST(SusieListDlg, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "b_configurable.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b_configurable.spi");
     const LoadedHost loaded;
     const PluginProbe probe(folders.Current() + "/b_configurable.spi");
     const std::pair<uintptr_t, int32_t> untouched = probe.LastConfiguration();
 
-    CSusieListDlg dialog(&loaded.host);
+    PluginListDialog dialog(&loaded.host);
     // Disabled while the first plug-in is selected: a click does not reach anything.
     Control<QPushButton>(dialog, 1114)->click();
     EXPECT_EQ(probe.LastConfiguration(), untouched);
@@ -111,14 +111,14 @@ TEST(SusieListDlg, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
 TEST(SusieListDlg, AdvancedSettingsOpenItWithTheMainWindowsHost) {
     platform::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(sourcestest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const LoadedHost loaded;
-    ui::CAdvOptDlg advanced(loaded.settings, &loaded.host);
+    ui::AdvancedSettingsDialog advanced(loaded.settings, &loaded.host);
     advanced.show();
     QStringList shown;
     bool owned_by_advanced = false;
     advtest::WhileModal([&](QWidget& list) {
-        ASSERT_NE(qobject_cast<CSusieListDlg*>(&list), nullptr);
+        ASSERT_NE(qobject_cast<PluginListDialog*>(&list), nullptr);
         shown = Entries(list);
         owned_by_advanced = list.parentWidget() == &advanced;
     });

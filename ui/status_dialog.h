@@ -1,40 +1,49 @@
 #pragma once
-// CStatusDlg (template 103): the progress of a run. Modeless; it never talks to the job or
-// monitor threads: its button and check box post to the main window, and the main window opens,
-// updates and closes it in reaction to the run messages.
+// StatusDialog (template 103): the progress of a run. Modeless; the main window opens it at the
+// start of a run and closes it. While it is open it reads the run's progress every 100 ms; its
+// button asks for a stop, and once the run is over closes it; its check box says whether it
+// closes by itself at the end of runs.
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
 
-#include "engine/run_records.h"
-#include "ui/qt_window.h"
+#include "pipeline/run_progress.h"
 
 namespace ui {
 
-class CStatusDlg : public QDialog {
+class StatusDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char* kRunningCaption = "処理中...";
     static constexpr const char* kCompleteCaption = "処理完了";
     static constexpr const char* kStopLabel = "中止";
     static constexpr const char* kCloseLabel = "閉じる";
+    static constexpr int kRefreshMs = 100;
 
-    // `main_window` receives what the dialog posts; `context` is the main window's run records.
-    CStatusDlg(platform::WindowHandle main_window, const engine::JobContext* context);
-    ~CStatusDlg() override;
-
-    platform::WindowHandle Handle() const { return window_.Handle(); }
+    // `progress` gives the run's read-outs; `refreshing` says whether they are to be shown now
+    // (the run has measured something, is going on and was not asked to stop).
+    StatusDialog(std::function<pipeline::RunProgress()> progress, std::function<bool()> refreshing);
+    ~StatusDialog() override;
 
     void SetAutoClose(bool checked);
     bool AutoCloseChecked() const;
-    // The read-outs from the run records: paths, target and current sizes, bars, quality.
+    // The read-outs from the run's progress: paths, target and current sizes, bars, quality.
     void UpdateStatusReadouts();
     // The end of the run: the button reads "閉じる"; the caption "処理完了" and the dialog comes forward.
     void ShowCloseLabel();
     void ShowComplete();
+    bool ShowsCloseLabel() const;
+
+signals:
+    // The button while it reads "中止".
+    void stopRequested();
+    // The button while it reads "閉じる".
+    void closeRequested();
 
 protected:
     // The dialog goes only when the main window closes it; Escape and the window's close do nothing.
@@ -43,10 +52,11 @@ protected:
 
 private:
     void OnButton();
+    void OnTimer();
 
-    platform::WindowHandle main_window_;
-    const engine::JobContext* context_;
-    PostedEventWindow window_;
+    std::function<pipeline::RunProgress()> progress_;
+    std::function<bool()> refreshing_;
+    QTimer timer_;
     QPushButton* button_ = nullptr;
     QLineEdit* source_ = nullptr;
     QProgressBar* target_bar_ = nullptr;

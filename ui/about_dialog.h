@@ -1,17 +1,17 @@
 #pragma once
-// CAboutDlg (template 100): the program icon, the version line and the credits with their picture.
+// AboutDialog (template 100): the program icon, the version line and the credits with their picture.
 
 #include <QDialog>
 
 namespace ui {
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char* kCaption = "バージョン情報";
     static constexpr const char* kVersionLine = "Tessavo Version 2.32 (Unicode)";
 
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 };
 
 }  // namespace ui

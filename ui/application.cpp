@@ -1,4 +1,4 @@
-#include "ui/tessavo_app.h"
+#include "ui/application.h"
 
 #include <unistd.h>
 
@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "engine/settings_file.h"
-#include "platform/message_box.h"
-#include "ui/adv_opt_dlg.h"
+#include "ui/advanced_settings_dialog.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt_platform.h"
 #include "ui/resources.h"
-#include "ui/tessavo_dlg.h"
+#include "ui/main_window.h"
 
 namespace ui {
 namespace {
@@ -30,9 +29,9 @@ std::optional<std::string> CurrentDirectory() {
 
 }  // namespace
 
-CTessavoApp::CTessavoApp() : file_dialogs_(FileDialogs::Standard()) {}
+Application::Application() : file_dialogs_(FileDialogs::Standard()) {}
 
-int CTessavoApp::Run(const QStringList& arguments) {
+int Application::Run(const QStringList& arguments) {
     // Message boxes, file dialogs and tips speak the dialogs' font too.
     QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(ProgramIcon());
@@ -40,18 +39,23 @@ int CTessavoApp::Run(const QStringList& arguments) {
     // The settings file lives in the current directory, not in the program's folder.
     const std::optional<std::string> directory = CurrentDirectory();
     if (!directory) {
-        platform::ShowMessage(platform::WindowHandle{}, kNoMemoryForSettingsPath, platform::kAppTitle, platform::kErrorStyle);
+        message_boxes_->Show(nullptr, {kNoMemoryForSettingsPath, platform::kAppTitle, platform::kErrorStyle});
         return 1;
     }
-    CTessavoDlg::StartUp start_up;
+    MainWindow::StartUp start_up;
     start_up.settings_path = engine::SettingsPathIn(*directory);
     if (arguments.size() > 1) start_up.first_argument = FromQtPath(arguments.at(1));
-    start_up.file_dialogs = file_dialogs_;
+    start_up.services.message_boxes = message_boxes_;
+    start_up.services.clipboard = &clipboard_;
+    start_up.services.image_decoder = &image_decoder_;
+    start_up.services.file_dialogs = file_dialogs_;
+    start_up.services.beep = [] { QApplication::beep(); };
 
-    CTessavoDlg main_window(std::move(start_up));
+    MainWindow main_window(std::move(start_up));
     // Button 1030: the advanced settings, edited on a copy that comes back only with OK.
-    main_window.SetAdvancedSettingsHandler([](CTessavoDlg& window) {
-        EditAdvancedSettings(window.AdvOptions(), &window.PluginHost(), &window);
+    WindowMessageBoxes& boxes = *message_boxes_;
+    main_window.SetAdvancedSettingsHandler([&boxes](MainWindow& window) {
+        EditAdvancedSettings(window.AdvOptions(), &window.PluginHost(), boxes, &window);
     });
     if (main_window_ready_) main_window_ready_(main_window);
     main_window.exec();

@@ -1,5 +1,5 @@
 #pragma once
-// CAdvOptDlg (template 104, "高度な設定"): the advanced options on a working copy. The main window
+// AdvancedSettingsDialog (template 104, "高度な設定"): the advanced options on a working copy. The main window
 // hands in a copy of its AdvOptionSettings and takes Settings() back only when exec() returns
 // Accepted; "キャンセル", Escape and the close box leave the copy unread.
 
@@ -7,7 +7,7 @@
 #include <array>
 
 #include "engine/settings.h"
-#include "ui/qt_window.h"
+#include "ui/qt_platform.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,13 +15,13 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 
-namespace sources {
+namespace inputs {
 class SusiePluginHost;
 }
 
 namespace ui {
 
-class CAdvOptDlg : public QDialog {
+class AdvancedSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // Ids of the quantisation grid: kFirstGridId + 8 * row + column.
@@ -32,15 +32,13 @@ public:
     static constexpr const char* kResetChrominanceQuestion = "色差信号用量子化テーブルをリセットします";
     static constexpr const char* kRestartNotice = "この設定の変更はTessavo再起動後に有効になります";
 
-    // `host` may be null: the plug-in list then shows no plug-in.
-    CAdvOptDlg(const engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
-               QWidget* parent = nullptr);
-    ~CAdvOptDlg() override;
+    // `host` may be null: the plug-in list then shows no plug-in. `boxes` shows the dialog's questions.
+    AdvancedSettingsDialog(const engine::AdvOptionSettings& settings, const inputs::SusiePluginHost* host,
+                           WindowMessageBoxes& boxes, QWidget* parent = nullptr);
+    ~AdvancedSettingsDialog() override;
 
     // The working copy; after an accepted run it holds every value of the dialog.
     const engine::AdvOptionSettings& Settings() const { return settings_; }
-    // The owner of the dialog's message boxes.
-    platform::WindowHandle Handle() const { return window_.Handle(); }
     // 1 when the six subsampling choices can be coded, 0 when OK has to ask first.
     int32_t SamplingSafe() const { return sampling_safe_; }
 
@@ -64,8 +62,8 @@ private:
     engine::QuantTable& ShownTable();
 
     engine::AdvOptionSettings settings_;
-    const sources::SusiePluginHost* host_;
-    PostedEventWindow window_;
+    const inputs::SusiePluginHost* host_;
+    WindowMessageBoxes& boxes_;
     engine::QuantTable luminance_{};
     engine::QuantTable chrominance_{};
     // The table the grid holds; edits are read back into it before the grid shows another one.
@@ -90,8 +88,8 @@ private:
 
 // Runs the dialog on a copy of `settings` and copies the result back when it is accepted.
 // True when it was.
-bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const sources::SusiePluginHost* host,
-                          QWidget* parent);
+bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const inputs::SusiePluginHost* host,
+                          WindowMessageBoxes& boxes, QWidget* parent);
 
 // The value of a grid box: its leading decimal digits (saturating at the largest 32-bit number);
 // 0 for an empty box or one that starts with anything else.

@@ -1,4 +1,4 @@
-#include "ui/adv_opt_dlg.h"
+#include "ui/advanced_settings_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/run_fixture.h"
-#include "tests/ui/adv_dialogs_fixture.h"
-#include "ui/susie_list_dlg.h"
-#include "ui/tessavo_app.h"
-#include "ui/tessavo_dlg.h"
+#include "tests/ui/advanced_dialogs_fixture.h"
+#include "ui/plugin_list_dialog.h"
+#include "ui/application.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -31,12 +31,12 @@ using advtest::Control;
 using advtest::Select;
 using advtest::StartUpSettings;
 using platform::MessageAnswer;
-using ui::CAdvOptDlg;
+using ui::AdvancedSettingsDialog;
 
-const std::string kSamplingQuestion = CAdvOptDlg::kSamplingQuestion;
-const std::string kResetY = CAdvOptDlg::kResetLuminanceQuestion;
-const std::string kResetCbCr = CAdvOptDlg::kResetChrominanceQuestion;
-const std::string kRestart = CAdvOptDlg::kRestartNotice;
+const std::string kSamplingQuestion = AdvancedSettingsDialog::kSamplingQuestion;
+const std::string kResetY = AdvancedSettingsDialog::kResetLuminanceQuestion;
+const std::string kResetCbCr = AdvancedSettingsDialog::kResetChrominanceQuestion;
+const std::string kRestart = AdvancedSettingsDialog::kRestartNotice;
 
 QLineEdit* GridBox(const QWidget& dialog, int index) { return Control<QLineEdit>(dialog, 1036 + index); }
 
@@ -72,7 +72,7 @@ void ExpectSameSettings(const engine::AdvOptionSettings& a, const engine::AdvOpt
 TEST(AdvOptDlg, TemplateControlsCarryTheirIdsAndTexts) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    const CAdvOptDlg dialog(settings, nullptr);
+    const AdvancedSettingsDialog dialog(settings, nullptr);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("高度な設定"));
     struct Text {
         int id;
@@ -134,7 +134,7 @@ TEST(AdvOptDlg, OpensWithTheSettingsItWasGiven) {
     settings.DownsamplingCr = {1, 2};
     settings.NoErrorMessage = 1;
     settings.NotSearchRegistry = 1;
-    const CAdvOptDlg dialog(settings, nullptr);
+    const AdvancedSettingsDialog dialog(settings, nullptr);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), 2);
     EXPECT_EQ(Control<QSlider>(dialog, 1031)->value(), 42);
     EXPECT_EQ(Control<QLineEdit>(dialog, 1032)->text(), QStringLiteral("現在値 : 42"));
@@ -157,7 +157,7 @@ TEST(AdvOptDlg, OkWithoutChangesGivesBackWhatCameIn) {
     settings.CustomQuantizerTable = 1;
     settings.SmoothingLevel = 7;
     settings.QuantizerTableY[63] = 65535;
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ExpectSameSettings(dialog.Settings(), settings);
@@ -171,7 +171,7 @@ TEST(AdvOptDlg, ValuesNoItemMatchesShowNoSelectionAndAreStoredAsNone) {
     settings.DCTMethod = 5;
     settings.QuantizerTableType = 7;
     settings.DownsamplingCb = {0, 9};
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), -1);
     EXPECT_EQ(Control<QComboBox>(dialog, 1035)->currentIndex(), -1);
     EXPECT_EQ(Control<QComboBox>(dialog, 1103)->currentIndex(), -1);
@@ -202,7 +202,7 @@ TEST_P(SamplingRule, OkAsksExactlyWhenTheChoiceMayNotBeCoded) {
     const SamplingCase& sample = GetParam();
     platform::MessageRecorder recorder;
     recorder.ScriptAnswers({MessageAnswer::Yes});
-    CAdvOptDlg dialog(StartUpSettings(), nullptr);
+    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr);
     for (int i = 0; i < 6; ++i) Select(dialog, 1101 + i, sample.factors[i] - 1);
     EXPECT_EQ(dialog.SamplingSafe(), sample.asks ? 0 : 1);
     ClickOk(dialog);
@@ -247,13 +247,13 @@ TEST(AdvOptDlg, UnsafeSubsamplingGivenAtOpeningAsksOnOk) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.DownsamplingY = {4, 2};
     settings.DownsamplingCb = {2, 1};
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     EXPECT_EQ(dialog.SamplingSafe(), 0);
     ClickOk(dialog);
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kSamplingQuestion});
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     // Going back to a safe choice stops the question.
-    CAdvOptDlg again(settings, nullptr);
+    AdvancedSettingsDialog again(settings, nullptr);
     Select(again, 1101, 1);
     recorder.Clear();
     ClickOk(again);
@@ -266,7 +266,7 @@ TEST(AdvOptDlg, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEdit) {
     recorder.ScriptAnswers({MessageAnswer::No, MessageAnswer::Yes});
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     dialog.show();
     Type(GridBox(dialog, 0), QStringLiteral("77"));
     Select(dialog, 1035, 1);
@@ -316,7 +316,7 @@ TEST(AdvOptDlg, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
     platform::MessageRecorder recorder;
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
     Type(GridBox(dialog, 0), QStringLiteral("5"));
     Type(GridBox(dialog, 63), QStringLiteral("250"));
@@ -351,7 +351,7 @@ TEST(AdvOptDlg, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
     settings.QuantizerTableCbCr.fill(1);
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     Type(GridBox(dialog, 0), QStringLiteral("3"));
     Select(dialog, 1035, 1);
     Type(GridBox(dialog, 0), QStringLiteral("9"));
@@ -389,7 +389,7 @@ TEST(AdvOptDlg, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlone) {
     settings.CustomQuantizerTable = 1;
     settings.QuantizerTableY.fill(2);
     settings.QuantizerTableCbCr.fill(4);
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     Control<QPushButton>(dialog, 1114)->click();  // the script is empty: OK
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kResetY});
     EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
@@ -402,7 +402,7 @@ TEST(AdvOptDlg, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
     platform::MessageRecorder recorder;
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     const auto grid_enabled = [&dialog](bool enabled) {
         EXPECT_EQ(Control<QComboBox>(dialog, 1035)->isEnabled(), enabled);
         EXPECT_EQ(Control<QPushButton>(dialog, 1114)->isEnabled(), enabled);
@@ -425,7 +425,7 @@ TEST(AdvOptDlg, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
 
     // Opened with the flag off, the grid starts greyed out.
     settings.CustomQuantizerTable = 0;
-    const CAdvOptDlg closed(settings, nullptr);
+    const AdvancedSettingsDialog closed(settings, nullptr);
     EXPECT_FALSE(Control<QComboBox>(closed, 1035)->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(closed, 1114)->isEnabled());
     EXPECT_FALSE(GridBox(closed, 0)->isEnabled());
@@ -435,7 +435,7 @@ TEST(AdvOptDlg, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     platform::MessageRecorder recorder;
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     Type(GridBox(dialog, 0), QString());
     Type(GridBox(dialog, 1), QStringLiteral("0"));
     ClickOk(dialog);
@@ -479,7 +479,7 @@ TEST(AdvOptDlg, GridBoxValueIsItsLeadingDigits) {
 
 TEST(AdvOptDlg, TrackbarReadoutFollowsThePosition) {
     platform::MessageRecorder recorder;
-    CAdvOptDlg dialog(StartUpSettings(), nullptr);
+    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr);
     auto* trackbar = Control<QSlider>(dialog, 1031);
     auto* readout = Control<QLineEdit>(dialog, 1032);
     EXPECT_EQ(readout->text(), QStringLiteral("現在値 : 0"));
@@ -498,7 +498,7 @@ TEST(AdvOptDlg, UnsupportedSimdSetsAreDisabledAndUnchecked) {
     platform::MessageRecorder recorder;
     // As start-up leaves them: the detection mask's bits where supported (MMX 1, SSE 4), 0 elsewhere.
     engine::AdvOptionSettings settings = StartUpSettings({1, 4, 0, 0});
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     const int ids[4] = {1108, 1109, 1110, 1111};
     const bool supported[4] = {true, true, false, false};
     for (int set = 0; set < 4; ++set) {
@@ -530,7 +530,7 @@ TEST(AdvOptDlg, CancelAndTheCloseBoxChangeNothing) {
         bool ran = false;
         advtest::WhileModal([&](QWidget& dialog) {
             ran = true;
-            ASSERT_NE(qobject_cast<CAdvOptDlg*>(&dialog), nullptr);
+            ASSERT_NE(qobject_cast<AdvancedSettingsDialog*>(&dialog), nullptr);
             change_everything(dialog);
             if (close_box) {
                 dialog.close();
@@ -563,7 +563,7 @@ TEST(AdvOptDlg, OkGivesTheCopyBackToTheCaller) {
 
 TEST(AdvOptDlg, SusieOptionsTellThatTheyApplyAfterARestart) {
     platform::MessageRecorder recorder;
-    CAdvOptDlg dialog(StartUpSettings(), nullptr);
+    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr);
     Control<QCheckBox>(dialog, 1113)->click();
     Control<QCheckBox>(dialog, 1118)->click();
     Control<QCheckBox>(dialog, 1113)->click();
@@ -591,7 +591,7 @@ TEST(AdvOptDlg, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
     platform::MessageRecorder recorder;
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.NotUseSusie = 1;
-    CAdvOptDlg dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr);
     EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
     // Clearing 1113 now does not bring it back.
     Control<QCheckBox>(dialog, 1113)->click();
@@ -610,12 +610,12 @@ TEST(AdvOptDlg, MainWindowButtonEditsItsSettingsOnACopy) {
     engine::AdvOptionSettings after_cancel;
     engine::AdvOptionSettings after_ok;
     int dialogs_seen = 0;
-    ui::CTessavoApp app;
-    app.SetMainWindowReady([&](ui::CTessavoDlg& window) {
+    ui::Application app;
+    app.SetMainWindowReady([&](ui::MainWindow& window) {
         QTimer::singleShot(0, &window, [&] {
             before = window.AdvOptions();
             advtest::WhileModal([&](QWidget& dialog) {
-                ASSERT_NE(qobject_cast<CAdvOptDlg*>(&dialog), nullptr);
+                ASSERT_NE(qobject_cast<AdvancedSettingsDialog*>(&dialog), nullptr);
                 EXPECT_EQ(dialog.parentWidget(), &window);
                 ++dialogs_seen;
                 Control<QSlider>(dialog, 1031)->setValue(60);

@@ -1,0 +1,49 @@
+#include "platform/message_boxes.h"
+#include "ui/run_bridge.h"
+
+#include <QMetaObject>
+#include <optional>
+
+#include "ui/main_window.h"
+#include "ui/status_dialog.h"
+
+namespace ui {
+
+struct RunBridge::Pending {
+    std::optional<platform::MessageAnswer> answer;
+};
+
+platform::MessageAnswer RunBridge::Notice(const pipeline::RunNotice& notice) {
+    auto pending = std::make_shared<Pending>();
+    // Queued to the window: when the window is gone the call is dropped, and Release has let the
+    // worker go on.
+    QMetaObject::invokeMethod(
+        &window_,
+        [this, pending, notice] {
+            QWidget* owner = notice.owned_by_run_window ? window_.status_ : nullptr;
+            const platform::MessageAnswer answer = window_.services_.message_boxes->Show(owner, notice.message);
+            {
+                std::lock_guard lock(mutex_);
+                pending->answer = answer;
+            }
+            answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [&] { return pending->answer.has_value() || released_; });
+    return pending->answer.value_or(platform::AffirmativeAnswer(notice.message.style.buttons));
+}
+
+void RunBridge::RunFinished(const pipeline::RunEnd& end) {
+    QMetaObject::invokeMethod(&window_, [this, end] { window_.OnRunFinished(end); }, Qt::QueuedConnection);
+}
+
+void RunBridge::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    answered_.notify_all();
+}
+
+}  // namespace ui
