@@ -1,29 +1,12 @@
-#include "platform/message_recorder.h"
+#include "tests/support/message_recorder.h"
 
-namespace platform {
+namespace testsupport {
 
-MessageRecorder::MessageRecorder() {
-    previous_box_ = SetMessageBoxImpl(
-        [this](WindowHandle owner, const std::string& text, const std::string& title, MessageStyle style) {
-            return Record(owner, text, title, style);
-        });
-    previous_beep_ = SetBeepImpl([this](BeepKind) {
-        std::lock_guard lock(mutex_);
-        ++beeps_;
-    });
-}
-
-MessageRecorder::~MessageRecorder() {
-    SetMessageBoxImpl(std::move(previous_box_));
-    SetBeepImpl(std::move(previous_beep_));
-}
-
-MessageAnswer MessageRecorder::Record(WindowHandle owner, const std::string& text, const std::string& title,
-                                      MessageStyle style) {
-    MessageAnswer answer = AffirmativeAnswer(style.buttons);
+platform::MessageAnswer MessageRecorder::Record(const void* owner, const platform::Message& message) {
+    platform::MessageAnswer answer = platform::AffirmativeAnswer(message.style.buttons);
     {
         std::lock_guard lock(mutex_);
-        messages_.push_back({owner, text, title, style});
+        messages_.push_back({owner, message.text, message.title, message.style});
         if (!script_.empty()) {
             answer = script_.front();
             script_.pop_front();
@@ -33,7 +16,15 @@ MessageAnswer MessageRecorder::Record(WindowHandle owner, const std::string& tex
     return answer;
 }
 
-void MessageRecorder::ScriptAnswers(std::vector<MessageAnswer> answers) {
+void MessageRecorder::Beep() {
+    {
+        std::lock_guard lock(mutex_);
+        ++beeps_;
+    }
+    changed_.notify_all();
+}
+
+void MessageRecorder::ScriptAnswers(std::vector<platform::MessageAnswer> answers) {
     std::lock_guard lock(mutex_);
     script_.assign(answers.begin(), answers.end());
 }
@@ -66,4 +57,4 @@ bool MessageRecorder::WaitForMessages(size_t count, std::chrono::milliseconds ti
     return changed_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
 }
 
-}  // namespace platform
+}  // namespace testsupport

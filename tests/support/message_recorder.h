@@ -1,6 +1,7 @@
 #pragma once
-// Stands in for the person at the screen: while it lives, every message box and beep is recorded
-// instead of shown, and boxes are answered from a script (OK or Yes when the script is empty).
+// Stands in for the person at the screen: every message box it is asked to show is recorded and
+// answered from a script (OK or Yes when the script is empty), and the beeps it is told of are
+// counted. The core's code is handed it as its MessageBoxes; the desktop program's tests wrap it.
 
 #include <chrono>
 #include <condition_variable>
@@ -9,27 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/beep.h"
-#include "platform/message_box.h"
+#include "platform/message_boxes.h"
 
-namespace platform {
+namespace testsupport {
 
 struct RecordedMessage {
-    WindowHandle owner;
+    const void* owner = nullptr;  // the window that owns the box, when the caller says
     std::string text;
     std::string title;
-    MessageStyle style;
+    platform::MessageStyle style;
 };
 
-class MessageRecorder {
+class MessageRecorder : public platform::MessageBoxes {
 public:
-    MessageRecorder();
-    ~MessageRecorder();
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
+    platform::MessageAnswer Show(const platform::Message& message) override { return Record(nullptr, message); }
+    platform::MessageAnswer Record(const void* owner, const platform::Message& message);
+    void Beep();
 
     // Answers for the next boxes, in order.
-    void ScriptAnswers(std::vector<MessageAnswer> answers);
+    void ScriptAnswers(std::vector<platform::MessageAnswer> answers);
 
     std::vector<RecordedMessage> Messages() const;
     std::vector<std::string> Texts() const;
@@ -39,16 +38,11 @@ public:
     bool WaitForMessages(size_t count, std::chrono::milliseconds timeout) const;
 
 private:
-    MessageAnswer Record(WindowHandle owner, const std::string& text, const std::string& title,
-                         MessageStyle style);
-
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<RecordedMessage> messages_;
-    std::deque<MessageAnswer> script_;
+    std::deque<platform::MessageAnswer> script_;
     int beeps_ = 0;
-    MessageBoxImpl previous_box_;
-    BeepImpl previous_beep_;
 };
 
-}  // namespace platform
+}  // namespace testsupport
