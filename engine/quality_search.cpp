@@ -74,7 +74,9 @@ SearchResult CountDown::Run() {
         if (Fits() || stop_.stop_requested() || q <= lowest) break;
     }
     if (stop_.stop_requested()) return SearchResult{SearchStatus::Stopped, q, size_, {}, {}};
-    return Finish(SearchStatus::Fits, q);
+    // The count-down can end on the floor without a fit when a quality above the floor is larger
+    // than the floor's own size (the size is nearly, not strictly, monotone in the quality).
+    return Finish(Fits() ? SearchStatus::Fits : SearchStatus::OverTargetAtFloor, q);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ struct TrialReport {
 
 enum class SearchStatus {
     Fits,               // the stream at `quality` is smaller than the target
-    OverTargetAtFloor,  // even the lowest allowed quality is too large; its stream is given anyway
+    OverTargetAtFloor,  // the count-down reached the lowest allowed quality without a fit; that
+                        // quality's stream is given anyway
     Unreachable,        // even quality 0 is too large; no stream
     Stopped,            // a stop was asked for during the count-down; no stream
     Failed,             // the stream to write could not be made (libjpeg's message in `error`)

@@ -9,10 +9,11 @@
 #include <regex>
 #include <thread>
 
+#include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
-#include "tests/support/run_fixture.h"
+#include "tests/support/prepared.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -82,14 +83,14 @@ TEST_F(Cli, WritesTheQualityTheCountDownFinds) {
     // The same search by hand on the same pixels: coarse steps of 25 from 100, then one by one
     // down from the last coarse quality that did not fit.
     const auto decoded = testsupport::DecodeJpeg(photo_);
-    testsupport::RunRecords run;
-    run.Prepare(decoded.width, decoded.height);
-    std::vector<uint8_t> buffer(decoded.samples.size());
+    const engine::PreparedPicture picture = testsupport::Prepared({decoded.width, decoded.height, decoded.samples});
+    const engine::EncoderOptions options =
+        engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
     std::map<int, uint64_t> sizes;
     for (int q = 0; q <= 100; ++q) {
-        run.image.Quality = q;
-        ASSERT_TRUE(engine::CompressToMemory({}, decoded.samples.data(), buffer.data(), buffer.size(), sizes[q],
-                                             run.settings, run.context));
+        const engine::MeasuredStream measured = engine::MeasureJpeg(picture, options, q);
+        ASSERT_TRUE(measured.ok);
+        sizes[q] = measured.size;
     }
     int coarse = 100;
     while (sizes.at(std::max(coarse, 0)) >= target) coarse -= 25;

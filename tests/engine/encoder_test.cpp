@@ -3,32 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <tuple>
 
-#include "platform/message_recorder.h"
+#include "engine/settings.h"
 #include "tests/support/pictures.h"
-#include "tests/support/run_fixture.h"
+#include "tests/support/prepared.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testsupport::Prepared;
 using testsupport::Rgb;
-using testsupport::RunRecords;
 using testsupport::TempDir;
 
-std::vector<uint8_t> Compress(RunRecords& run, const Rgb& picture, int quality) {
-    run.Prepare(picture.width, picture.height);
-    run.image.Quality = quality;
-    std::vector<uint8_t> buffer(static_cast<size_t>(picture.width) * picture.height * 3 + 4096);
-    uint64_t size = 0;
-    EXPECT_TRUE(engine::CompressToMemory({}, picture.pixels.data(), buffer.data(), buffer.size(), size, run.settings,
-                                         run.context));
-    EXPECT_LE(size, buffer.size());
-    buffer.resize(size);
-    return buffer;
+engine::EncoderOptions Options(const engine::OptionSettings& option = engine::DefaultOptionSettings(),
+                               const engine::AdvOptionSettings& adv = engine::DefaultAdvOptionSettings()) {
+    return engine::EncoderOptionsFromSettings(option, adv);
 }
 
-using testsupport::DecodeJpeg;
+std::vector<uint8_t> Encode(const engine::PreparedPicture& picture, const engine::EncoderOptions& options, int quality) {
+    engine::EncodedStream stream = engine::EncodeJpeg(picture, options, quality);
+    EXPECT_TRUE(stream.ok) << stream.error;
+    return stream.bytes;
+}
+
+// libjpeg-turbo's own cjpeg on the same pixels: an independent witness of every byte.
+std::vector<uint8_t> Cjpeg(const TempDir& dir, const Rgb& picture, const std::string& arguments) {
+    testsupport::WritePpm(dir / "in.ppm", picture);
+    const std::string out = dir / "cjpeg.jpg";
+    const std::string command = std::string(TESSAVO_CJPEG) + " " + arguments + " -outfile " + out + " " + (dir / "in.ppm");
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return testsupport::ReadFile(out);
+}
 
 TEST(GreyValue, TruncatesTheWeightedSum) {
     struct Case {
@@ -42,20 +49,39 @@ TEST(GreyValue, TruncatesTheWeightedSum) {
     }
 }
 
-TEST(Encoder, GrayscaleJobCodesNeutralGreyOneStepDarker) {
-    RunRecords run;
-    run.option.GrayScale = 1;
-    const std::vector<uint8_t> stream = Compress(run, testsupport::Solid(16, 16, 128, 128, 128), 100);
-    const auto decoded = DecodeJpeg(stream);
+// Red and blue weigh very differently (0.299 and 0.114), so a picture prepared with its channels
+// in the wrong order shows at once: pure red must become 76, pure blue 29, and so in the stream.
+TEST(PreparedPicture, GreyTakesRedAndBlueWithTheirOwnWeights) {
+    for (const auto& [red, blue, grey] : {std::tuple{255, 0, 76}, std::tuple{0, 255, 29}}) {
+        const Rgb picture = testsupport::Solid(16, 8, static_cast<uint8_t>(red), 0, static_cast<uint8_t>(blue));
+        const engine::PreparedPicture prepared = Prepared(picture, true);
+        ASSERT_EQ(prepared.components, 1);
+        for (uint32_t i = 0; i < 16 * 8; ++i) ASSERT_EQ(prepared.samples[i], grey) << "red " << red << " blue " << blue;
+        const auto decoded = testsupport::DecodeJpeg(Encode(prepared, Options(), 100));
+        ASSERT_EQ(decoded.components, 1);
+        for (uint8_t value : decoded.samples) ASSERT_EQ(value, grey);
+    }
+}
+
+TEST(PreparedPicture, ColourKeepsThePixelsItIsGiven) {
+    const Rgb picture = testsupport::PhotoLike(7, 5);
+    const engine::PreparedPicture prepared = Prepared(picture);
+    ASSERT_EQ(prepared.components, 3);
+    EXPECT_EQ(std::vector<uint8_t>(prepared.samples.get(), prepared.samples.get() + picture.pixels.size()), picture.pixels);
+}
+
+TEST(Encoder, GreyPictureCodesNeutralGreyOneStepDarker) {
+    const auto decoded =
+        testsupport::DecodeJpeg(Encode(Prepared(testsupport::Solid(16, 16, 128, 128, 128), true), Options(), 100));
     ASSERT_EQ(decoded.components, 1);
     for (uint8_t value : decoded.samples) ASSERT_EQ(value, 127);
 }
 
-TEST(Encoder, GrayscaleWithLumaSampling2x2IsAValidOneComponentJpeg) {
-    RunRecords run;
-    run.option.GrayScale = 1;
-    run.adv.DownsamplingY = {2, 2};
-    const auto decoded = DecodeJpeg(Compress(run, testsupport::PhotoLike(33, 17), 80));
+TEST(Encoder, GreyWithLumaSampling2x2IsAValidOneComponentJpeg) {
+    engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+    adv.DownsamplingY = {2, 2};
+    const auto decoded =
+        testsupport::DecodeJpeg(Encode(Prepared(testsupport::PhotoLike(33, 17), true), Options({}, adv), 80));
     EXPECT_EQ(decoded.components, 1);
     EXPECT_EQ(decoded.samples.size(), 33u * 17u);
 }
@@ -65,185 +91,119 @@ TEST(Encoder, GrayscaleWithLumaSampling2x2IsAValidOneComponentJpeg) {
 TEST(Encoder, DefaultSettingsMatchCjpegBaselineByteForByte) {
     TempDir dir;
     const Rgb picture = testsupport::PhotoLike(67, 45, 7);
-    testsupport::WritePpm(dir / "in.ppm", picture);
+    const engine::PreparedPicture prepared = Prepared(picture);
     for (int quality : {1, 10, 50, 75, 90, 100}) {
-        const std::string out = dir / ("cjpeg" + std::to_string(quality) + ".jpg");
-        const std::string command = std::string(TESSAVO_CJPEG) + " -baseline -quality " + std::to_string(quality) +
-                                    " -outfile " + out + " " + (dir / "in.ppm");
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        RunRecords run;
-        EXPECT_EQ(Compress(run, picture, quality), testsupport::ReadFile(out)) << "quality " << quality;
+        EXPECT_EQ(Encode(prepared, Options(), quality), Cjpeg(dir, picture, "-baseline -quality " + std::to_string(quality)))
+            << "quality " << quality;
+    }
+}
+
+// Each DCT method and the smoothing must reach libjpeg as what they say: cjpeg with the same
+// choice gives the same bytes.
+TEST(Encoder, DctMethodsAndSmoothingMatchCjpegWithTheSameChoice) {
+    TempDir dir;
+    const Rgb picture = testsupport::PhotoLike(64, 48, 3);
+    const engine::PreparedPicture prepared = Prepared(picture);
+    const struct {
+        int32_t method;
+        int32_t smoothing;
+        const char* arguments;
+    } cases[] = {
+        {0, 0, "-dct float"}, {1, 0, "-dct int"}, {2, 0, "-dct fast"}, {1, 60, "-dct int -smooth 60"},
+    };
+    for (const auto& c : cases) {
+        engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+        adv.DCTMethod = c.method;
+        adv.SmoothingLevel = c.smoothing;
+        EXPECT_EQ(Encode(prepared, Options({}, adv), 90), Cjpeg(dir, picture, std::string(c.arguments) + " -baseline -quality 90"))
+            << c.arguments;
     }
 }
 
 TEST(Encoder, QualityBelowOneCompressesLikeOne) {
-    RunRecords run;
-    const Rgb picture = testsupport::PhotoLike(40, 30);
-    const std::vector<uint8_t> at_one = Compress(run, picture, 1);
-    EXPECT_EQ(Compress(run, picture, -5), at_one);
-    EXPECT_EQ(Compress(run, picture, 0), at_one);
+    const engine::PreparedPicture prepared = Prepared(testsupport::PhotoLike(40, 30));
+    const std::vector<uint8_t> at_one = Encode(prepared, Options(), 1);
+    EXPECT_EQ(Encode(prepared, Options(), -5), at_one);
+    EXPECT_EQ(Encode(prepared, Options(), 0), at_one);
 }
 
 TEST(Encoder, ModesGiveTheirCodingAndBothProgressiveModesAreIdentical) {
-    const Rgb picture = testsupport::PhotoLike(64, 64);
+    const engine::PreparedPicture prepared = Prepared(testsupport::PhotoLike(64, 64));
     std::vector<uint8_t> streams[4];
     for (int mode = 0; mode < 4; ++mode) {
-        RunRecords run;
-        run.option.CompMode = mode;
-        streams[mode] = Compress(run, picture, 85);
+        engine::OptionSettings option = engine::DefaultOptionSettings();
+        option.CompMode = mode;
+        streams[mode] = Encode(prepared, Options(option), 85);
     }
     EXPECT_EQ(streams[1], streams[3]);
-    EXPECT_TRUE(DecodeJpeg(streams[1]).progressive);
-    EXPECT_FALSE(DecodeJpeg(streams[0]).progressive);
-    EXPECT_FALSE(DecodeJpeg(streams[2]).progressive);
+    EXPECT_TRUE(testsupport::DecodeJpeg(streams[1]).progressive);
+    EXPECT_FALSE(testsupport::DecodeJpeg(streams[0]).progressive);
+    EXPECT_FALSE(testsupport::DecodeJpeg(streams[2]).progressive);
     EXPECT_LT(streams[2].size(), streams[0].size());  // optimised tables
 }
 
-TEST(Encoder, DctMethodAndSmoothingReachTheCodec) {
-    const Rgb picture = testsupport::PhotoLike(64, 64);
-    std::vector<std::vector<uint8_t>> streams;
-    for (int method = 0; method < 3; ++method) {
-        RunRecords run;
-        run.adv.DCTMethod = method;
-        streams.push_back(Compress(run, picture, 90));
-    }
-    EXPECT_NE(streams[0], streams[1]);
-    EXPECT_NE(streams[1], streams[2]);
-    EXPECT_NE(streams[0], streams[2]);
-    RunRecords smoothed;
-    smoothed.adv.SmoothingLevel = 60;
-    EXPECT_NE(Compress(smoothed, picture, 90), streams[1]);
-}
-
 TEST(Encoder, CustomTablesMakeQualityIrrelevantAndAreClampedInto16Bits) {
-    RunRecords run;
-    run.adv.CustomQuantizerTable = 1;
-    run.adv.QuantizerTableY[0] = 0;
-    run.adv.QuantizerTableY[1] = -5;
-    run.adv.QuantizerTableY[2] = 70000;
-    const Rgb picture = testsupport::PhotoLike(48, 48);
-    const std::vector<uint8_t> at_100 = Compress(run, picture, 100);
-    for (int quality : {0, 1, 50, 99}) EXPECT_EQ(Compress(run, picture, quality).size(), at_100.size()) << quality;
-    const auto decoded = DecodeJpeg(at_100);
+    engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+    adv.CustomQuantizerTable = 1;
+    adv.QuantizerTableY[0] = 0;
+    adv.QuantizerTableY[1] = -5;
+    adv.QuantizerTableY[2] = 70000;
+    const engine::PreparedPicture prepared = Prepared(testsupport::PhotoLike(48, 48));
+    const std::vector<uint8_t> at_100 = Encode(prepared, Options({}, adv), 100);
+    for (int quality : {0, 1, 50, 99}) EXPECT_EQ(Encode(prepared, Options({}, adv), quality), at_100) << quality;
+    const auto decoded = testsupport::DecodeJpeg(at_100);
+    ASSERT_GE(decoded.luma_table.size(), 4u);
     EXPECT_EQ(decoded.luma_table[0], 1u);
     EXPECT_EQ(decoded.luma_table[1], 1u);
     EXPECT_EQ(decoded.luma_table[2], 65535u);
     EXPECT_EQ(decoded.luma_table[3], 16u);
 }
 
-TEST(Encoder, SamplingLibjpegCannotCodeShowsTheCoreErrorAndFails) {
-    platform::MessageRecorder recorder;
-    RunRecords run;
-    run.adv.DownsamplingCb = {3, 1};
-    const Rgb picture = testsupport::PhotoLike(32, 32);
-    run.Prepare(32, 32);
-    std::vector<uint8_t> buffer(32 * 32 * 3);
-    uint64_t size = 12345;
-    EXPECT_FALSE(engine::CompressToMemory({}, picture.pixels.data(), buffer.data(), buffer.size(), size, run.settings,
-                                          run.context));
-    EXPECT_EQ(size, 12345u);
-    const auto messages = recorder.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, "Tessavo Core Error");
-    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
-    EXPECT_TRUE(messages[0].style.topmost);
-    EXPECT_FALSE(messages[0].owner);
-    EXPECT_NE(messages[0].text.find("sampling"), std::string::npos) << messages[0].text;
+TEST(Encoder, SamplingLibjpegCannotCodeFailsWithLibjpegsMessage) {
+    engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+    adv.DownsamplingCb = {3, 1};
+    const engine::PreparedPicture prepared = Prepared(testsupport::PhotoLike(32, 32));
+    const engine::MeasuredStream measured = engine::MeasureJpeg(prepared, Options({}, adv), 75);
+    EXPECT_FALSE(measured.ok);
+    EXPECT_NE(measured.error.find("ampling"), std::string::npos) << measured.error;
+    const engine::EncodedStream encoded = engine::EncodeJpeg(prepared, Options({}, adv), 75);
+    EXPECT_FALSE(encoded.ok);
+    EXPECT_TRUE(encoded.bytes.empty());
+    EXPECT_EQ(encoded.error, measured.error);
 }
 
-TEST(Encoder, StreamLongerThanTheBufferIsCountedNotWritten) {
-    // A 10 x 10 noisy picture: the stream is several times the 300 bytes of pixel data.
-    RunRecords run;
-    const Rgb picture = testsupport::Noise(10, 10);
-    run.Prepare(10, 10);
-    run.image.Quality = 100;
-    const size_t capacity = 300;
-    std::vector<uint8_t> buffer(capacity + 64, 0xA5);
-    uint64_t size = 0;
-    ASSERT_TRUE(engine::CompressToMemory({}, picture.pixels.data(), buffer.data(), capacity, size, run.settings,
-                                         run.context));
-    for (size_t i = capacity; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xA5) << "written past the buffer at " << i;
-
-    TempDir dir;
-    ASSERT_TRUE(engine::CompressToFile({}, dir / "out.jpg", picture.pixels.data(), run.settings, run.context));
-    EXPECT_GT(size, capacity);
-    EXPECT_EQ(size, testsupport::FileSize(dir / "out.jpg"));
-    // What fit is the start of the real stream.
-    const std::vector<uint8_t> file = testsupport::ReadFile(dir / "out.jpg");
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + capacity, file.begin()));
-}
-
-TEST(Encoder, FileHoldsExactlyTheStreamMemoryMeasures) {
-    TempDir dir;
-    const Rgb picture = testsupport::PhotoLike(120, 80);
-    for (int mode = 0; mode < 4; ++mode) {
-        for (int grey = 0; grey < 2; ++grey) {
-            RunRecords run;
-            run.option.CompMode = mode;
-            run.option.GrayScale = grey;
-            const std::vector<uint8_t> memory = Compress(run, picture, 70);
-            const std::string path = dir / "out.jpg";
-            ASSERT_TRUE(engine::CompressToFile({}, path, picture.pixels.data(), run.settings, run.context));
-            EXPECT_EQ(testsupport::ReadFile(path), memory) << "mode " << mode << " grey " << grey;
+// Measuring keeps no bytes; the count must still be the whole stream's length, also for streams
+// far longer than the measuring area and than the picture's own pixels.
+TEST(Encoder, MeasureCountsExactlyTheStreamEncodeKeeps) {
+    const Rgb noise = testsupport::Noise(10, 10);  // the stream is several times its 300 bytes
+    const Rgb photo = testsupport::PhotoLike(120, 80);
+    for (const Rgb* picture : {&noise, &photo}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            for (bool grey : {false, true}) {
+                engine::OptionSettings option = engine::DefaultOptionSettings();
+                option.CompMode = mode;
+                const engine::PreparedPicture prepared = Prepared(*picture, grey);
+                for (int quality : {100, 70, 5}) {
+                    const engine::MeasuredStream measured = engine::MeasureJpeg(prepared, Options(option), quality);
+                    ASSERT_TRUE(measured.ok);
+                    EXPECT_EQ(measured.size, Encode(prepared, Options(option), quality).size())
+                        << picture->width << " mode " << mode << " grey " << grey << " quality " << quality;
+                }
+            }
         }
     }
+    EXPECT_GT(engine::MeasureJpeg(Prepared(noise), Options(), 100).size, 300u);
+    EXPECT_GT(engine::MeasureJpeg(Prepared(testsupport::Noise(200, 200)), Options(), 100).size, 4u * 4096u);
 }
 
-TEST(Encoder, MissingInputFailsQuietlyWithoutTouchingSize) {
-    platform::MessageRecorder recorder;
-    RunRecords run;
-    const Rgb picture = testsupport::PhotoLike(8, 8);
-    std::vector<uint8_t> buffer(1024);
-    uint64_t size = 7;
-    const auto compress = [&](const uint8_t* pixels, uint8_t* out) {
-        return engine::CompressToMemory({}, pixels, out, buffer.size(), size, run.settings, run.context);
-    };
-    run.Prepare(8, 8);
-    EXPECT_FALSE(compress(nullptr, buffer.data()));
-    EXPECT_FALSE(compress(picture.pixels.data(), nullptr));
-    run.Prepare(0, 8);
-    EXPECT_FALSE(compress(picture.pixels.data(), buffer.data()));
-    run.Prepare(8, 0);
-    EXPECT_FALSE(compress(picture.pixels.data(), buffer.data()));
-    EXPECT_EQ(size, 7u);
-    EXPECT_TRUE(recorder.Messages().empty());
-}
-
-TEST(Encoder, FailedFileWriteLeavesTheOldFileAndNoLitter) {
-    platform::MessageRecorder recorder;
-    TempDir dir;
-    const std::string path = dir / "photo.jpg";
-    testsupport::WriteText(path, "the user's photograph");
-    RunRecords run;
-    run.adv.DownsamplingCb = {3, 1};  // libjpeg refuses this in the middle of the write
-    const Rgb picture = testsupport::PhotoLike(16, 16);
-    run.Prepare(16, 16);
-    EXPECT_FALSE(engine::CompressToFile({}, path, picture.pixels.data(), run.settings, run.context));
-    EXPECT_EQ(testsupport::ReadText(path), "the user's photograph");
-    EXPECT_EQ(testsupport::ListFolder(dir.Path()), std::vector<std::string>{"photo.jpg"});
-    EXPECT_EQ(recorder.Messages().size(), 1u);
-}
-
-TEST(Encoder, FileInAMissingFolderFailsWithoutMessage) {
-    platform::MessageRecorder recorder;
-    TempDir dir;
-    RunRecords run;
-    const Rgb picture = testsupport::PhotoLike(16, 16);
-    run.Prepare(16, 16);
-    EXPECT_FALSE(engine::CompressToFile({}, dir / "missing/out.jpg", picture.pixels.data(), run.settings, run.context));
-    EXPECT_TRUE(recorder.Messages().empty());
-}
-
-TEST(Encoder, SuccessfulWriteReplacesAnExistingFile) {
-    TempDir dir;
-    const std::string path = dir / "photo.jpg";
-    testsupport::WriteText(path, "old");
-    RunRecords run;
-    const Rgb picture = testsupport::PhotoLike(16, 16);
-    run.Prepare(16, 16);
-    ASSERT_TRUE(engine::CompressToFile({}, path, picture.pixels.data(), run.settings, run.context));
-    EXPECT_EQ(testsupport::ReadFile(path), Compress(run, picture, 100));
-    EXPECT_EQ(testsupport::ListFolder(dir.Path()), std::vector<std::string>{"photo.jpg"});
+TEST(Encoder, MissingPictureFailsQuietly) {
+    engine::PreparedPicture empty;
+    EXPECT_FALSE(engine::MeasureJpeg(empty, Options(), 75).ok);
+    engine::PreparedPicture no_height = Prepared(testsupport::PhotoLike(8, 8));
+    no_height.height = 0;
+    const engine::EncodedStream encoded = engine::EncodeJpeg(no_height, Options(), 75);
+    EXPECT_FALSE(encoded.ok);
+    EXPECT_TRUE(encoded.error.empty());
 }
 
 }  // namespace

@@ -2,261 +2,282 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
 
 #include "engine/jpeg/encoder.h"
-#include "platform/message_recorder.h"
+#include "engine/jpeg_trials.h"
 #include "tests/support/pictures.h"
-#include "tests/support/run_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/prepared.h"
 
 namespace {
 
-using testsupport::RunRecords;
-using testsupport::TempDir;
+using engine::SearchStatus;
 
-constexpr const char* kTooLargeEvenAtZero =
-    "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
-constexpr const char* kLowestReached = "目的サイズ以上ですが品質の下限値に達したため処理を中止します";
+// Trials on a size curve of the test's own: every quality has the size the curve gives it, and
+// the stream of a quality is that many bytes of the quality's number. Qualities outside 1..100
+// act as 1, as in libjpeg, but for 0, which keeps its own size.
+class CurveTrials : public engine::QualityTrials {
+public:
+    explicit CurveTrials(std::function<uint64_t(int32_t)> curve) : curve_(std::move(curve)) {}
 
-class QualitySearch : public ::testing::Test {
-protected:
-    QualitySearch() : picture_(testsupport::PhotoLike(96, 72, 3)) {
-        run_.paths.Set(engine::JobPaths::kDestination, dir_ / "out.jpg");
-        run_.context.StatusWindow = platform::WindowHandle{42};
+    engine::TrialSize Measure(int32_t quality) const override {
+        measured.push_back(quality);
+        if (failing && failing(quality)) return {false, 0, "refused at " + std::to_string(quality)};
+        return {true, curve_(Clamp(quality)), {}};
+    }
+    engine::TrialStream Encode(int32_t quality) const override {
+        encoded.push_back(quality);
+        if (failing && failing(quality)) return {false, {}, "refused at " + std::to_string(quality)};
+        return {true, std::vector<uint8_t>(curve_(Clamp(quality)), static_cast<uint8_t>(Clamp(quality))), {}};
     }
 
-    // The stream size at every quality 0..100 for the current settings.
-    std::map<int, uint64_t> Sizes() {
-        std::map<int, uint64_t> sizes;
-        run_.Prepare(picture_.width, picture_.height);
-        std::vector<uint8_t> buffer(picture_.pixels.size());
-        for (int q = 0; q <= 100; ++q) {
-            run_.image.Quality = q;
-            uint64_t size = 0;
-            EXPECT_TRUE(engine::CompressToMemory({}, picture_.pixels.data(), buffer.data(), buffer.size(), size,
-                                                 run_.settings, run_.context));
-            sizes[q] = size;
-        }
-        return sizes;
-    }
+    std::function<bool(int32_t)> failing;
+    mutable std::vector<int32_t> measured;
+    mutable std::vector<int32_t> encoded;
 
-    int Search(uint64_t target, const uint8_t* pixels) {
-        run_.Prepare(picture_.width, picture_.height);
-        run_.image.TargetSize = target;
-        run_.output.TargetSize = target;
-        engine::JobState job(&run_.settings, &run_.context);
-        job.TrialObserver = [this, &job](int32_t quality, uint64_t) {
-            trials_.push_back(quality);
-            if (cancel_at_ && quality == *cancel_at_ && trials_.size() > 3) job.Cancel = 1;
-        };
-        return engine::CompressToTargetSize(pixels, job);
-    }
-    int Search(uint64_t target) { return Search(target, picture_.pixels.data()); }
-
-    // The first quality, counting down from `start`, whose size is below the target.
-    static int FirstFitting(const std::map<int, uint64_t>& sizes, int start, uint64_t target) {
-        for (int q = start; q > 0; --q) {
-            if (sizes.at(q) < target) return q;
-        }
-        return 0;
-    }
-    static std::vector<int> CountDown(int from, int to) {
-        std::vector<int> qualities;
-        for (int q = from; q >= to; --q) qualities.push_back(q);
-        return qualities;
-    }
-    static std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    }
-    uint64_t WrittenSize() const { return testsupport::FileSize(dir_ / "out.jpg"); }
-    bool Written() const { return testsupport::FileExists(dir_ / "out.jpg"); }
-
-    TempDir dir_;
-    testsupport::Rgb picture_;
-    RunRecords run_;
-    platform::MessageRecorder recorder_;
-    std::vector<int> trials_;
-    std::optional<int> cancel_at_;
+private:
+    static int32_t Clamp(int32_t quality) { return quality == 0 ? 0 : std::clamp(quality, 1, 100); }
+    std::function<uint64_t(int32_t)> curve_;
 };
 
-TEST_F(QualitySearch, FullQualityFitsWritesAtOneHundred) {
-    const auto sizes = Sizes();
-    EXPECT_EQ(Search(sizes.at(100) + 1), engine::kSearchFinished);
-    EXPECT_EQ(trials_, (std::vector<int>{100, 0, 100, 100}));
-    EXPECT_EQ(WrittenSize(), sizes.at(100));
-    EXPECT_EQ(run_.output.Quality.Load(), 100);
-    EXPECT_TRUE(recorder_.Messages().empty());
+// A photograph's shape: larger at higher qualities.
+uint64_t Falling(int32_t quality) { return 1000 + 50 * static_cast<uint64_t>(quality); }
+
+engine::SearchPlan Plan(uint64_t target) {
+    engine::SearchPlan plan;
+    plan.target_bytes = target;
+    return plan;
 }
 
-TEST_F(QualitySearch, LowestQualityTrialComesBeforeTheFinePass) {
-    const auto sizes = Sizes();
-    run_.option.EnableLowestQuality = 1;
-    run_.option.LowestQuality = 40;
-    EXPECT_EQ(Search(sizes.at(100) + 1), engine::kSearchFinished);
-    EXPECT_EQ(trials_, (std::vector<int>{100, 0, 100, 40, 100}));
+std::vector<int32_t> CountDown(int32_t from, int32_t to) {
+    std::vector<int32_t> qualities;
+    for (int32_t q = from; q >= to; --q) qualities.push_back(q);
+    return qualities;
 }
 
-TEST_F(QualitySearch, SizeEqualToTheTargetAtZeroDoesNotFit) {
-    const auto sizes = Sizes();
-    EXPECT_EQ(Search(sizes.at(0)), engine::kSearchFailed);
-    EXPECT_EQ(trials_, (std::vector<int>{100, 0}));
-    EXPECT_FALSE(Written());
-    const auto messages = recorder_.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, kTooLargeEvenAtZero);
-    EXPECT_EQ(messages[0].title, "Tessavo");
-    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(messages[0].owner, (platform::WindowHandle{42}));
+std::vector<int32_t> Concat(std::vector<int32_t> a, const std::vector<int32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
-TEST_F(QualitySearch, NoErrorMessageSilencesOnlyTheWarnings) {
-    const auto sizes = Sizes();
-    run_.adv.NoErrorMessage = 1;
-    EXPECT_EQ(Search(sizes.at(0)), engine::kSearchFailed);
-    EXPECT_TRUE(recorder_.Messages().empty());
-    // The write failure is still reported.
-    run_.paths.Set(engine::JobPaths::kDestination, dir_ / "missing/out.jpg");
-    EXPECT_EQ(Search(sizes.at(100) + 1), engine::kSearchFailed);
-    EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{"Jpegファイルの作成に失敗しました\n" + (dir_ / "missing/out.jpg")});
+struct Searched {
+    engine::SearchResult result;
+    std::vector<engine::TrialReport> reports;
+};
+
+Searched Search(const engine::QualityTrials& trials, const engine::SearchPlan& plan, std::stop_token stop = {}) {
+    Searched run;
+    run.result = engine::SearchQuality(trials, plan, [&](const engine::TrialReport& report) { run.reports.push_back(report); },
+                                       std::move(stop));
+    return run;
 }
 
-TEST_F(QualitySearch, CoarsePassThenCountDownFromItsLastMiss) {
-    const auto sizes = Sizes();
-    ASSERT_LT(sizes.at(50), sizes.at(75));
-    const uint64_t target = (sizes.at(50) + sizes.at(75)) / 2 + 1;
-    const int expected = FirstFitting(sizes, 75, target);
-    EXPECT_EQ(Search(target), engine::kSearchFinished);
-    EXPECT_EQ(trials_, Concat({100, 0, 100, 75, 50}, CountDown(75, expected)));
-    EXPECT_EQ(WrittenSize(), sizes.at(expected));
-    EXPECT_LT(WrittenSize(), target);
-    EXPECT_EQ(run_.output.Quality.Load(), expected);
-    EXPECT_EQ(run_.output.CurrentSize.Load(), sizes.at(expected));
+TEST(QualitySearch, FullQualityFitsGivesOneHundred) {
+    CurveTrials trials(Falling);
+    const Searched run = Search(trials, Plan(Falling(100) + 1));
+    EXPECT_EQ(run.result.status, SearchStatus::Fits);
+    EXPECT_EQ(run.result.quality, 100);
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 100}));
+    EXPECT_EQ(run.result.stream, std::vector<uint8_t>(Falling(100), 100));
 }
 
-TEST_F(QualitySearch, IntervalShapesTheCoarsePass) {
-    const auto sizes = Sizes();
-    run_.option.FindOptimizeQualityInterval = 30;
-    const uint64_t target = sizes.at(60) - 1;  // 100, 70, 40, ... until one fits
-    std::vector<int> coarse = {100};
-    int q = 100;
-    while (sizes.at(std::max(q, 1)) >= target) coarse.push_back(q -= 30);
-    coarse.erase(coarse.begin());
-    const int start = std::min(q + 30, 100);
-    const int expected = FirstFitting(sizes, start, target);
-    EXPECT_EQ(Search(target), engine::kSearchFinished);
-    EXPECT_EQ(trials_, Concat(Concat({100, 0, 100}, coarse), CountDown(start, expected)));
+TEST(QualitySearch, ASizeEqualToTheTargetDoesNotFit) {
+    CurveTrials trials(Falling);
+    const Searched run = Search(trials, Plan(Falling(0)));
+    EXPECT_EQ(run.result.status, SearchStatus::Unreachable);
+    EXPECT_EQ(run.result.size, Falling(0));
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0}));
+    EXPECT_TRUE(trials.encoded.empty());
 }
 
-TEST_F(QualitySearch, WithoutCoarsePassTheFinePassStartsAtOneHundred) {
-    const auto sizes = Sizes();
-    run_.option.FindOptimizeQuality = 0;
-    const uint64_t target = sizes.at(80);
-    const int expected = FirstFitting(sizes, 100, target);
-    EXPECT_EQ(Search(target), engine::kSearchFinished);
-    EXPECT_EQ(trials_, Concat({100, 0}, CountDown(100, expected)));
+TEST(QualitySearch, CoarsePassThenCountDownFromItsLastMiss) {
+    // Fits from quality 61 down: the coarse pass misses at 75, fits at 50, and the count-down
+    // starts again at 75.
+    CurveTrials trials(Falling);
+    const Searched run = Search(trials, Plan(Falling(61) + 1));
+    EXPECT_EQ(run.result.status, SearchStatus::Fits);
+    EXPECT_EQ(run.result.quality, 61);
+    EXPECT_EQ(trials.measured, Concat({100, 0, 100, 75, 50}, CountDown(75, 61)));
+    EXPECT_EQ(trials.encoded, std::vector<int32_t>{61});
 }
 
-TEST_F(QualitySearch, LowestQualityTooLargeWritesItAndSays10002) {
-    const auto sizes = Sizes();
-    run_.option.EnableLowestQuality = 1;
-    run_.option.LowestQuality = 60;
-    EXPECT_EQ(Search(sizes.at(60)), engine::kSearchAtLowestQuality);
-    EXPECT_EQ(trials_.back(), 60);
-    EXPECT_EQ(WrittenSize(), sizes.at(60));
-    EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{kLowestReached});
-    EXPECT_EQ(run_.output.Quality.Load(), 60);
+TEST(QualitySearch, StepShapesTheCoarsePassAndNoneStartsAtOneHundred) {
+    const struct {
+        bool coarse;
+        int32_t step;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {true, 30, Concat({100, 0, 100, 70, 40}, CountDown(70, 61))},
+        {true, 99, Concat({100, 0, 100, 1}, CountDown(100, 61))},
+        {true, 0, Concat({100, 0}, Concat(CountDown(100, 61), CountDown(62, 61)))},  // a step below 1 acts as 1
+        {false, 25, Concat({100, 0}, CountDown(100, 61))},
+    };
+    for (const auto& c : cases) {
+        CurveTrials trials(Falling);
+        engine::SearchPlan plan = Plan(Falling(61) + 1);
+        plan.coarse_pass = c.coarse;
+        plan.coarse_step = c.step;
+        EXPECT_EQ(Search(trials, plan).result.quality, 61);
+        EXPECT_EQ(trials.measured, c.expected) << "coarse " << c.coarse << " step " << c.step;
+    }
 }
 
-TEST_F(QualitySearch, LowestQualityThatFitsBoundsTheResultFromBelow) {
-    const auto sizes = Sizes();
-    run_.option.EnableLowestQuality = 1;
-    run_.option.LowestQuality = 60;
-    EXPECT_EQ(Search(sizes.at(60) + 1), engine::kSearchFinished);
-    EXPECT_GE(run_.output.Quality.Load(), 60);
-    EXPECT_LT(WrittenSize(), sizes.at(60) + 1);
-    EXPECT_TRUE(recorder_.Messages().empty());
+TEST(QualitySearch, FloorTrialComesBeforeTheCountDown) {
+    CurveTrials trials(Falling);
+    engine::SearchPlan plan = Plan(Falling(100) + 1);
+    plan.floor_enabled = true;
+    plan.floor_quality = 40;
+    EXPECT_EQ(Search(trials, plan).result.status, SearchStatus::Fits);
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 40, 100}));
 }
 
-TEST_F(QualitySearch, CancelInTheFinePassWritesNothingAndKeepsTheLastPublication) {
-    const auto sizes = Sizes();
-    run_.option.FindOptimizeQuality = 0;
-    cancel_at_ = 97;
-    EXPECT_EQ(Search(sizes.at(5)), engine::kSearchFinished);
-    EXPECT_EQ(trials_, (std::vector<int>{100, 0, 100, 99, 98, 97}));
-    EXPECT_FALSE(Written());
-    EXPECT_EQ(run_.output.Quality.Load(), 97);
-    EXPECT_EQ(run_.output.CurrentSize.Load(), sizes.at(97));
+TEST(QualitySearch, FloorTooLargeGivesItsStreamAsOverTarget) {
+    CurveTrials trials(Falling);
+    engine::SearchPlan plan = Plan(Falling(59) + 1);
+    plan.floor_enabled = true;
+    plan.floor_quality = 60;
+    const Searched run = Search(trials, plan);
+    EXPECT_EQ(run.result.status, SearchStatus::OverTargetAtFloor);
+    EXPECT_EQ(run.result.quality, 60);
+    EXPECT_EQ(run.result.stream.size(), Falling(60));
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 60}));
 }
 
-TEST_F(QualitySearch, PublishedSizesIncludeTheExifBlock) {
-    const auto sizes = Sizes();
-    const uint64_t exif = 1234;
-    run_.Prepare(picture_.width, picture_.height);
-    const uint64_t target = sizes.at(90);
-    run_.image.TargetSize = target;
-    run_.output.ExifSize = exif;
-    engine::JobState job(&run_.settings, &run_.context);
-    std::vector<std::pair<int, uint64_t>> seen;
-    job.TrialObserver = [&](int32_t, uint64_t) { seen.push_back({run_.output.Quality.Load(), run_.output.CurrentSize.Load()}); };
-    EXPECT_EQ(engine::CompressToTargetSize(picture_.pixels.data(), job), engine::kSearchFinished);
-    EXPECT_EQ(run_.output.FullQualitySize.Load(), sizes.at(100) + exif);
-    // The publication of the trial at 0 is what the first coarse trial finds; the last fine
-    // trial's publication stays after the search.
-    EXPECT_EQ(seen.at(2), (std::pair<int, uint64_t>{0, sizes.at(0) + exif}));
-    const int final_quality = run_.output.Quality.Load();
-    EXPECT_EQ(run_.output.CurrentSize.Load(), sizes.at(final_quality) + exif);
+// The count-down stops at the floor, not at the first fit below it: a curve that rises as the
+// quality falls below the coarse pass's last miss makes the floor the end of the count-down.
+TEST(QualitySearch, CountDownEndsAtTheFloorEvenWithoutAFit) {
+    const auto curve = [](int32_t q) -> uint64_t {
+        if (q == 0 || q == 50 || q == 90) return 100;  // fits
+        return 5000 - 10 * static_cast<uint64_t>(q);   // too large, larger as the quality falls
+    };
+    CurveTrials trials(curve);
+    engine::SearchPlan plan = Plan(1000);
+    plan.floor_enabled = true;
+    plan.floor_quality = 73;
+    const Searched run = Search(trials, plan);
+    // Coarse: 100 and 75 miss, 50 fits; the floor, 73, is too large and ends the search at once.
+    EXPECT_EQ(run.result.status, SearchStatus::OverTargetAtFloor);
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 73}));
+
+    CurveTrials floor_fits(curve);
+    plan.floor_quality = 90;  // fits, but lies above the count-down's start (75)
+    const Searched at_floor = Search(floor_fits, plan);
+    EXPECT_EQ(floor_fits.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 90, 75}));
+    EXPECT_EQ(at_floor.result.quality, 75);
+    EXPECT_EQ(at_floor.result.status, SearchStatus::OverTargetAtFloor);
+
+    CurveTrials no_floor(curve);
+    plan.floor_enabled = false;
+    const Searched down_to_fit = Search(no_floor, plan);
+    EXPECT_EQ(no_floor.measured, Concat({100, 0, 100, 75, 50}, CountDown(75, 50)));
+    EXPECT_EQ(down_to_fit.result.status, SearchStatus::Fits);
+    EXPECT_EQ(down_to_fit.result.quality, 50);
 }
 
-TEST_F(QualitySearch, CustomTablesEitherFitAtTheStartOrNotAtAll) {
-    run_.adv.CustomQuantizerTable = 1;
-    const auto sizes = Sizes();
-    for (int q = 0; q <= 100; ++q) ASSERT_EQ(sizes.at(q), sizes.at(100));
-    EXPECT_EQ(Search(sizes.at(100) + 1), engine::kSearchFinished);
-    EXPECT_EQ(run_.image.Quality, 100);
-    EXPECT_EQ(WrittenSize(), sizes.at(100));
-    trials_.clear();
-    std::remove((dir_ / "out.jpg").c_str());
-    EXPECT_EQ(Search(sizes.at(100)), engine::kSearchFailed);
-    EXPECT_FALSE(Written());
+TEST(QualitySearch, ReportsSayWhatTheReadOutsShow) {
+    CurveTrials trials(Falling);
+    const Searched run = Search(trials, Plan(Falling(61) + 1));
+    ASSERT_EQ(run.reports.size(), trials.measured.size());
+    for (size_t i = 0; i < run.reports.size(); ++i) {
+        const engine::TrialReport& report = run.reports[i];
+        EXPECT_EQ(report.quality, trials.measured[i]);
+        EXPECT_EQ(report.size, Falling(std::max(report.quality, 0)));
+        EXPECT_EQ(report.full_quality, i == 0);
+        // The first trial and the coarse pass (100, 75, 50) are not shown.
+        EXPECT_EQ(report.published, i == 1 || i >= 5) << i;
+    }
 }
 
-TEST_F(QualitySearch, WithoutPixelsTheFinalWriteFails) {
-    EXPECT_EQ(Search(1000, nullptr), engine::kSearchFailed);
-    EXPECT_FALSE(Written());
-    EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{"Jpegファイルの作成に失敗しました\n" + (dir_ / "out.jpg")});
-    EXPECT_EQ(recorder_.Messages()[0].style.icon, platform::MessageIcon::Error);
-    EXPECT_EQ(run_.output.CurrentSize.Load(), 0u);
-    EXPECT_EQ(run_.output.FullQualitySize.Load(), 0u);
+TEST(QualitySearch, AFailedTrialKeepsThePreviousSizeAndIsReported) {
+    CurveTrials trials(Falling);
+    trials.failing = [](int32_t q) { return q == 74; };
+    const Searched run = Search(trials, Plan(Falling(61) + 1));
+    // Trials 100, 0, 100, 75, 50, then the count-down 75, 74: the failed trial at 74 goes on with
+    // 75's size, which does not fit, so the count-down goes on to 61.
+    ASSERT_GE(run.reports.size(), 7u);
+    EXPECT_EQ(run.reports[6].quality, 74);
+    EXPECT_EQ(run.reports[6].size, Falling(75));
+    EXPECT_EQ(run.reports[6].error, "refused at 74");
+    EXPECT_EQ(run.result.status, SearchStatus::Fits);
+    EXPECT_EQ(run.result.quality, 61);
 }
 
-TEST_F(QualitySearch, EveryTrialRefusedEndsInTheWriteFailure) {
-    run_.adv.DownsamplingCb = {3, 1};
-    testsupport::WriteText(dir_ / "out.jpg", "previous output");
-    EXPECT_EQ(Search(1000), engine::kSearchFailed);
-    const auto texts = recorder_.Texts();
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(recorder_.Messages().front().title, "Tessavo Core Error");
-    EXPECT_EQ(texts.back(), "Jpegファイルの作成に失敗しました\n" + (dir_ / "out.jpg"));
-    EXPECT_EQ(testsupport::ReadText(dir_ / "out.jpg"), "previous output");
+TEST(QualitySearch, EveryTrialRefusedEndsInTheFailureOfTheStream) {
+    CurveTrials trials(Falling);
+    trials.failing = [](int32_t) { return true; };
+    const Searched run = Search(trials, Plan(1000));
+    // Nothing was ever measured, so 0 bytes count as fitting and the search goes to the stream.
+    EXPECT_EQ(run.result.status, SearchStatus::Failed);
+    EXPECT_EQ(run.result.error, "refused at 100");
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 100}));
+    for (const engine::TrialReport& report : run.reports) EXPECT_FALSE(report.error.empty());
 }
 
-TEST_F(QualitySearch, SearchBufferThatCannotBeHadStopsTheSearch) {
-    run_.Prepare(0xFFFFFFFFu, 0xFFFFFFFFu);
-    engine::JobState job(&run_.settings, &run_.context);
-    EXPECT_EQ(engine::CompressToTargetSize(picture_.pixels.data(), job), engine::kSearchFailed);
-    EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{"メモリ不足のためバッファを確保できません\n処理を中止します"});
-    EXPECT_FALSE(Written());
+TEST(QualitySearch, AStopEndsTheCountDownAndGivesNoStream) {
+    std::stop_source stop;
+    CurveTrials trials([&](int32_t q) {
+        if (q == 97) stop.request_stop();
+        return Falling(q);
+    });
+    engine::SearchPlan plan = Plan(Falling(5) + 1);
+    plan.coarse_pass = false;
+    const Searched run = Search(trials, plan, stop.get_token());
+    EXPECT_EQ(run.result.status, SearchStatus::Stopped);
+    EXPECT_EQ(run.result.quality, 97);
+    EXPECT_TRUE(trials.encoded.empty());
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 99, 98, 97}));
+    EXPECT_EQ(run.reports.back().quality, 97);
 }
 
-TEST_F(QualitySearch, GrayscaleSearchWritesTheGreyStream) {
-    run_.option.GrayScale = 1;
-    const auto sizes = Sizes();
-    const uint64_t target = sizes.at(70);
-    const int expected = FirstFitting(sizes, 75, target);
-    EXPECT_EQ(Search(target), engine::kSearchFinished);
-    EXPECT_EQ(WrittenSize(), sizes.at(expected));
+TEST(QualitySearch, AStopBeforeTheCountDownLetsTheFixedTrialsRunButWritesNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    CurveTrials trials(Falling);
+    engine::SearchPlan plan = Plan(Falling(61) + 1);
+    plan.floor_enabled = true;
+    plan.floor_quality = 10;
+    const Searched run = Search(trials, plan, stop.get_token());
+    EXPECT_EQ(run.result.status, SearchStatus::Stopped);
+    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 10, 75}));
+}
+
+// On a real picture: the stream is the encoder's own at the quality found, the highest that fits
+// counting down from the coarse pass's last miss.
+TEST(QualitySearch, RealTrialsGiveTheEncodersStreamAtTheFirstFittingQuality) {
+    const testsupport::Rgb picture = testsupport::PhotoLike(96, 72, 3);
+    for (bool grey : {false, true}) {
+        const engine::PreparedPicture prepared = testsupport::Prepared(picture, grey);
+        const engine::EncoderOptions options =
+            engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+        std::map<int, uint64_t> sizes;
+        for (int q = 0; q <= 100; ++q) sizes[q] = engine::MeasureJpeg(prepared, options, q).size;
+        ASSERT_LT(sizes[50], sizes[75]);
+        const uint64_t target = (sizes[50] + sizes[75]) / 2 + 1;
+        int expected = 75;
+        while (sizes[expected] >= target) --expected;
+
+        const engine::JpegTrials trials(prepared, options);
+        const Searched run = Search(trials, Plan(target));
+        EXPECT_EQ(run.result.status, SearchStatus::Fits);
+        EXPECT_EQ(run.result.quality, expected);
+        EXPECT_EQ(run.result.stream, engine::EncodeJpeg(prepared, options, expected).bytes);
+        EXPECT_LT(run.result.stream.size(), target);
+    }
+}
+
+TEST(QualitySearch, CustomTablesEitherFitAtTheStartOrNotAtAll) {
+    engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+    adv.CustomQuantizerTable = 1;
+    const engine::EncoderOptions options = engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), adv);
+    const engine::PreparedPicture prepared = testsupport::Prepared(testsupport::PhotoLike(48, 48));
+    const uint64_t size = engine::MeasureJpeg(prepared, options, 100).size;
+    const engine::JpegTrials trials(prepared, options);
+    const Searched fits = Search(trials, Plan(size + 1));
+    EXPECT_EQ(fits.result.status, SearchStatus::Fits);
+    EXPECT_EQ(fits.result.quality, 100);
+    EXPECT_EQ(Search(trials, Plan(size)).result.status, SearchStatus::Unreachable);
 }
 
 }  // namespace

@@ -94,7 +94,6 @@ TEST(SettingsFile, SaveThenLoadGivesTheSameRecords) {
     adv.DownsamplingCb = {2, 2};
     adv.DownsamplingCr = {1, 3};
     adv.SimdEnabled = {1, 4, 8, 0};
-    adv.SimdSupported = {1, 4, 8, 2};
     adv.NoErrorMessage = 1;
     adv.NotUseSusie = 1;
     adv.NotSearchRegistry = 1;
@@ -103,7 +102,6 @@ TEST(SettingsFile, SaveThenLoadGivesTheSameRecords) {
     const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
     testsupport::ExpectSameRecords(loaded.option, option);
     testsupport::ExpectSameRecords(loaded.adv, adv);
-    EXPECT_EQ(loaded.adv.SimdSupported, engine::SimdFlags{});  // never stored
 }
 
 TEST(SettingsFile, TableStringsAreParsedPieceByPiece) {

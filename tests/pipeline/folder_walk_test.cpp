@@ -2,9 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pipeline/thread_func.h"
 #include "inputs/susie/plugin_host.h"
-#include "tests/support/job_fixture.h"
+#include "tests/support/run_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
@@ -21,16 +20,15 @@ protected:
         photo_ = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 48, 9), {.quality = 95});
         mkdir(In().c_str(), 0755);
         mkdir(Out().c_str(), 0755);
-        fixture_.records.option.MaxSizeUnit = engine::kUnitByte;
-        fixture_.records.option.MaxSize = static_cast<int32_t>(photo_.size() * 2 / 3);
+        fixture_.option.MaxSizeUnit = engine::kUnitByte;
+        fixture_.option.MaxSize = static_cast<int32_t>(photo_.size() * 2 / 3);
     }
     std::string In() const { return dir_ / "in"; }
     std::string Out() const { return dir_ / "out"; }
     void Photo(const std::string& path) const { testsupport::WriteFile(path, photo_); }
     void Folder(const std::string& path) const { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
-    void Walk(const std::string& output) {
-        pipeline::CThreadFunc& job = fixture_.Prepare();
-        job.WalkFolder(In(), output);
+    pipeline::Run& Walk(const std::string& output) {
+        return fixture_.RunToEnd(fixture_.Request(pipeline::InputKind::Folder, In(), output));
     }
     bool Recompressed(const std::string& path) const {
         return FileExists(path) && testsupport::FileSize(path) < photo_.size() * 2 / 3;
@@ -38,7 +36,7 @@ protected:
 
     TempDir dir_;
     std::vector<uint8_t> photo_;
-    testsupport::JobFixture fixture_;
+    testsupport::RunFixture fixture_;
 };
 
 TEST_F(FolderWalk, TakesTheJpegNamesAndPassesOverOthers) {
@@ -54,7 +52,7 @@ TEST_F(FolderWalk, TakesTheJpegNamesAndPassesOverOthers) {
 }
 
 TEST_F(FolderWalk, SubfoldersAreMirroredEmptyOnesIncluded) {
-    fixture_.records.option.SearchSubFolder = 1;
+    fixture_.option.SearchSubFolder = 1;
     Folder(In() + "/one");
     Folder(In() + "/one/deep");
     Folder(In() + "/empty");
@@ -62,18 +60,22 @@ TEST_F(FolderWalk, SubfoldersAreMirroredEmptyOnesIncluded) {
     Photo(In() + "/one/deep/y.jpg");
     Folder(Out() + "/empty");
     testsupport::WriteText(Out() + "/empty/keep.txt", "mine");
-    Walk(Out());
+    const pipeline::Run& run = Walk(Out());
     EXPECT_TRUE(Recompressed(Out() + "/one/x.jpg"));
     EXPECT_TRUE(Recompressed(Out() + "/one/deep/y.jpg"));
     EXPECT_EQ(ListFolder(Out() + "/empty"), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(ListFolder(Out()), (std::vector<std::string>{"empty", "one"}));
-    // The walk leaves the last file's paths behind.
-    EXPECT_EQ(fixture_.records.paths.Get(engine::JobPaths::kSource).substr(In().size()), "/one/deep/y.jpg");
+    // Files before subfolders, depth first; at the end the read-outs show the folders again.
+    ASSERT_EQ(fixture_.observer.started.size(), 2u);
+    EXPECT_EQ(fixture_.observer.started[0].source, In() + "/one/x.jpg");
+    EXPECT_EQ(fixture_.observer.started[1].source, In() + "/one/deep/y.jpg");
+    EXPECT_EQ(run.Progress().source, In());
+    EXPECT_EQ(run.Progress().destination, Out());
 }
 
 TEST_F(FolderWalk, InPlaceReplacesTheInputsAndLeavesTheOutputFolderAlone) {
-    fixture_.records.option.OverWrite = 1;
-    fixture_.records.option.SearchSubFolder = 1;
+    fixture_.option.OverWrite = 1;
+    fixture_.option.SearchSubFolder = 1;
     Photo(In() + "/a.jpg");
     Folder(In() + "/sub");
     Photo(In() + "/sub/b.jpg");
@@ -86,7 +88,7 @@ TEST_F(FolderWalk, InPlaceReplacesTheInputsAndLeavesTheOutputFolderAlone) {
 }
 
 TEST_F(FolderWalk, AFolderNamedLikeAJpegIsSkippedAsAFileAndWalkedAsAFolder) {
-    fixture_.records.option.SearchSubFolder = 1;
+    fixture_.option.SearchSubFolder = 1;
     Folder(In() + "/old.jpg");
     Photo(In() + "/old.jpg/inner.jpg");
     Walk(Out());
@@ -97,7 +99,7 @@ TEST_F(FolderWalk, AFolderNamedLikeAJpegIsSkippedAsAFileAndWalkedAsAFolder) {
 }
 
 TEST_F(FolderWalk, AnOutputTreeInsideTheInputIsNotWalked) {
-    fixture_.records.option.SearchSubFolder = 1;
+    fixture_.option.SearchSubFolder = 1;
     const std::string output = In() + "/out";
     Folder(output);
     Photo(In() + "/a.jpg");
@@ -109,7 +111,7 @@ TEST_F(FolderWalk, AnOutputTreeInsideTheInputIsNotWalked) {
 }
 
 TEST_F(FolderWalk, LinksToFoldersAreNotFollowed) {
-    fixture_.records.option.SearchSubFolder = 1;
+    fixture_.option.SearchSubFolder = 1;
     Photo(In() + "/a.jpg");
     ASSERT_EQ(symlink(In().c_str(), (In() + "/loop").c_str()), 0);
     Walk(Out());
@@ -117,10 +119,12 @@ TEST_F(FolderWalk, LinksToFoldersAreNotFollowed) {
 }
 
 TEST_F(FolderWalk, AMissingFolderIsNothingToDo) {
-    pipeline::CThreadFunc& job = fixture_.Prepare();
-    job.WalkFolder(dir_ / "missing", Out());
+    fixture_.RunToEnd(fixture_.Request(pipeline::InputKind::Folder, dir_ / "missing", Out()));
     EXPECT_TRUE(ListFolder(Out()).empty());
     EXPECT_TRUE(fixture_.recorder.Messages().empty());
+    EXPECT_TRUE(fixture_.observer.outcomes.empty());
+    EXPECT_EQ(fixture_.observer.finished_count, 1);
+    EXPECT_TRUE(fixture_.observer.end.information_beep);
 }
 
 }  // namespace
@@ -130,13 +134,13 @@ namespace {
 // Folders with the shipped BMP plug-in loaded, as the program loads it from its current directory.
 class PluginFolderWalk : public FolderWalk {
 protected:
-    PluginFolderWalk() : host_(platform::WindowHandle{}) {
+    PluginFolderWalk() : host_(fixture_.recorder) {
         testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders_.Current(), "ifbmp.spi");
         host_.LoadPlugins(patterns_);
-        fixture_.records.context.PluginHost = &host_;
-        fixture_.records.context.PluginPatterns = &patterns_;
+        fixture_.services.plugins = &host_;
+        fixture_.plugin_patterns = patterns_;
         bmp_ = testsupport::EncodeBmp(testsupport::PhotoLike(40, 30, 2));
-        fixture_.records.option.MaxSize = static_cast<int32_t>(bmp_.size() / 3);
+        fixture_.option.MaxSize = static_cast<int32_t>(bmp_.size() / 3);
     }
     void Bmp(const std::string& path) const { testsupport::WriteFile(path, bmp_); }
 
@@ -157,8 +161,8 @@ TEST_F(PluginFolderWalk, APluginFileBecomesAJpegInTheMirroredFolder) {
 }
 
 TEST_F(PluginFolderWalk, InPlaceAPluginFileNeverReplacesAJpegOfTheFolder) {
-    fixture_.records.option.OverWrite = 1;
-    fixture_.records.option.MaxSize = static_cast<int32_t>(photo_.size() * 2 / 3);
+    fixture_.option.OverWrite = 1;
+    fixture_.option.MaxSize = static_cast<int32_t>(photo_.size() * 2 / 3);
     Bmp(In() + "/a.bmp");
     Photo(In() + "/a.jpg");
     Bmp(In() + "/b.bmp");

@@ -1,95 +1,98 @@
+// What a run does with one image: the JPEG file's checks, Exif carry-over, decoding, search and
+// write, with the notices and outcomes the front ends see.
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
-#include "pipeline/exif_ctrl.h"
-#include "pipeline/thread_func.h"
-#include "tests/support/job_fixture.h"
+#include "pipeline/exif_segment.h"
 #include "tests/support/pictures.h"
+#include "tests/support/prepared.h"
+#include "tests/support/run_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using engine::WM_JOB_CANCEL;
-using engine::WM_JOB_FINISHED;
-using engine::WM_STATUS_CLOSE_LABEL;
-using engine::WM_STATUS_COMPLETE;
 using pipeline::ImageOutcome;
+using testsupport::RecordingObserver;
 using testsupport::TempDir;
+using Status = pipeline::ImageOutcome::Status;
 
-const std::vector<uint32_t> kEndMessages = {WM_JOB_FINISHED, WM_STATUS_CLOSE_LABEL, WM_STATUS_COMPLETE};
-const std::vector<uint32_t> kSkipMessages = {WM_JOB_CANCEL, WM_JOB_FINISHED};
+constexpr const char* kUnreachable = "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
 
 class ImageWork : public ::testing::Test {
 protected:
     ImageWork() {
         exif_ = testsupport::ExifSegment(300);  // 310 bytes with its marker
-        photo_ = testsupport::EncodeJpeg(testsupport::PhotoLike(160, 120, 5), {.quality = 95, .leading_segments = {exif_}});
+        picture_ = testsupport::PhotoLike(160, 120, 5);
+        photo_ = testsupport::EncodeJpeg(picture_, {.quality = 95, .leading_segments = {exif_}});
         testsupport::WriteFile(Source(), photo_);
-        fixture_.records.paths.Set(engine::JobPaths::kSource, Source());
-        fixture_.records.paths.Set(engine::JobPaths::kDestination, Output());
-        fixture_.records.option.MaxSizeUnit = engine::kUnitByte;
+        fixture_.option.MaxSizeUnit = engine::kUnitByte;
     }
     std::string Source() const { return dir_ / "photo.jpg"; }
     std::string Output() const { return dir_ / "out.jpg"; }
-    void Target(uint64_t bytes) { fixture_.records.option.MaxSize = static_cast<int32_t>(bytes); }
-    pipeline::CThreadFunc& Job() {
-        pipeline::CThreadFunc& job = fixture_.Prepare();
-        job.EndPause = std::chrono::milliseconds(0);
-        return job;
+    void Target(uint64_t bytes) { fixture_.option.MaxSize = static_cast<int32_t>(bytes); }
+    pipeline::Run& RunFile() { return fixture_.RunFile(Source(), Output()); }
+    const ImageOutcome& Outcome() {
+        EXPECT_EQ(fixture_.observer.outcomes.size(), 1u);
+        if (fixture_.observer.outcomes.empty()) fixture_.observer.outcomes.emplace_back();
+        return fixture_.observer.outcomes[0];
     }
 
     TempDir dir_;
     std::vector<uint8_t> exif_;
+    testsupport::Rgb picture_;
     std::vector<uint8_t> photo_;
-    testsupport::JobFixture fixture_;
+    testsupport::RunFixture fixture_;
 };
 
-TEST_F(ImageWork, AFileAlreadySmallEnoughIsSkippedAndEndsTheJobLikeAStop) {
+TEST_F(ImageWork, AFileAlreadySmallEnoughIsSkippedAndEndsTheRunLikeAStop) {
     Target(photo_.size());  // equal counts as small enough
-    Job().ProcessSingleJpeg();
+    RunFile();
     const auto messages = fixture_.recorder.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "指定されたファイルは既に上限サイズ以下になっています\n\n画像ファイル\t: " + Source() +
                                     "\n画像ファイルサイズ\t: " + std::to_string(photo_.size()) +
                                     " Byte\n上限サイズ\t: " + std::to_string(photo_.size()) + " Byte");
     EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(messages[0].owner, fixture_.window.Handle());
-    EXPECT_EQ(fixture_.Posted(), kSkipMessages);
-    EXPECT_EQ(fixture_.recorder.BeepCount(), 0);
+    EXPECT_EQ(messages[0].owner, RecordingObserver::RunWindow());
+    EXPECT_TRUE(fixture_.observer.end.ended_like_stop);
+    EXPECT_FALSE(fixture_.observer.end.information_beep);
     EXPECT_FALSE(testsupport::FileExists(Output()));
-    ASSERT_EQ(fixture_.outcomes.size(), 1u);
-    EXPECT_EQ(fixture_.outcomes[0].kind, ImageOutcome::kSkipped);
+    EXPECT_EQ(Outcome().status, Status::Skipped);
 }
 
 TEST_F(ImageWork, NoErrorMessageSkipsSilently) {
     Target(photo_.size() + 5);
-    fixture_.records.adv.NoErrorMessage = 1;
-    Job().ProcessSingleJpeg();
+    fixture_.adv.NoErrorMessage = 1;
+    RunFile();
     EXPECT_TRUE(fixture_.recorder.Messages().empty());
-    EXPECT_EQ(fixture_.Posted(), kSkipMessages);
+    EXPECT_TRUE(fixture_.observer.end.ended_like_stop);
 }
 
 TEST_F(ImageWork, AnExifBlockLargerThanTheTargetSkipsTheFile) {
-    fixture_.records.option.SaveExif = 1;
+    fixture_.option.SaveExif = 1;
     Target(309);
-    Job().ProcessSingleJpeg();
+    RunFile();
     EXPECT_EQ(fixture_.recorder.Texts(),
               std::vector<std::string>{"Exif情報を保持するためには最低 310 Byte 以上が必要です\n\nExif情報保持の設定を"
                                        "無効にするか目的サイズを大きくしてください\n処理はスキップされます"});
-    EXPECT_EQ(fixture_.Posted(), kSkipMessages);
+    EXPECT_TRUE(fixture_.observer.end.ended_like_stop);
     EXPECT_FALSE(testsupport::FileExists(Output()));
 }
 
 TEST_F(ImageWork, AnExifBlockAsLargeAsTheTargetLeavesNothingForThePicture) {
-    fixture_.records.option.SaveExif = 1;
+    fixture_.option.SaveExif = 1;
     Target(310);
-    Job().ProcessSingleJpeg();
-    EXPECT_EQ(fixture_.recorder.Texts(), std::vector<std::string>{"最大圧縮率でも目的サイズ以下にできません\n画像を"
-                                                                  "縮小するかパラメータを変更してください"});
-    EXPECT_EQ(fixture_.records.output.TargetSize.Load(), 0u);
-    EXPECT_EQ(fixture_.records.output.ExifSize.Load(), 310u);
-    EXPECT_EQ(fixture_.Posted(), kEndMessages);
-    EXPECT_EQ(fixture_.recorder.BeepCount(), 1);
+    const pipeline::Run& run = RunFile();
+    EXPECT_EQ(fixture_.recorder.Texts(), std::vector<std::string>{kUnreachable});
+    EXPECT_EQ(run.Progress().exif_bytes, 310u);
+    EXPECT_EQ(run.Progress().target_bytes, 310u);
+    EXPECT_FALSE(fixture_.observer.end.ended_like_stop);
+    EXPECT_TRUE(fixture_.observer.end.information_beep);
+    EXPECT_EQ(Outcome().status, Status::Failed);
     EXPECT_FALSE(testsupport::FileExists(Output()));
 }
 
@@ -98,79 +101,130 @@ TEST_F(ImageWork, AFileThatCannotBeDecodedFailsAtTheWrite) {
     garbage[0] = 0xFF, garbage[1] = 0xD8;
     testsupport::WriteFile(Source(), garbage);
     Target(1000);
-    Job().ProcessSingleJpeg();
+    RunFile();
     const auto messages = fixture_.recorder.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].title, "Tessavo Core Error");
+    EXPECT_TRUE(messages[0].style.topmost);
+    EXPECT_EQ(messages[0].owner, nullptr);
     EXPECT_EQ(messages[1].text, "Jpegファイルの作成に失敗しました\n" + Output());
-    EXPECT_EQ(fixture_.Posted(), kEndMessages);
+    EXPECT_EQ(messages[1].style.icon, platform::MessageIcon::Error);
     EXPECT_FALSE(testsupport::FileExists(Output()));
-    EXPECT_EQ(fixture_.outcomes.at(0).kind, ImageOutcome::kFailed);
+    EXPECT_EQ(Outcome().status, Status::Failed);
+}
+
+TEST_F(ImageWork, AFileThatIsNoJpegShowsTheHeaderMessageFirst) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    png.resize(4000, 0x11);
+    testsupport::WriteFile(Source(), png);
+    Target(1000);
+    RunFile();
+    const auto messages = fixture_.recorder.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].text, pipeline::kExifHeaderMessage);
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(messages[0].owner, nullptr);
+    EXPECT_NE(messages[1].text.find("Not a JPEG file"), std::string::npos) << messages[1].text;
+    EXPECT_EQ(messages[2].text, "Jpegファイルの作成に失敗しました\n" + Output());
 }
 
 TEST_F(ImageWork, OverwriteCarriesTheExifReadBeforeTheSearch) {
-    fixture_.records.option.SaveExif = 1;
-    fixture_.records.paths.Set(engine::JobPaths::kDestination, Source());  // the file is written over itself
+    fixture_.option.SaveExif = 1;
+    fixture_.option.OverWrite = 1;
     const uint64_t target = photo_.size() * 6 / 10;
     Target(target);
-    Job().ProcessSingleJpeg();
+    const pipeline::Run& run = fixture_.RunFile(Source(), "");
     EXPECT_TRUE(fixture_.recorder.Messages().empty());
     const std::vector<uint8_t> written = testsupport::ReadFile(Source());
     EXPECT_LE(written.size(), target);
     ASSERT_GT(written.size(), 2 + exif_.size());
     EXPECT_TRUE(std::equal(exif_.begin(), exif_.end(), written.begin() + 2));
     EXPECT_EQ(testsupport::DecodeJpeg(written).width, 160u);
-    EXPECT_EQ(fixture_.records.output.ExifSize.Load(), 310u);
-    ASSERT_EQ(fixture_.outcomes.size(), 1u);
-    EXPECT_EQ(fixture_.outcomes[0].kind, ImageOutcome::kWritten);
-    EXPECT_EQ(fixture_.outcomes[0].size, written.size());
+    EXPECT_EQ(run.Progress().exif_bytes, 310u);
+    EXPECT_EQ(Outcome().status, Status::Written);
+    EXPECT_EQ(Outcome().size, written.size());
+    EXPECT_EQ(Outcome().destination, Source());
     EXPECT_EQ(testsupport::ListFolder(dir_.Path()), std::vector<std::string>{"photo.jpg"});
 }
 
+// The written stream is exactly what the encoder makes of the decoded picture at the quality
+// found, and every read-out counts the carried segment.
+TEST_F(ImageWork, TheOutputIsTheEncodersStreamAfterTheSegment) {
+    fixture_.option.SaveExif = 1;
+    const uint64_t target = photo_.size() / 2;
+    Target(target);
+    const pipeline::Run& run = RunFile();
+    const ImageOutcome outcome = Outcome();
+    ASSERT_EQ(outcome.status, Status::Written);
+    const auto decoded = testsupport::DecodeJpeg(photo_);
+    testsupport::Rgb pixels{decoded.width, decoded.height, decoded.samples};
+    const std::vector<uint8_t> stream =
+        engine::EncodeJpeg(testsupport::Prepared(pixels),
+                           engine::EncoderOptionsFromSettings(fixture_.option, fixture_.adv), outcome.quality)
+            .bytes;
+    std::vector<uint8_t> expected = {0xFF, 0xD8};
+    expected.insert(expected.end(), exif_.begin(), exif_.end());
+    expected.insert(expected.end(), stream.begin() + 2, stream.end());
+    EXPECT_EQ(testsupport::ReadFile(Output()), expected);
+
+    const pipeline::RunProgress progress = run.Progress();
+    EXPECT_EQ(progress.target_bytes, target);
+    EXPECT_EQ(progress.quality, outcome.quality);
+    EXPECT_EQ(progress.current_bytes, expected.size());
+    ASSERT_FALSE(fixture_.observer.progress.empty());
+    for (const pipeline::ImageProgress& trial : fixture_.observer.progress) {
+        EXPECT_EQ(trial.target_bytes, target);
+        EXPECT_GT(trial.current_bytes, 310u);
+    }
+    EXPECT_EQ(fixture_.observer.progress.back().current_bytes, expected.size());
+}
+
 TEST_F(ImageWork, TheLowestQualityResultCarriesNoExif) {
-    fixture_.records.option.SaveExif = 1;
-    fixture_.records.option.EnableLowestQuality = 1;
-    fixture_.records.option.LowestQuality = 95;
+    fixture_.option.SaveExif = 1;
+    fixture_.option.EnableLowestQuality = 1;
+    fixture_.option.LowestQuality = 95;
     Target(photo_.size() / 3);
-    Job().ProcessSingleJpeg();
+    RunFile();
     ASSERT_TRUE(testsupport::FileExists(Output()));
-    EXPECT_EQ(pipeline::CExifCtrl({}).FindExif(Output()), 0u);
-    EXPECT_EQ(fixture_.outcomes.at(0).kind, ImageOutcome::kWrittenOverTarget);
-    EXPECT_EQ(fixture_.outcomes.at(0).quality, 95);
+    EXPECT_EQ(pipeline::FindExifSegmentInFile(Output()).offset, 0u);
+    EXPECT_EQ(Outcome().status, Status::WrittenOverTarget);
+    EXPECT_EQ(Outcome().quality, 95);
+    EXPECT_EQ(fixture_.recorder.Texts(),
+              std::vector<std::string>{"目的サイズ以上ですが品質の下限値に達したため処理を中止します"});
 }
 
-TEST_F(ImageWork, ACancelDuringTheSearchWritesNothing) {
-    fixture_.records.option.SaveExif = 1;
-    fixture_.records.option.FindOptimizeQuality = 0;
+TEST_F(ImageWork, AStopDuringTheSearchWritesNothing) {
+    fixture_.option.SaveExif = 1;
+    fixture_.option.FindOptimizeQuality = 0;
     Target(photo_.size() / 4);
-    pipeline::CThreadFunc& job = Job();
-    job.TrialObserver = [&job](int32_t quality, uint64_t) {
-        if (quality == 98) job.Cancel = 1;
+    fixture_.observer.on_progress = [this](const pipeline::ImageProgress& progress) {
+        if (progress.quality == 98) fixture_.run->RequestStop();
     };
-    job.ProcessSingleJpeg();
+    RunFile();
     EXPECT_FALSE(testsupport::FileExists(Output()));
-    EXPECT_EQ(fixture_.outcomes.at(0).kind, ImageOutcome::kStopped);
-    EXPECT_EQ(fixture_.Posted(), kEndMessages);
+    EXPECT_EQ(Outcome().status, Status::Stopped);
+    EXPECT_EQ(Outcome().quality, 98);
+    EXPECT_TRUE(fixture_.recorder.Messages().empty());
 }
 
-TEST_F(ImageWork, AFolderFileGetsTheFullTargetBackAndPostsNothing) {
-    fixture_.records.option.SaveExif = 1;
+TEST_F(ImageWork, EveryFileOfAFolderStartsFromTheFullTarget) {
+    fixture_.option.SaveExif = 1;
     Target(photo_.size() / 2);
-    pipeline::CThreadFunc& job = Job();
-    job.ProcessFolderJpeg();
-    EXPECT_EQ(fixture_.records.image.TargetSize.Load(), photo_.size() / 2);
-    EXPECT_EQ(fixture_.records.output.TargetSize.Load(), photo_.size() / 2 - 310);
-    EXPECT_TRUE(fixture_.Posted().empty());
-    EXPECT_LE(testsupport::FileSize(Output()), photo_.size() / 2);
-}
-
-TEST(PluginOutputNames, TheExtensionAfterTheLastDotBecomesJpg) {
-    const struct {
-        const char* name;
-        const char* jpeg;
-    } cases[] = {{"a.bmp", "a.jpg"}, {"scan.tiff", "scan.jpg"}, {"p.pi", "p.jpg"},
-                 {"noext", "noext.jpg"}, {"x.y.png", "x.y.jpg"}, {"trailing.", "trailing.jpg"}};
-    for (const auto& c : cases) EXPECT_EQ(pipeline::JpegNameFor(c.name), c.jpeg);
+    std::filesystem::create_directories(dir_ / "in");
+    std::filesystem::create_directories(dir_ / "out");
+    testsupport::WriteFile(dir_ / "in/a.jpg", photo_);
+    testsupport::WriteFile(dir_ / "in/b.jpg", photo_);
+    fixture_.RunToEnd(fixture_.Request(pipeline::InputKind::Folder, dir_ / "in", dir_ / "out"));
+    ASSERT_EQ(fixture_.observer.outcomes.size(), 2u);
+    for (const ImageOutcome& outcome : fixture_.observer.outcomes) {
+        EXPECT_EQ(outcome.status, Status::Written);
+        EXPECT_EQ(outcome.size, testsupport::FileSize(outcome.destination));
+        EXPECT_LE(outcome.size, photo_.size() / 2);
+    }
+    // The same picture and target give the same file twice.
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "out/a.jpg"), testsupport::ReadFile(dir_ / "out/b.jpg"));
+    EXPECT_FALSE(fixture_.observer.end.ended_like_stop);
+    EXPECT_TRUE(fixture_.observer.end.information_beep);
 }
 
 }  // namespace

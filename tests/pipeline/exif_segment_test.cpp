@@ -1,0 +1,87 @@
+#include "pipeline/exif_segment.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pictures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::TempDir;
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Bytes kSoi = {0xFF, 0xD8};
+const Bytes kJfif = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};  // 18 bytes
+const Bytes kXmp = {0xFF, 0xE1, 0x00, 0x0C, 'h', 't', 't', 'p', ':', '/', '/', 'n', 's', 0};
+const Bytes kScan = {0xFF, 0xDA, 0x00, 0x08, 1, 2, 3, 4, 5, 6, 0x12, 0x34};
+const Bytes kDqt = {0xFF, 0xDB, 0x00, 0x04, 0x00, 0x01};
+
+TEST(ExifSegment, Offsets) {
+    const Bytes exif = testsupport::ExifSegment(40);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        uint64_t offset;
+    } cases[] = {
+        {"right after the start", Concat({kSoi, exif, kScan}), 2},
+        {"after an 18-byte JFIF segment", Concat({kSoi, kJfif, exif, kScan}), 20},
+        {"XMP APP1 first", Concat({kSoi, kXmp, exif, kScan}), 0},
+        {"no APP1 before the scan", Concat({kSoi, kDqt, kScan, exif}), 0},
+        {"truncated, neither", Concat({kSoi, kJfif, {0xFF, 0xDB, 0x00}}), 0},
+        {"ends inside the identifier", Concat({kSoi, {0xFF, 0xE1, 0x00, 0x20, 'E', 'x'}}), 0},
+        {"fill byte hides the marker", Concat({kSoi, {0xFF}, exif, kScan}), 0},
+    };
+    for (const auto& c : cases) {
+        const pipeline::ExifLocation location = pipeline::FindExifSegment(c.bytes);
+        EXPECT_EQ(location.offset, c.offset) << c.name;
+        EXPECT_TRUE(location.header_ok) << c.name;
+    }
+}
+
+TEST(ExifSegment, ABadStartIsABadHeader) {
+    for (const Bytes& start : {Bytes{0xFF, 0xD9}, Bytes{0x00, 0xD8}, Bytes{0xFF}, Bytes{}}) {
+        const pipeline::ExifLocation location = pipeline::FindExifSegment(Concat({start, testsupport::ExifSegment(10)}));
+        EXPECT_FALSE(location.header_ok);
+        EXPECT_EQ(location.offset, 0u);
+    }
+    // A file that cannot be read has no segment and no bad header.
+    const pipeline::ExifLocation missing = pipeline::FindExifSegmentInFile("/nonexistent/a.jpg");
+    EXPECT_TRUE(missing.header_ok);
+    EXPECT_EQ(missing.offset, 0u);
+    TempDir dir;
+    testsupport::WriteFile(dir / "a.jpg", Concat({kSoi, kJfif, testsupport::ExifSegment(10), kScan}));
+    EXPECT_EQ(pipeline::FindExifSegmentInFile(dir / "a.jpg").offset, 20u);
+}
+
+TEST(ExifSegment, SizeIsTheLengthFieldPlusTwo) {
+    const struct {
+        uint8_t high, low;
+        uint64_t size;
+    } cases[] = {{0xFF, 0xFF, 65537}, {0x00, 0x10, 18}, {0x01, 0x00, 258}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pipeline::ExifSegmentSize(Bytes{0xFF, 0xD8, 0xFF, 0xE1, c.high, c.low, 'E', 'x', 'i', 'f'}, 2), c.size);
+    }
+}
+
+TEST(ExifSegment, CopyTakesTheSegmentByteForByte) {
+    const Bytes source = Concat({kSoi, kJfif, testsupport::ExifSegment(300), kScan});
+    const pipeline::ExifLocation location = pipeline::FindExifSegment(source);
+    ASSERT_EQ(location.offset, 20u);
+    const uint64_t size = pipeline::ExifSegmentSize(source, location.offset);
+    ASSERT_EQ(size, 310u);
+    EXPECT_EQ(pipeline::CopyExifSegment(source, location.offset, size), Bytes(source.begin() + 20, source.begin() + 330));
+}
+
+TEST(ExifSegment, ReadingPastTheEndGivesZeros) {
+    const Bytes source = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x'};
+    EXPECT_EQ(pipeline::CopyExifSegment(source, 2, 66), Concat({{0xFF, 0xE1, 0x00, 0x40, 'E', 'x'}, Bytes(60, 0)}));
+    EXPECT_EQ(pipeline::CopyExifSegment(source, 100, 3), Bytes(3, 0));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "pipeline/file_facts.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+// A sparse file of any size, so that gigabytes cost nothing.
+std::string SizedFile(const TempDir& dir, uint64_t size) {
+    const std::string path = dir / ("f" + std::to_string(size));
+    testsupport::WriteText(path, "");
+    EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+}
+
+TEST(FileFacts, FormatSizeUsesTheLargestUnitReached) {
+    TempDir dir;
+    const struct {
+        uint64_t size;
+        const char* text;
+    } cases[] = {{0, "0 Byte"},           {1023, "1023 Byte"},       {1024, "1 KB"},
+                 {1048575, "1023 KB"},     {1048576, "1 MB"},        {1073741824, "1 GB"},
+                 {5 * 1073741824ull + 1, "5 GB"}};
+    for (const auto& c : cases) EXPECT_EQ(pipeline::FormatFileSize(SizedFile(dir, c.size)), c.text);
+}
+
+TEST(FileFacts, FoldersAndMissingPaths) {
+    TempDir dir;
+    mkdir((dir / "old.jpg").c_str(), 0755);
+    EXPECT_TRUE(pipeline::IsDirectory(dir / "old.jpg"));
+    EXPECT_EQ(pipeline::QueryFileSize(dir / "old.jpg"), 0u);
+    EXPECT_FALSE(pipeline::IsDirectory(dir / "missing"));
+    EXPECT_EQ(pipeline::QueryFileSize(dir / "missing"), 0u);
+    EXPECT_FALSE(pipeline::IsDirectory(SizedFile(dir, 10)));
+}
+
+TEST(FileFacts, AlreadyBelowComparesExactBytesAndShowsUnits) {
+    const std::string path = "/photos/a.jpg";
+    const auto message = [&](uint64_t size, uint64_t limit, const char* unit) {
+        return "指定されたファイルは既に上限サイズ以下になっています\n\n画像ファイル\t: " + path +
+               "\n画像ファイルサイズ\t: " + std::to_string(size) + " " + unit + "\n上限サイズ\t: " +
+               std::to_string(limit) + " " + unit;
+    };
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1023, 0), message(1023, 1023, "Byte"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1022, 0), "");
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1024, 1), message(0, 1, "KB"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 3ull << 20, 2), message(0, 3, "MB"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 5ull << 30, 3), message(0, 5, "GB"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 5000, 4), "");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "pipeline/planning.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using pipeline::ImageJob;
+using pipeline::InputKind;
+using pipeline::RunRequest;
+
+RunRequest Request(InputKind kind, const std::string& source, const std::string& destination, bool overwrite = false,
+                   int32_t size = 100, int32_t unit = 1) {
+    RunRequest request;
+    request.kind = kind;
+    request.source = source;
+    request.destination = destination;
+    request.overwrite = overwrite;
+    request.max_size = size;
+    request.max_size_unit = unit;
+    return request;
+}
+
+TEST(Planning, JpegNamesByTheirLastFourCharacters) {
+    const struct {
+        const char* path;
+        bool jpeg;
+    } cases[] = {{"photo.jpeg", true}, {"photo.JPEG", true}, {"photo.JPE", true}, {"a.jpg", true},
+                 {"/scans/myjpeg", true}, {"photo.Jpg", false}, {"photo.JPEg", false}, {"photo.jfif", false},
+                 {"jpg", false}, {".jpg", true}, {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(pipeline::IsJpegName(c.path), c.jpeg) << c.path;
+}
+
+TEST(Planning, PluginOutputNamesReplaceTheExtensionAfterTheLastDot) {
+    const struct {
+        const char* name;
+        const char* jpeg;
+    } cases[] = {{"a.bmp", "a.jpg"}, {"scan.tiff", "scan.jpg"}, {"p.pi", "p.jpg"},
+                 {"noext", "noext.jpg"}, {"x.y.png", "x.y.jpg"}, {"trailing.", "trailing.jpg"}};
+    for (const auto& c : cases) EXPECT_EQ(pipeline::JpegNameFor(c.name), c.jpeg);
+}
+
+TEST(Planning, RefusalsInTheirOrder) {
+    const struct {
+        const char* source;
+        const char* destination;
+        bool overwrite;
+        int32_t size, unit;
+        const char* message;  // null: the run may start
+    } cases[] = {
+        {"", "", false, 0, 1, "ファイルサイズを調整する画像が指定されていません"},
+        {"a.jpg", "", false, 0, 1, "ファイルサイズ調整後の出力先が指定されていません"},
+        {"a.jpg", "", true, 0, 1, "目的サイズが指定されていません"},
+        {"a.jpg", "b.jpg", false, -1, 1, "目的サイズが指定されていません"},
+        {"a.jpg", "b.jpg", false, 5, 3, "処理可能な上限ファイルサイズは4GBです"},
+        {"a.jpg", "b.jpg", false, 4, 3, nullptr},
+        {"a.jpg", "b.jpg", false, 5000, 2, nullptr},
+        {"a.jpg", "", true, 100, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto message =
+            pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite, c.size, c.unit));
+        if (c.message) {
+            EXPECT_EQ(message.value_or("(none)"), c.message);
+        } else {
+            EXPECT_FALSE(message.has_value()) << *message;
+        }
+    }
+}
+
+TEST(Planning, AFolderRunNeedsAnExistingOutputFolderUnlessItOverwrites) {
+    testsupport::TempDir dir;
+    testsupport::WriteText(dir / "file.jpg", "x");
+    const std::string refusal = "出力先に無効なパスが指定されています";
+    EXPECT_EQ(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir / "file.jpg")).value_or(""), refusal);
+    EXPECT_EQ(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir / "missing")).value_or(""), refusal);
+    EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir.Path())));
+    EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), "", true)));
+    EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::File, dir / "file.jpg", dir / "missing/x.jpg")));
+}
+
+TEST(Planning, SingleInputsAreOneJob) {
+    const struct {
+        RunRequest request;
+        ImageJob job;
+    } cases[] = {
+        {Request(InputKind::File, "/p/a.jpg", "/q/b.jpg"), {ImageJob::Kind::Jpeg, "/p/a.jpg", "/q/b.jpg", false, false}},
+        // Over itself: the destination is the source for this run only.
+        {Request(InputKind::File, "/p/a.jpg", "/q/b.jpg", true), {ImageJob::Kind::Jpeg, "/p/a.jpg", "/p/a.jpg", false, true}},
+        {Request(InputKind::PluginFile, "/p/a.bmp", "/q/b.jpg"),
+         {ImageJob::Kind::PluginFile, "/p/a.bmp", "/q/b.jpg", false, false}},
+        {Request(InputKind::Clipboard, "", "/q/c.jpg"),
+         {ImageJob::Kind::Clipboard, pipeline::kClipboardMarker, "/q/c.jpg", false, false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pipeline::PlanJobs(c.request), std::vector<ImageJob>{c.job}) << c.request.source;
+}
+
+TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMade) {
+    testsupport::TempDir dir;
+    mkdir((dir / "in").c_str(), 0755);
+    mkdir((dir / "in/sub").c_str(), 0755);
+    mkdir((dir / "out").c_str(), 0755);
+    for (const char* name : {"in/a.jpg", "in/b.bmp", "in/c.txt", "in/sub/d.JPG"}) testsupport::WriteText(dir / name, "x");
+    RunRequest request = Request(InputKind::Folder, dir / "in", dir / "out");
+    request.subfolders = true;
+    request.plugin_patterns = "*.bmp;";
+    std::vector<ImageJob> jobs = pipeline::PlanJobs(request);
+    // Files come in the file system's order within a folder; compare them sorted.
+    std::sort(jobs.begin(), jobs.end() - 1, [](const ImageJob& a, const ImageJob& b) { return a.source < b.source; });
+    EXPECT_EQ(jobs, (std::vector<ImageJob>{
+                        {ImageJob::Kind::Jpeg, dir / "in/a.jpg", dir / "out/a.jpg", true, false},
+                        {ImageJob::Kind::PluginFile, dir / "in/b.bmp", dir / "out/b.jpg", true, false},
+                        {ImageJob::Kind::Jpeg, dir / "in/sub/d.JPG", dir / "out/sub/d.JPG", true, false},
+                    }));
+    EXPECT_EQ(testsupport::ListFolder(dir / "out"), std::vector<std::string>{"sub"});
+}
+
+}  // namespace
