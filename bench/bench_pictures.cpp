@@ -35,14 +35,14 @@ void WritePpm(const std::string& path, const std::vector<uint8_t>& pixels, uint3
     std::fclose(file);
 }
 
-void Records::Prepare(uint32_t width, uint32_t height, uint64_t target_bytes) {
-    engine::PrepareImageInfo(image, option);
-    image.Width = width;
-    image.Height = height;
-    image.TargetSize = target_bytes;
-    output.Quality = 100;
-    output.CurrentSize = 0;
-    output.TargetSize = target_bytes;
+engine::PreparedPicture Prepared(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height) {
+    platform::ByteBuffer rgb = platform::TryAllocate(pixels.size());
+    std::copy(pixels.begin(), pixels.end(), rgb.get());
+    return std::move(*engine::PreparePicture(std::move(rgb), width, height, false).picture);
+}
+
+engine::EncoderOptions DefaultOptions() {
+    return engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
 }
 
 }  // namespace bench

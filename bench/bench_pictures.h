@@ -1,13 +1,12 @@
 #pragma once
-// Photo-like pictures and the run records for the benchmarks.
+// Photo-like pictures for the benchmarks.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/job_state.h"
-#include "engine/run_records.h"
-#include "engine/settings.h"
+#include "engine/encoder_options.h"
+#include "engine/prepared_picture.h"
 
 namespace bench {
 
@@ -17,13 +16,10 @@ std::vector<uint8_t> PhotoLikePixels(uint32_t width, uint32_t height);
 
 void WritePpm(const std::string& path, const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height);
 
-struct Records : engine::OwnedRunRecords {
-    Records() { context.Simd = &adv.SimdEnabled; }
-    void Prepare(uint32_t width, uint32_t height, uint64_t target_bytes);
+// R, G, B pixels as a prepared colour picture (copied).
+engine::PreparedPicture Prepared(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height);
 
-    engine::OptionSettings option = engine::DefaultOptionSettings();
-    engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
-    engine::SettingsPair settings{&option, &adv};
-};
+// The options of the default settings.
+engine::EncoderOptions DefaultOptions();
 
 }  // namespace bench

@@ -1,5 +1,5 @@
-// Engine benchmarks on a 12-megapixel photo-like picture: one trial compression beside cjpeg on
-// the same pixels, a whole target-size search, and the decoding of the result.
+// Engine benchmarks on a 12-megapixel photo-like picture: one trial beside cjpeg on the same
+// pixels, a whole target-size search, and the decoding and search of a file.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -13,6 +13,7 @@
 #include "bench/bench_pictures.h"
 #include "engine/jpeg/decoder.h"
 #include "engine/jpeg/encoder.h"
+#include "engine/jpeg_trials.h"
 #include "engine/quality_search.h"
 
 extern char** environ;
@@ -27,26 +28,33 @@ const std::vector<uint8_t>& Pixels() {
     return pixels;
 }
 
+const engine::PreparedPicture& Picture() {
+    static const engine::PreparedPicture picture = bench::Prepared(Pixels(), kWidth, kHeight);
+    return picture;
+}
+
+// The picture as a quality-92 JPEG file's bytes.
+const std::vector<uint8_t>& PhotoFile() {
+    static const std::vector<uint8_t> bytes = engine::EncodeJpeg(Picture(), bench::DefaultOptions(), 92).bytes;
+    return bytes;
+}
+
 std::string TempPath(const char* name) {
     const char* base = std::getenv("TMPDIR");
     return std::string(base && *base ? base : "/tmp") + "/tessavo-bench-" + std::to_string(getpid()) + "-" + name;
 }
 
-void BM_CompressToMemoryQuality75(benchmark::State& state) {
-    bench::Records records;
-    records.Prepare(kWidth, kHeight, 0);
-    records.image.Quality = 75;
-    std::vector<uint8_t> buffer(static_cast<size_t>(kWidth) * kHeight * 3);
+void BM_MeasureQuality75(benchmark::State& state) {
+    const engine::EncoderOptions options = bench::DefaultOptions();
     uint64_t size = 0;
     for (auto _ : state) {
-        engine::CompressToMemory({}, Pixels().data(), buffer.data(), buffer.size(), size, records.settings,
-                                 records.context);
+        size = engine::MeasureJpeg(Picture(), options, 75).size;
         benchmark::DoNotOptimize(size);
     }
     state.counters["bytes"] = static_cast<double>(size);
     state.SetLabel("12 MP, default settings");
 }
-BENCHMARK(BM_CompressToMemoryQuality75)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_MeasureQuality75)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 #ifdef TESSAVO_CJPEG
 // The whole cjpeg process on the same pixels (read from a PPM in the page cache).
@@ -70,67 +78,49 @@ void BM_CjpegQuality75(benchmark::State& state) {
 BENCHMARK(BM_CjpegQuality75)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 #endif
 
-void BM_CompressToTargetSize(benchmark::State& state) {
-    bench::Records records;
-    const std::string out = TempPath("search.jpg");
-    records.paths.Set(engine::JobPaths::kDestination, out);
+engine::SearchResult Search(const engine::PreparedPicture& picture, uint64_t target, int& trials) {
+    const engine::EncoderOptions options = bench::DefaultOptions();
+    const engine::JpegTrials jpeg_trials(picture, options);
+    trials = 0;
+    return engine::SearchQuality(
+        jpeg_trials, engine::SearchPlanFromSettings(engine::DefaultOptionSettings(), target),
+        [&](const engine::TrialReport&) { ++trials; });
+}
+
+void BM_SearchQuality(benchmark::State& state) {
     const uint64_t target = static_cast<uint64_t>(state.range(0)) * 1024;
     int trials = 0;
     int quality = 0;
     for (auto _ : state) {
-        records.Prepare(kWidth, kHeight, target);
-        engine::JobState job(&records.settings, &records.context);
-        trials = 0;
-        job.TrialObserver = [&](int32_t, uint64_t) { ++trials; };
-        benchmark::DoNotOptimize(engine::CompressToTargetSize(Pixels().data(), job));
-        quality = records.output.Quality.Load();
+        const engine::SearchResult result = Search(Picture(), target, trials);
+        quality = result.quality;
+        benchmark::DoNotOptimize(result.stream.data());
     }
     state.counters["trials"] = trials;
     state.counters["quality"] = quality;
-    std::remove(out.c_str());
 }
-BENCHMARK(BM_CompressToTargetSize)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_SearchQuality)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 // What one single-file run of tessavo-cli does: decode the file, search a 1 MiB target.
 void BM_DecodeAndSearchFile(benchmark::State& state) {
-    bench::Records records;
-    records.Prepare(kWidth, kHeight, 0);
-    records.image.Quality = 92;
-    const std::string path = TempPath("photo.jpg");
-    const std::string out = TempPath("photo-out.jpg");
-    engine::CompressToFile({}, path, Pixels().data(), records.settings, records.context);
-    records.paths.Set(engine::JobPaths::kDestination, out);
     int trials = 0;
+    int quality = 0;
     for (auto _ : state) {
-        uint32_t width = 0, height = 0;
-        const platform::ByteBuffer pixels = engine::DecodeJpegFile({}, path, width, height);
-        records.Prepare(width, height, 1024 * 1024);
-        engine::JobState job(&records.settings, &records.context);
-        trials = 0;
-        job.TrialObserver = [&](int32_t, uint64_t) { ++trials; };
-        benchmark::DoNotOptimize(engine::CompressToTargetSize(pixels.get(), job));
+        engine::DecodedPicture decoded = engine::DecodeJpeg(PhotoFile().data(), PhotoFile().size());
+        const engine::PreparedPicture picture =
+            std::move(*engine::PreparePicture(std::move(decoded.rgb), decoded.width, decoded.height, false).picture);
+        quality = Search(picture, 1024 * 1024, trials).quality;
     }
     state.counters["trials"] = trials;
-    state.counters["quality"] = records.output.Quality.Load();
-    state.SetLabel("the file of write_photo, 1 MiB target");
-    std::remove(path.c_str());
-    std::remove(out.c_str());
+    state.counters["quality"] = quality;
+    state.SetLabel("12 MP quality 92, 1 MiB target");
 }
 BENCHMARK(BM_DecodeAndSearchFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
-void BM_DecodeJpegFile(benchmark::State& state) {
-    bench::Records records;
-    records.Prepare(kWidth, kHeight, 0);
-    records.image.Quality = 90;
-    const std::string path = TempPath("decode.jpg");
-    engine::CompressToFile({}, path, Pixels().data(), records.settings, records.context);
-    for (auto _ : state) {
-        uint32_t width = 0, height = 0;
-        benchmark::DoNotOptimize(engine::DecodeJpegFile({}, path, width, height));
-    }
-    std::remove(path.c_str());
+void BM_DecodeJpeg(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(engine::DecodeJpeg(PhotoFile().data(), PhotoFile().size()).rgb);
 }
-BENCHMARK(BM_DecodeJpegFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -16,7 +16,9 @@
 #include "bench/bench_pictures.h"
 #include "engine/jpeg/decoder.h"
 #include "engine/jpeg/encoder.h"
+#include "engine/jpeg_trials.h"
 #include "engine/quality_search.h"
+#include "platform/file_stream.h"
 
 namespace {
 
@@ -24,22 +26,24 @@ constexpr uint32_t kWidth = 4000;
 constexpr uint32_t kHeight = 3000;
 
 int Measure(const char* path, uint64_t target_kb) {
-    bench::Records records;
-    records.paths.Set(engine::JobPaths::kDestination, std::string(path) + ".out.jpg");
-    uint32_t width = 0, height = 0;
-    const platform::ByteBuffer pixels = engine::DecodeJpegFile({}, path, width, height);
-    if (!pixels) return 2;
-    records.Prepare(width, height, target_kb * 1024);
-    engine::JobState job(&records.settings, &records.context);
-    const int result = engine::CompressToTargetSize(pixels.get(), job);
-    std::remove((std::string(path) + ".out.jpg").c_str());
+    const auto bytes = platform::ReadWholeFile(path);
+    if (!bytes) return 2;
+    engine::DecodedPicture decoded = engine::DecodeJpeg(bytes->data(), bytes->size());
+    if (!decoded.ok()) return 2;
+    const uint32_t width = decoded.width, height = decoded.height;
+    const engine::PreparedPicture picture =
+        std::move(*engine::PreparePicture(std::move(decoded.rgb), width, height, false).picture);
+    const engine::EncoderOptions options = bench::DefaultOptions();
+    const engine::JpegTrials trials(picture, options);
+    const engine::SearchResult result = engine::SearchQuality(
+        trials, engine::SearchPlanFromSettings(engine::DefaultOptionSettings(), target_kb * 1024), {});
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const uint64_t peak = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
     const uint64_t budget = 2ull * width * height * 3 + 16ull * 1024 * 1024;
-    std::printf("search result %d at quality %d; peak resident %.1f MiB, budget %.1f MiB: %s\n", result,
-                records.output.Quality.Load(), peak / 1048576.0, budget / 1048576.0, peak <= budget ? "within" : "OVER");
+    std::printf("search ended at quality %d (%zu bytes); peak resident %.1f MiB, budget %.1f MiB: %s\n", result.quality,
+                result.stream.size(), peak / 1048576.0, budget / 1048576.0, peak <= budget ? "within" : "OVER");
     return peak <= budget ? 0 : 1;
 }
 
@@ -50,11 +54,12 @@ int main(int argc, char** argv) {
 
     const std::string path = "/tmp/tessavo-peak-" + std::to_string(getpid()) + ".jpg";
     {
-        bench::Records records;
-        records.Prepare(kWidth, kHeight, 0);
-        records.image.Quality = 92;
-        const std::vector<uint8_t> pixels = bench::PhotoLikePixels(kWidth, kHeight);
-        if (!engine::CompressToFile({}, path, pixels.data(), records.settings, records.context)) return 2;
+        const engine::PreparedPicture picture = bench::Prepared(bench::PhotoLikePixels(kWidth, kHeight), kWidth, kHeight);
+        const engine::EncodedStream stream = engine::EncodeJpeg(picture, bench::DefaultOptions(), 92);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!stream.ok || !file) return 2;
+        std::fwrite(stream.bytes.data(), 1, stream.bytes.size(), file);
+        std::fclose(file);
     }
     const std::string self = "/proc/self/exe";
     std::fflush(stdout);

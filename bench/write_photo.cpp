@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
     const uint32_t width = argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 4000;
     const uint32_t height = argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 3000;
     const int quality = argc == 5 ? std::atoi(argv[4]) : 92;
-    bench::Records records;
-    records.Prepare(width, height, 0);
-    records.image.Quality = quality;
-    const std::vector<uint8_t> pixels = bench::PhotoLikePixels(width, height);
-    return engine::CompressToFile({}, argv[1], pixels.data(), records.settings, records.context) ? 0 : 1;
+    const engine::PreparedPicture picture = bench::Prepared(bench::PhotoLikePixels(width, height), width, height);
+    const engine::EncodedStream stream = engine::EncodeJpeg(picture, bench::DefaultOptions(), quality);
+    std::FILE* file = std::fopen(argv[1], "wb");
+    if (!stream.ok || !file) return 1;
+    const bool written = std::fwrite(stream.bytes.data(), 1, stream.bytes.size(), file) == stream.bytes.size();
+    return std::fclose(file) == 0 && written ? 0 : 1;
 }

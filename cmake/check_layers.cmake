@@ -1,0 +1,42 @@
+# Fails the build when a file includes a header of a layer above its own, or when the core
+# includes Qt. Layers, lowest first: platform, engine, inputs, pipeline; the front ends (cli, ui)
+# stand on all of them but not on each other; the plug-ins see only the plug-in ABI header.
+#   cmake -DSOURCE_DIR=... -DSTAMP=... -P check_layers.cmake
+
+cmake_minimum_required(VERSION 3.22)
+
+set(allowed_platform platform)
+set(allowed_engine platform engine)
+set(allowed_inputs platform engine inputs)
+set(allowed_pipeline platform engine inputs pipeline)
+set(allowed_cli platform engine inputs pipeline cli)
+set(allowed_ui platform engine inputs pipeline ui resources)
+set(allowed_plugins plugins)
+set(all_layers platform engine inputs pipeline cli ui plugins)
+set(core_layers platform engine inputs pipeline)
+
+set(problems "")
+foreach(layer IN LISTS all_layers)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "#[ \t]*include[ \t]*\"([a-z_]+)/")
+        set(target "${CMAKE_MATCH_1}")
+        if(target IN_LIST all_layers AND NOT target IN_LIST allowed_${layer})
+          if(NOT (layer STREQUAL "plugins" AND line MATCHES "\"inputs/susie/spi.h\""))
+            string(APPEND problems "  ${name}: ${line}\n")
+          endif()
+        endif()
+      elseif(layer IN_LIST core_layers AND line MATCHES "#[ \t]*include[ \t]*<Q")
+        string(APPEND problems "  ${name}: ${line} (the core does not use Qt)\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Includes against the layering:\n${problems}")
+endif()
+file(TOUCH "${STAMP}")
