@@ -538,7 +538,7 @@ void MainWindow::OnRunFinished(const pipeline::RunEnd& end) {
     run_finished_ = true;
     if (status_) {
         status_->ShowCloseLabel();
-        status_->ShowComplete();
+        status_->ShowComplete(!stopped_already);
     }
     if (end.information_beep && services_.beep) services_.beep();
     // The check box is read now: it counts as the user left it during the run.

@@ -85,8 +85,9 @@ void StatusDialog::UpdateStatusReadouts() {
 
 void StatusDialog::ShowCloseLabel() { button_->setText(QString::fromUtf8(kCloseLabel)); }
 
-void StatusDialog::ShowComplete() {
+void StatusDialog::ShowComplete(bool come_forward) {
     setWindowTitle(QString::fromUtf8(kCompleteCaption));
+    if (!come_forward) return;
     raise();
     activateWindow();
 }

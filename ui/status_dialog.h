@@ -34,9 +34,10 @@ public:
     bool AutoCloseChecked() const;
     // The read-outs from the run's progress: paths, target and current sizes, bars, quality.
     void UpdateStatusReadouts();
-    // The end of the run: the button reads "閉じる"; the caption "処理完了" and the dialog comes forward.
+    // The end of the run: the button reads "閉じる"; the caption "処理完了", and the dialog comes
+    // forward unless told otherwise (it would cover the box a stop shows above it).
     void ShowCloseLabel();
-    void ShowComplete();
+    void ShowComplete(bool come_forward = true);
     bool ShowsCloseLabel() const;
 
 signals:
