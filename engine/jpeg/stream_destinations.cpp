@@ -14,11 +14,18 @@ namespace {
 CountingDestination* Counting(j_compress_ptr cinfo) { return reinterpret_cast<CountingDestination*>(cinfo->dest); }
 VectorDestination* Vector(j_compress_ptr cinfo) { return reinterpret_cast<VectorDestination*>(cinfo->dest); }
 
-// Never more room than the limit leaves, so that the limit is noticed the moment it is reached.
+[[noreturn]] void JumpAtLimit(j_compress_ptr cinfo) {
+    std::longjmp(reinterpret_cast<CollectedError*>(cinfo->err)->recovery, kLimitReached);
+}
+
+// Once armed, never more room than the limit leaves, so that the limit is noticed the moment
+// it is reached.
 void OfferCountingBuffer(CountingDestination* destination) {
+    size_t room = sizeof destination->buffer;
+    if (destination->armed) room = static_cast<size_t>(std::min<uint64_t>(room, destination->limit - destination->flushed));
+    destination->offered = room;
     destination->manager.next_output_byte = destination->buffer;
-    destination->manager.free_in_buffer =
-        static_cast<size_t>(std::min<uint64_t>(sizeof destination->buffer, destination->limit - destination->flushed));
+    destination->manager.free_in_buffer = room;
 }
 
 void InitCounting(j_compress_ptr cinfo) {
@@ -27,11 +34,10 @@ void InitCounting(j_compress_ptr cinfo) {
 }
 
 boolean EmptyCounting(j_compress_ptr cinfo) {
+    // libjpeg calls this when all the room offered is used, without updating next_output_byte.
     CountingDestination* destination = Counting(cinfo);
-    destination->flushed += static_cast<uint64_t>(destination->manager.next_output_byte - destination->buffer);
-    if (destination->flushed >= destination->limit) {
-        std::longjmp(reinterpret_cast<CollectedError*>(cinfo->err)->recovery, kLimitReached);
-    }
+    destination->flushed += destination->offered;
+    if (destination->armed && destination->flushed >= destination->limit) JumpAtLimit(cinfo);
     OfferCountingBuffer(destination);
     return TRUE;
 }
@@ -77,8 +83,20 @@ void UseCountingDestination(j_compress_ptr cinfo, CountingDestination* destinati
     destination->manager.empty_output_buffer = EmptyCounting;
     destination->manager.term_destination = TermCounting;
     destination->limit = std::max<uint64_t>(limit, 1);
+    destination->armed = false;
     destination->flushed = 0;
+    destination->offered = 0;
     cinfo->dest = &destination->manager;
+}
+
+void ArmCountingLimit(j_compress_ptr cinfo, CountingDestination* destination) {
+    destination->armed = true;
+    const uint64_t count = CountedBytes(*destination);
+    if (count >= destination->limit) JumpAtLimit(cinfo);
+    const size_t used = static_cast<size_t>(destination->manager.next_output_byte - destination->buffer);
+    const size_t room = static_cast<size_t>(std::min<uint64_t>(destination->manager.free_in_buffer, destination->limit - count));
+    destination->offered = used + room;
+    destination->manager.free_in_buffer = room;
 }
 
 uint64_t CountedBytes(const CountingDestination& destination) {

@@ -18,13 +18,18 @@ inline constexpr int kLimitReached = 2;
 struct CountingDestination {
     jpeg_destination_mgr manager;  // first, so that cinfo->dest is the whole record
     uint64_t limit;
+    bool armed;        // whether the limit is watched yet
     uint64_t flushed;  // bytes that went through the buffer before its current round
+    size_t offered;    // the part of the buffer handed out in this round
     JOCTET buffer[4096];
 };
 
-// Counts the stream; once `limit` bytes have been written it jumps to the recovery point with
-// kLimitReached, so the stream is then known to be at least `limit` bytes long.
+// Counts the stream. Once armed, it jumps to the recovery point with kLimitReached as soon as
+// `limit` bytes have been written, so the stream is then known to be at least `limit` long.
 void UseCountingDestination(j_compress_ptr cinfo, CountingDestination* destination, uint64_t limit);
+// Starts watching the limit (jumping at once if it is already reached). Call between libjpeg's
+// writes, e.g. from the coefficient controller: the coders pick up the room left at each MCU.
+void ArmCountingLimit(j_compress_ptr cinfo, CountingDestination* destination);
 // The bytes written so far (the whole stream after jpeg_finish_compress).
 uint64_t CountedBytes(const CountingDestination& destination);
 

@@ -33,10 +33,12 @@ struct TrialCoefficients {
     JBLOCK* padding;
     ScanLayout scan;
     uint32_t imcu_row;
-    // The lower bound, checked once the headers are written, before the first coded byte.
+    // A measure's destination (null when the bytes are kept), armed once the headers are
+    // written; then, for sequential streams, the lower bound is checked before the first coded
+    // byte.
+    CountingDestination* counting;
     bool check_bound;
     int64_t coded_bits;
-    const CountingDestination* counting;
     uint64_t bound;
 };
 
@@ -65,6 +67,9 @@ boolean CodeRowOfMcus(j_compress_ptr cinfo, JSAMPIMAGE) {
         if (coefficients->bound >= coefficients->counting->limit) {
             std::longjmp(reinterpret_cast<CollectedError*>(cinfo->err)->recovery, kBoundReached);
         }
+    }
+    if (coefficients->counting != nullptr && !coefficients->counting->armed) {
+        ArmCountingLimit(cinfo, coefficients->counting);
     }
     VisitMcus(coefficients->scan, coefficients->rows, coefficients->imcu_row, coefficients->padding,
               [cinfo](JBLOCKROW* mcu) {
@@ -214,9 +219,9 @@ int RunTrial(Trial* trial, const TrialJob* job) {
             if (optimize) cinfo->optimize_coding = FALSE;  // the tables are already built
             trial->coefficients.check_bound = !job->keep_bytes && job->limit != kNoLimit;
             trial->coefficients.coded_bits = bits;
-            trial->coefficients.counting = &trial->counting;
         }
     }
+    if (!job->keep_bytes) trial->coefficients.counting = &trial->counting;
 
     jpeg_write_coefficients(cinfo, trial->unused_arrays);
     trial->coefficients.pub.start_pass = StartCoefficientPass;

@@ -252,10 +252,10 @@ TEST(TransformedPicture, RowsMustMatchThePicture) {
 }
 
 TEST(TransformedPicture, KeepsSixteenBitsPerIntegerCoefficient) {
-    const Input input = Colour("photo", testsupport::PhotoLike(33, 17));  // 4:2:0: luma 6x4 blocks, chroma 3x2
+    const Input input = Colour("photo", testsupport::PhotoLike(33, 17));  // 4:2:0: luma 5x3 blocks, chroma 3x2
     const auto picture = Transform(input, {}, 8);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->CoefficientBytes(), (24u + 6u + 6u) * 64u * 2u);
+    EXPECT_EQ(picture->CoefficientBytes(), (15u + 6u + 6u) * 64u * 2u);
 }
 
 struct Limit {
@@ -293,7 +293,9 @@ TEST(TrialEncoder, MeasuresExactlyBelowTheLimitAndAtLeastFromIt) {
                 } else {
                     EXPECT_EQ(measured.bytes, size);
                 }
-                if (progressive) EXPECT_FALSE(measured.by_bound);
+                if (progressive) {
+                    EXPECT_FALSE(measured.by_bound);
+                }
             }
         }
     }
@@ -377,7 +379,8 @@ TEST(TrialEncoder, TrialsOfOnePictureRunTogether) {
 }
 
 // libjpeg computes the slow DCT's divisor as the step times 8 in 16 bits: a step that is a
-// multiple of 8192 makes it divide by zero (a full compression dies of it). A trial reports it.
+// multiple of 8192 makes it divide by zero (a full compression dies of it); the fast DCT scales
+// the step first, and 8192 wraps for its first coefficient. A trial reports it.
 TEST(TrialEncoder, ReportsStepsLibjpegCannotDivideBy) {
     struct Case {
         DctMethod method;
@@ -388,7 +391,7 @@ TEST(TrialEncoder, ReportsStepsLibjpegCannotDivideBy) {
         EncoderOptions options;
         options.dct_method = c.method;
         options.custom_tables = true;
-        options.luminance_table = Steps({16, c.step});
+        options.luminance_table = Steps({c.step, 16});
         const auto picture = Transform(input, options, 16);
         ASSERT_TRUE(picture);
         EXPECT_NE(engine::EncodeTrial(*picture, 75).error, "") << c.step;
