@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -44,6 +48,7 @@ bool BlockQuantizer::Prepare(J_DCT_METHOD method, const UINT16* steps, FloatRoun
         return true;
     }
     const Wide word_mask = static_cast<Wide>((Wide{1} << (kWordBits - 1)) * 2 - 1);
+    lanes_ = kWordBits == 16;
     for (int i = 0; i < DCTSIZE2; ++i) {
         const uint16_t divisor = IntegerDivisor(method, steps[i], i);
         if (divisor == 0) return false;
@@ -51,6 +56,7 @@ bool BlockQuantizer::Prepare(J_DCT_METHOD method, const UINT16* steps, FloatRoun
             reciprocal_[i] = 1;
             correction_[i] = 0;
             shift_[i] = 0;
+            lanes_ = false;
             continue;
         }
         // A reciprocal with as many significant bits as the word, rounded to nearest; the
@@ -72,11 +78,33 @@ bool BlockQuantizer::Prepare(J_DCT_METHOD method, const UINT16* steps, FloatRoun
         reciprocal_[i] = static_cast<Wide>(reciprocal) & word_mask;
         correction_[i] = static_cast<Wide>(correction) & word_mask;
         shift_[i] = shift;
+        if (shift <= 16) {
+            lanes_ = false;
+        } else if (lanes_) {
+            // The high half of the product, then the rest of the shift as a second high half.
+            lane_reciprocal_[i] = static_cast<uint16_t>(reciprocal_[i]);
+            lane_correction_[i] = static_cast<uint16_t>(correction_[i]);
+            lane_scale_[i] = static_cast<uint16_t>(1u << (32 - shift));
+        }
     }
     return true;
 }
 
 void BlockQuantizer::Quantize(const int16_t* raw, JCOEF* out) const {
+#if defined(__SSE2__)
+    if (lanes_) {
+        for (int i = 0; i < DCTSIZE2; i += 8) {
+            const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+            const __m128i sign = _mm_srai_epi16(value, 15);
+            __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(value, sign), sign);
+            magnitude = _mm_add_epi16(magnitude, _mm_load_si128(reinterpret_cast<const __m128i*>(&lane_correction_[i])));
+            magnitude = _mm_mulhi_epu16(magnitude, _mm_load_si128(reinterpret_cast<const __m128i*>(&lane_reciprocal_[i])));
+            magnitude = _mm_mulhi_epu16(magnitude, _mm_load_si128(reinterpret_cast<const __m128i*>(&lane_scale_[i])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi16(_mm_xor_si128(magnitude, sign), sign));
+        }
+        return;
+    }
+#endif
     for (int i = 0; i < DCTSIZE2; ++i) {
         const int value = raw[i];
         const Wide magnitude = static_cast<Wide>(value < 0 ? -value : value);
@@ -88,6 +116,17 @@ void BlockQuantizer::Quantize(const int16_t* raw, JCOEF* out) const {
 
 void BlockQuantizer::Quantize(const float* raw, JCOEF* out) const {
     if (rounding_ == FloatRounding::NearestEven) {
+#if defined(__SSE2__)
+        // The library's own instructions: multiply, convert in the current rounding mode, pack
+        // with saturation.
+        for (int i = 0; i < DCTSIZE2; i += 8) {
+            const __m128 low = _mm_mul_ps(_mm_loadu_ps(raw + i), _mm_loadu_ps(&float_divisor_[i]));
+            const __m128 high = _mm_mul_ps(_mm_loadu_ps(raw + i + 4), _mm_loadu_ps(&float_divisor_[i + 4]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packs_epi32(_mm_cvtps_epi32(low), _mm_cvtps_epi32(high)));
+        }
+        return;
+#endif
         for (int i = 0; i < DCTSIZE2; ++i) {
             // Rounded in the current rounding mode, as the SIMD conversion does, then saturated
             // to 16 bits as its packing does.

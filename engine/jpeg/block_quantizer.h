@@ -36,6 +36,12 @@ private:
     std::array<int, DCTSIZE2> shift_{};
     std::array<float, DCTSIZE2> float_divisor_{};
     FloatRounding rounding_ = FloatRounding::NearestEven;
+    // The same division in 16-bit lanes, as libjpeg's SIMD quantiser does it: usable when every
+    // divisor needs a shift past the word, which also is when libjpeg uses that quantiser.
+    bool lanes_ = false;
+    alignas(16) std::array<uint16_t, DCTSIZE2> lane_reciprocal_{};
+    alignas(16) std::array<uint16_t, DCTSIZE2> lane_correction_{};
+    alignas(16) std::array<uint16_t, DCTSIZE2> lane_scale_{};
 };
 
 }  // namespace engine

@@ -5,6 +5,10 @@
 
 #include <jpegint.h>  // jpeg_natural_order
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -12,6 +16,42 @@ constexpr int kMaxAcBits = 10;  // 8-bit samples
 constexpr int kMaxDcBits = 11;
 
 int ValueBits(int value) { return std::bit_width(static_cast<unsigned>(value < 0 ? -value : value)); }
+
+// For each row of a block and each pattern of non-zero values in it, the zigzag positions of
+// those values as bits.
+struct ZigzagBits {
+    uint64_t of_row[DCTSIZE][256];
+    ZigzagBits() {
+        int zigzag_of[DCTSIZE2];
+        for (int k = 0; k < DCTSIZE2; ++k) zigzag_of[jpeg_natural_order[k]] = k;
+        for (int row = 0; row < DCTSIZE; ++row) {
+            for (int pattern = 0; pattern < 256; ++pattern) {
+                uint64_t bits = 0;
+                for (int column = 0; column < DCTSIZE; ++column) {
+                    if (pattern & (1 << column)) bits |= uint64_t{1} << zigzag_of[row * DCTSIZE + column];
+                }
+                of_row[row][pattern] = bits;
+            }
+        }
+    }
+};
+
+uint64_t NonZeroInZigzag(const JCOEF* block) {
+    static const ZigzagBits zigzag;
+    uint64_t bits = 0;
+    for (int row = 0; row < DCTSIZE; ++row) {
+#if defined(__SSE2__)
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + row * DCTSIZE));
+        const __m128i zero = _mm_cmpeq_epi16(values, _mm_setzero_si128());
+        const int pattern = ~_mm_movemask_epi8(_mm_packs_epi16(zero, zero)) & 0xFF;
+#else
+        int pattern = 0;
+        for (int column = 0; column < DCTSIZE; ++column) pattern |= (block[row * DCTSIZE + column] != 0) << column;
+#endif
+        bits |= zigzag.of_row[row][pattern];
+    }
+    return bits;
+}
 
 }  // namespace
 
@@ -23,23 +63,23 @@ void CountBlockSymbols(const JCOEF* block, int* last_dc, long* dc_counts, long* 
         return;
     }
     ++dc_counts[dc_bits];
-    int run = 0;
-    for (int k = 1; k < DCTSIZE2; ++k) {
-        const int value = block[jpeg_natural_order[k]];
-        if (value == 0) {
-            ++run;
-            continue;
-        }
+    // Only the non-zero coefficients are visited, in zigzag order; the gaps are the runs.
+    uint64_t nonzero = NonZeroInZigzag(block) & ~uint64_t{1};
+    int previous = 0;
+    while (nonzero != 0) {
+        const int k = std::countr_zero(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - previous - 1;
+        previous = k;
         for (; run > 15; run -= 16) ++ac_counts[0xF0];  // sixteen zeros
-        const int bits = ValueBits(value);
+        const int bits = ValueBits(block[jpeg_natural_order[k]]);
         if (bits > kMaxAcBits) {
             *representable = false;
             return;
         }
         ++ac_counts[(run << 4) + bits];
-        run = 0;
     }
-    if (run > 0) ++ac_counts[0];  // end of block
+    if (previous < DCTSIZE2 - 1) ++ac_counts[0];  // end of block
 }
 
 int64_t CodedBits(const JHUFF_TBL& table, const long* counts, bool dc) {

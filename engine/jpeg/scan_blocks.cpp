@@ -34,29 +34,46 @@ bool LayOutScan(const PictureGeometry& geometry, const int* components, int coun
     return true;
 }
 
-JBLOCKROW QuantizedRow(QuantizedRows* rows, int component, uint32_t imcu_row) {
-    JBLOCK* blocks = rows->blocks[component];
-    if (rows->held[component] == static_cast<int64_t>(imcu_row)) return blocks;
-    const TransformedPicture& picture = *rows->picture;
+namespace {
+
+void QuantizeRow(const QuantizedRows& rows, int component, uint32_t imcu_row, JBLOCK* out) {
+    const TransformedPicture& picture = *rows.picture;
     const ComponentGeometry& geometry = picture.Geometry().component[component];
-    const BlockQuantizer& quantizer = *rows->quantizer[component];
+    const BlockQuantizer& quantizer = *rows.quantizer[component];
     const bool floating = picture.DctMethod() == JDCT_FLOAT;
     for (int y = 0; y < geometry.v_samp; ++y) {
         const uint32_t block_row = imcu_row * static_cast<uint32_t>(geometry.v_samp) + static_cast<uint32_t>(y);
         if (block_row >= geometry.height_in_blocks) break;
         const size_t first = static_cast<size_t>(block_row) * geometry.width_in_blocks;
-        JBLOCK* out = blocks + static_cast<size_t>(y) * geometry.width_in_blocks;
+        JBLOCK* row = out + static_cast<size_t>(y) * geometry.width_in_blocks;
         for (uint32_t x = 0; x < geometry.width_in_blocks; ++x) {
             const size_t at = (first + x) * DCTSIZE2;
             if (floating) {
-                quantizer.Quantize(picture.FloatBlocks(component) + at, out[x]);
+                quantizer.Quantize(picture.FloatBlocks(component) + at, row[x]);
             } else {
-                quantizer.Quantize(picture.IntegerBlocks(component) + at, out[x]);
+                quantizer.Quantize(picture.IntegerBlocks(component) + at, row[x]);
             }
         }
     }
-    rows->held[component] = imcu_row;
-    return blocks;
+}
+
+}  // namespace
+
+JBLOCKROW QuantizedRow(QuantizedRows* rows, int component, uint32_t imcu_row) {
+    const ComponentGeometry& geometry = rows->picture->Geometry().component[component];
+    const size_t row_blocks = static_cast<size_t>(geometry.v_samp) * geometry.width_in_blocks;
+    if (rows->whole) {
+        for (; rows->held[component] <= static_cast<int64_t>(imcu_row); ++rows->held[component]) {
+            const uint32_t next = static_cast<uint32_t>(rows->held[component]);
+            QuantizeRow(*rows, component, next, rows->blocks[component] + next * row_blocks);
+        }
+        return rows->blocks[component] + imcu_row * row_blocks;
+    }
+    if (rows->held[component] != static_cast<int64_t>(imcu_row)) {
+        QuantizeRow(*rows, component, imcu_row, rows->blocks[component]);
+        rows->held[component] = imcu_row;
+    }
+    return rows->blocks[component];
 }
 
 }  // namespace engine
