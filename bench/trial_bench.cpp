@@ -174,7 +174,7 @@ void BM_TrialMeasure(benchmark::State& state) {
 void BM_TrialLowerBound(benchmark::State& state) {
     const engine::TransformedPicture& picture = Transformed(state.range(0));
     engine::TrialSize size;
-    for (auto _ : state) size = engine::MeasureTrial(picture, kQuality, 1);
+    for (auto _ : state) size = engine::MeasureTrial(picture, kQuality, 1, engine::CountFirst::Always);
     if (!size.by_bound) state.SkipWithError("the trial was not decided by the bound");
     state.counters["bound"] = static_cast<double>(size.bytes);
     state.SetLabel(std::string("quantise and count bits, ") + ModeName(state.range(0)));

@@ -121,6 +121,7 @@ struct TrialJob {
     int quality;
     bool keep_bytes;
     uint64_t limit;
+    bool always_count;
 };
 
 // Counts the symbols of the single sequential scan; false when libjpeg must code the trial
@@ -217,7 +218,8 @@ int RunTrial(Trial* trial, const TrialJob* job) {
 
     const bool sequential = cinfo->scan_info == nullptr;
     const bool optimize = cinfo->optimize_coding != FALSE;
-    if (sequential && (optimize || job->limit != kNoLimit) && CountSequentialSymbols(trial)) {
+    const bool bound_wanted = job->limit != kNoLimit && job->always_count;
+    if (sequential && (optimize || bound_wanted) && CountSequentialSymbols(trial)) {
         const int64_t bits = SequentialCodedBits(trial, optimize);
         if (bits >= 0) {
             if (optimize) cinfo->optimize_coding = FALSE;  // the tables are already built
@@ -254,7 +256,7 @@ TrialStream EncodeTrial(const TransformedPicture& picture, int quality) {
     try {
         Trial trial(picture);
         UseVectorDestination(&trial.cinfo, &trial.vector, ExpectedStreamBytes(picture));
-        const TrialJob job{quality, true, kNoLimit};
+        const TrialJob job{quality, true, kNoLimit, false};
         switch (RunTrial(&trial, &job)) {
             case 0: result.bytes = std::move(trial.vector.bytes); break;
             case kDivisorWraps: result.error = DivisorMessage(picture); break;
@@ -266,7 +268,7 @@ TrialStream EncodeTrial(const TransformedPicture& picture, int quality) {
     return result;
 }
 
-TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit) {
+TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit, CountFirst count_first) {
     TrialSize result;
     if (limit == 0) {
         result.at_least = true;
@@ -275,7 +277,7 @@ TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t 
     try {
         Trial trial(picture);
         UseCountingDestination(&trial.cinfo, &trial.counting, limit);
-        const TrialJob job{quality, false, limit};
+        const TrialJob job{quality, false, limit, count_first == CountFirst::Always};
         switch (RunTrial(&trial, &job)) {
             case 0: result.bytes = CountedBytes(trial.counting); break;
             case kLimitReached:

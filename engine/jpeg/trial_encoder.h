@@ -31,14 +31,25 @@ struct TrialSize {
     bool Ok() const { return error.empty(); }
 };
 
+// Whether a measure counts the coded bits of a sequential stream before coding it.
+enum class CountFirst {
+    // Only where the counts are needed anyway: optimised tables are built from them, which
+    // spares libjpeg its statistics pass. With standard tables counting costs about as much as
+    // coding (libjpeg-turbo codes with SIMD), and a coding trial stops at the limit anyway.
+    WhenItPays,
+    // Every sequential stream with a limit: the bound then always comes before any coding.
+    Always,
+};
+
 // The whole stream of a trial.
 TrialStream EncodeTrial(const TransformedPicture& picture, int quality);
 
 // The stream's length without keeping its bytes. Below `limit` the length is exact; from
-// `limit` on the trial stops and reports at_least. For sequential streams, and when a limit
-// is given, the coded bits are counted first: header, Huffman codes and the end marker are a
-// lower bound of the length (only the stuffed zero bytes are missing), and a bound that
-// reaches the limit ends the trial before anything is coded.
-TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit = kNoLimit);
+// `limit` on the trial stops and reports at_least (so "fits" means bytes < limit). When a
+// sequential stream's bits are counted first (see CountFirst) and a limit is given, header,
+// Huffman codes and end marker make a lower bound of the length (only the zero bytes stuffed
+// after 0xFF are missing), and a bound that reaches the limit ends the trial before any coding.
+TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit = kNoLimit,
+                       CountFirst count_first = CountFirst::WhenItPays);
 
 }  // namespace engine

@@ -332,16 +332,22 @@ TEST(TrialEncoder, SequentialBoundIsTheStreamLessItsStuffing) {
                 SCOPED_TRACE(setting.name + ", " + input.name + ", quality " + std::to_string(quality));
                 const std::vector<uint8_t> stream = engine::EncodeTrial(*picture, quality).bytes;
                 ASSERT_FALSE(stream.empty());
-                const engine::TrialSize bound = engine::MeasureTrial(*picture, quality, 1);
+                const auto measure = [&](uint64_t limit) {
+                    return engine::MeasureTrial(*picture, quality, limit, engine::CountFirst::Always);
+                };
+                const engine::TrialSize bound = measure(1);
                 ASSERT_TRUE(bound.by_bound);
                 EXPECT_EQ(bound.bytes + testsupport::StuffedBytes(stream), stream.size());
 
-                const engine::TrialSize at_bound = engine::MeasureTrial(*picture, quality, bound.bytes);
+                const engine::TrialSize at_bound = measure(bound.bytes);
                 EXPECT_TRUE(at_bound.by_bound);
                 EXPECT_EQ(at_bound.bytes, bound.bytes);
-                const engine::TrialSize past_bound = engine::MeasureTrial(*picture, quality, bound.bytes + 1);
+                const engine::TrialSize past_bound = measure(bound.bytes + 1);
                 EXPECT_FALSE(past_bound.by_bound);
                 EXPECT_EQ(past_bound.at_least, stream.size() > bound.bytes);
+
+                // By default only optimised tables are counted first: their counts build the tables.
+                EXPECT_EQ(engine::MeasureTrial(*picture, quality, 1).by_bound, options.optimize_coding);
             }
         }
     }
