@@ -17,7 +17,7 @@ packages=(
   fonts-ipafont-gothic fontconfig libfontconfig-dev
 )
 if [ "${1:-}" = "bench" ]; then
-  packages+=(imagemagick jpegoptim hyperfine time)
+  packages+=(imagemagick jpegoptim hyperfine time mate-backgrounds)
 fi
 
 missing=()

@@ -1,0 +1,63 @@
+#include "engine/jpeg/encoder_setup.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+void SetDctMethod(j_compress_ptr cinfo, DctMethod method) {
+    switch (method) {
+        case DctMethod::Float: cinfo->dct_method = JDCT_FLOAT; break;
+        case DctMethod::IntegerSlow: cinfo->dct_method = JDCT_ISLOW; break;
+        case DctMethod::IntegerFast: cinfo->dct_method = JDCT_IFAST; break;
+        case DctMethod::LibraryDefault: break;  // whatever jpeg_set_defaults chose
+    }
+}
+
+void SetCustomTables(j_compress_ptr cinfo, const EncoderOptions& options) {
+    const QuantTable* tables[2] = {&options.luminance_table, &options.chrominance_table};
+    for (int slot = 0; slot < 2; ++slot) {
+        JQUANT_TBL*& table = cinfo->quant_tbl_ptrs[slot];
+        if (table == nullptr) table = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(cinfo));
+        for (int i = 0; i < DCTSIZE2; ++i) {
+            table->quantval[i] = static_cast<UINT16>(std::clamp<int32_t>((*tables[slot])[i], 1, 65535));
+        }
+        table->sent_table = FALSE;
+    }
+}
+
+void SetSampling(j_compress_ptr cinfo, const EncoderOptions& options) {
+    for (int c = 0; c < cinfo->num_components && c < 3; ++c) {
+        cinfo->comp_info[c].h_samp_factor = options.sampling[c].h;
+        cinfo->comp_info[c].v_samp_factor = options.sampling[c].v;
+    }
+}
+
+}  // namespace
+
+void SetInputFormat(j_compress_ptr cinfo, uint32_t width, uint32_t height, int components) {
+    cinfo->image_width = width;
+    cinfo->image_height = height;
+    cinfo->input_components = components;
+    cinfo->in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+}
+
+void ApplyEncoderOptions(j_compress_ptr cinfo, const EncoderOptions& options, int quality) {
+    jpeg_set_defaults(cinfo);
+    if (options.progressive) jpeg_simple_progression(cinfo);
+    if (options.optimize_coding) cinfo->optimize_coding = TRUE;
+    jpeg_set_quality(cinfo, quality, options.force_baseline ? TRUE : FALSE);
+    SetDctMethod(cinfo, options.dct_method);
+    cinfo->smoothing_factor = options.smoothing;
+    if (options.custom_tables) SetCustomTables(cinfo, options);
+    SetSampling(cinfo, options);
+}
+
+void ApplySampleOptions(j_compress_ptr cinfo, const EncoderOptions& options) {
+    jpeg_set_defaults(cinfo);
+    SetDctMethod(cinfo, options.dct_method);
+    cinfo->smoothing_factor = options.smoothing;
+    SetSampling(cinfo, options);
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// The parameters of a compress object, set from the encoder options in the order a full
+// compression sets them, so that trials built from a transformed picture describe their
+// streams (tables, sampling, scans, markers) exactly as the full compression does.
+
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE declared first
+
+#include <jpeglib.h>
+
+#include "engine/encoder_options.h"
+
+namespace engine {
+
+// Size and colour space of the input: 3 components are RGB, 1 is grey.
+void SetInputFormat(j_compress_ptr cinfo, uint32_t width, uint32_t height, int components);
+
+// Everything a full compression applies after the input format, for one quality. libjpeg holds
+// the quality to 1..100 itself. Call inside a recovery region: libjpeg may raise errors.
+void ApplyEncoderOptions(j_compress_ptr cinfo, const EncoderOptions& options, int quality);
+
+// Only what shapes the samples before the DCT: libjpeg's defaults, smoothing and sampling, plus
+// the DCT method (read back to learn what the library default is).
+void ApplySampleOptions(j_compress_ptr cinfo, const EncoderOptions& options);
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// The forward DCT of one 8x8 block with libjpeg's own C routines (libjpeg-turbo keeps its SIMD
+// integer DCTs bit-exact with these, and its SIMD float DCT gives the same values), without the
+// quantisation that libjpeg does in the same step. The integer results are the library's
+// DCTELEM values, which fit in 16 bits for 8-bit samples.
+
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE declared first
+
+#include <jpeglib.h>
+
+namespace engine {
+
+// The DCT workspace type of the installed library: 16 bits in SIMD builds, int otherwise.
+#if defined(WITH_SIMD) && BITS_IN_JSAMPLE == 8
+using LibraryDctElement = short;
+#else
+using LibraryDctElement = int;
+#endif
+
+// `rows` are 8 sample rows; the block starts at column `column`. `method` is JDCT_ISLOW or
+// JDCT_IFAST.
+void IntegerBlockDct(J_DCT_METHOD method, const JSAMPROW* rows, JDIMENSION column, int16_t out[DCTSIZE2]);
+void FloatBlockDct(const JSAMPROW* rows, JDIMENSION column, float out[DCTSIZE2]);
+
+}  // namespace engine

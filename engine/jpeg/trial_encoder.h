@@ -1,0 +1,55 @@
+#pragma once
+// Trials of a transformed picture: the stream a full compression with the picture's options
+// writes at one quality, made by quantising the kept DCT results and entropy-coding them with
+// libjpeg. Each trial has its own libjpeg objects and buffers and only reads the picture, so
+// any number of trials of one picture may run at once on different threads.
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/jpeg/transformed_picture.h"
+
+namespace engine {
+
+inline constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+
+struct TrialStream {
+    std::vector<uint8_t> bytes;
+    std::string error;  // libjpeg's message (or ours) when the trial failed; bytes are then empty
+    bool Ok() const { return error.empty(); }
+};
+
+struct TrialSize {
+    // The exact stream length, or with at_least a length the stream is known to reach (the
+    // limit, or the lower bound that reached it).
+    uint64_t bytes = 0;
+    bool at_least = false;
+    bool by_bound = false;  // at_least was decided by counting bits, before any byte was coded
+    std::string error;
+    bool Ok() const { return error.empty(); }
+};
+
+// Whether a measure counts the coded bits of a sequential stream before coding it.
+enum class CountFirst {
+    // Only where the counts are needed anyway: optimised tables are built from them, which
+    // spares libjpeg its statistics pass. With standard tables counting costs about as much as
+    // coding (libjpeg-turbo codes with SIMD), and a coding trial stops at the limit anyway.
+    WhenItPays,
+    // Every sequential stream with a limit: the bound then always comes before any coding.
+    Always,
+};
+
+// The whole stream of a trial.
+TrialStream EncodeTrial(const TransformedPicture& picture, int quality);
+
+// The stream's length without keeping its bytes. Below `limit` the length is exact; from
+// `limit` on the trial stops and reports at_least (so "fits" means bytes < limit). When a
+// sequential stream's bits are counted first (see CountFirst) and a limit is given, header,
+// Huffman codes and end marker make a lower bound of the length (only the zero bytes stuffed
+// after 0xFF are missing), and a bound that reaches the limit ends the trial before any coding.
+TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit = kNoLimit,
+                       CountFirst count_first = CountFirst::WhenItPays);
+
+}  // namespace engine
