@@ -7,7 +7,8 @@
 #include <random>
 
 #include "inputs/susie/plugin_host.h"
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/plugin_fixture.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
@@ -309,10 +310,12 @@ TEST_P(BmpPlugin, DecodesThroughTheHost) {
     const DecodeCase& c = GetParam();
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
-    inputs::SusiePluginHost host({});
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host(recorder);
     std::string patterns;
     host.LoadPlugins(patterns);
     ASSERT_EQ(patterns, "*.bmp;*.dib;");
+    EXPECT_TRUE(recorder.Messages().empty());
     const std::string path = folders.Current() + "/picture.bmp";
     testsupport::WriteFile(path, c.file);
 
@@ -350,7 +353,8 @@ TEST(BmpPluginFailures, EveryCutOfAFileFails) {
 TEST(BmpPluginFailures, CutFileFailsThroughTheHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
-    inputs::SusiePluginHost host({});
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host(recorder);
     std::string patterns;
     host.LoadPlugins(patterns);
     std::vector<uint8_t> file = Write(Indexed({8, 8, 8, 256}, false).first);
@@ -358,6 +362,7 @@ TEST(BmpPluginFailures, CutFileFailsThroughTheHost) {
     testsupport::WriteFile(folders.Current() + "/cut.bmp", file);
     EXPECT_TRUE(host.AnyPluginSupports(folders.Current() + "/cut.bmp"));
     EXPECT_FALSE(host.DecodeWithPlugins(folders.Current() + "/cut.bmp"));
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 // A valid 8-bit file with one field of its headers replaced.
@@ -403,13 +408,66 @@ TEST(BmpPluginFailures, NonsenseHeadersFail) {
     EXPECT_EQ(plugin.DecodeMemory(odd_header), SPI_UNKNOWN_FORMAT);
 }
 
-TEST(BmpPluginFailures, RunsAndDeltasThatLeaveThePictureAreCut) {
-    const DirectPlugin plugin(inputstest::kBmpPlugin);
-    // Runs of 255 pixels into a 2 x 2 picture, an absolute run past the edge, and deltas far out.
-    BmpFile rle{.width = 2, .height = 2, .bit_count = 8, .compression = 1, .palette = Palette(4), .colours_used = 4,
-                .pixels = {255, 1, 0, 5, 1, 2, 3, 1, 2, 0, 0, 2, 255, 255, 0, 2, 255, 255, 255, 3, 0, 1}};
-    EXPECT_EQ(plugin.DecodeMemory(Write(rle)), SPI_SUCCESS);
+struct CutRunCase {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> stream;
+    std::vector<std::vector<uint32_t>> rows_from_top;  // palette indices
+};
+
+// Names the case in test listings.
+void PrintTo(const CutRunCase& c, std::ostream* os) { *os << c.name; }
+
+class BmpRunsLeavingThePicture : public testing::TestWithParam<CutRunCase> {};
+
+// Pixels a run would put outside the picture are dropped, never wrapped into the next row; pixels
+// the stream does not reach keep index 0.
+TEST_P(BmpRunsLeavingThePicture, AreCutAndTheRestKeepsIndexZero) {
+    const CutRunCase& c = GetParam();
+    // Four colours told apart, none of them black, so that an unset pixel shows.
+    const std::vector<Rgb> palette = {{12, 34, 56}, {200, 100, 50}, {1, 2, 3}, {250, 240, 230}};
+    const BmpFile rle{.width = c.width, .height = c.height, .bit_count = 8, .compression = 1, .palette = palette,
+                      .colours_used = 4, .pixels = c.stream};
+    const PluginFolders folders;
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host(recorder);
+    std::string patterns;
+    host.LoadPlugins(patterns);
+    const std::string path = folders.Current() + "/runs.bmp";
+    testsupport::WriteFile(path, Write(rle));
+
+    const auto bitmap = host.DecodeWithPlugins(path);
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ(bitmap->width, static_cast<uint32_t>(c.width));
+    ASSERT_EQ(bitmap->height, static_cast<uint32_t>(c.height));
+    ASSERT_EQ(c.rows_from_top.size(), bitmap->height);
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        ASSERT_EQ(c.rows_from_top[y].size(), bitmap->width);
+        for (uint32_t x = 0; x < bitmap->width; ++x) {
+            EXPECT_EQ(inputstest::PixelAt(*bitmap, x, y), palette[c.rows_from_top[y][x]]) << "at " << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(recorder.Messages().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BmpRunsLeavingThePicture,
+    testing::Values(
+        // A run of 255 into a 2 x 2 picture, an absolute run wholly past the edge, then a delta
+        // far out, which ends the picture: the rest of the stream is never read.
+        CutRunCase{"runs_and_deltas_far_out", 2, 2,
+                   {255, 1, 0, 5, 1, 2, 3, 1, 2, 0, 0, 2, 255, 255, 0, 2, 255, 255, 255, 3, 0, 1},
+                   {{0, 0}, {1, 1}}},
+        // A run one pixel too long, the next line, one pixel, a delta far to the right within the
+        // row and a run there: nothing reaches the top row's second pixel.
+        CutRunCase{"run_cut_at_the_right_edge", 2, 2, {3, 2, 0, 0, 1, 3, 0, 2, 200, 0, 5, 1, 0, 1},
+                   {{3, 0}, {2, 2}}},
+        // An absolute run of four in a row of three, then the end of the line and of the picture.
+        CutRunCase{"absolute_run_cut_at_the_right_edge", 3, 2, {0, 4, 1, 2, 3, 1, 0, 0, 0, 1},
+                   {{0, 0, 0}, {1, 2, 3}}}),
+    [](const testing::TestParamInfo<CutRunCase>& param_info) { return std::string(param_info.param.name); });
 
 uint64_t DeclaredPixels(const std::vector<uint8_t>& file) {
     auto le = [&](size_t at, size_t bytes) {

@@ -4,36 +4,36 @@
 
 #include <cstring>
 
-#include "platform/message_recorder.h"
 #include "inputs/susie/plugin_host.h"
-#include "tests/sources/loader_fakes.h"
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/loader_fakes.h"
+#include "tests/inputs/plugin_fixture.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
-using inputstest::FakePlatform;
-using inputstest::FakeSurface;
+using inputstest::FakeServices;
 using inputstest::MakeBitmap;
 using inputstest::PatternBitmap;
+using testsupport::MessageRecorder;
 
-const platform::WindowHandle kOwner{11};
 const std::string kNoPicture = "クリップボードに画像データがありません";
 const std::string kClipboardFailed = "クリップボードの操作に失敗しました";
 const std::string kTakeFailed = "クリップボードの画像データの取り込みに失敗しました";
-const std::string kDrawFailed = "プレビュー画像の描画に失敗しました";
+const std::string kPluginFailed = "Susieプラグインを介しての画像読み込みに失敗しました";
 const std::string kRowsFailed = "DIBの作成に失敗しました";
 const std::string kDepth = "クリップボード上の画像は未対応の色数です\n色数16bit,24bit,32bitのみ対応しています";
 
-void ExpectOneMessage(const platform::MessageRecorder& recorder, const std::string& text, platform::MessageIcon icon) {
+// The loader shows its messages through the boxes it was given, always with the program's title.
+void ExpectOneMessage(const MessageRecorder& recorder, const std::string& text, platform::MessageIcon icon) {
     const auto messages = recorder.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, text);
     EXPECT_EQ(messages[0].title, "Tessavo");
     EXPECT_EQ(messages[0].style.icon, icon);
-    EXPECT_EQ(messages[0].owner, kOwner);
+    EXPECT_EQ(messages[0].style.buttons, platform::MessageButtons::Ok);
 }
 
-// Fetches and converts the loader's picture as a job does; empty when either step fails.
+// Fetches and converts the loader's picture as a run does; empty when either step fails.
 std::vector<uint8_t> FetchAndConvert(const inputs::ImageLoader& loader, int32_t bit_fill_method = 0) {
     std::vector<uint8_t> buffer(static_cast<size_t>(loader.Width()) * loader.Height() * 4, 0xCD);
     if (!loader.GetPixels(buffer.data())) return {};
@@ -41,6 +41,19 @@ std::vector<uint8_t> FetchAndConvert(const inputs::ImageLoader& loader, int32_t 
     buffer.resize(static_cast<size_t>(loader.Width()) * loader.Height() * 3);
     return buffer;
 }
+
+// Counts the calls of an import's `before_taking` and what the loader held at that moment.
+struct BeforeTaking {
+    const inputs::ImageLoader* loader = nullptr;
+    int calls = 0;
+    bool held_a_picture = false;
+    std::function<void()> Callback() {
+        return [this] {
+            ++calls;
+            held_a_picture = held_a_picture || loader->HasPicture();
+        };
+    }
+};
 
 struct ClipboardFailure {
     const char* name;
@@ -59,22 +72,22 @@ class ClipboardFailures : public testing::TestWithParam<ClipboardFailure> {};
 
 TEST_P(ClipboardFailures, ShowTheirMessageAndKeepTheHeldPicture) {
     const ClipboardFailure& c = GetParam();
-    FakePlatform fakes;
-    FakeSurface surface;
-    inputs::ImageLoader loader(kOwner, &surface, nullptr);
-    fakes.clipboard->bitmap = PatternBitmap(4, 3, 32);
-    ASSERT_TRUE(loader.ImportClipboard(false));
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
+    fakes.clipboard.bitmap = PatternBitmap(4, 3, 32);
+    ASSERT_TRUE(loader.ImportClipboard());
 
-    platform::MessageRecorder recorder;
-    fakes.clipboard->has_bitmap = c.has_bitmap;
-    fakes.clipboard->opens = c.opens;
-    fakes.clipboard->bitmap = c.bitmap;
-    fakes.clipboard->close_calls = 0;
-    EXPECT_FALSE(loader.ImportClipboard(true));
+    fakes.clipboard.has_bitmap = c.has_bitmap;
+    fakes.clipboard.opens = c.opens;
+    fakes.clipboard.bitmap = c.bitmap;
+    fakes.clipboard.close_calls = 0;
+    BeforeTaking before{&loader};
+    EXPECT_FALSE(loader.ImportClipboard(before.Callback()));
     ExpectOneMessage(recorder, c.text, c.icon);
-    EXPECT_EQ(fakes.clipboard->close_calls, c.closes);
-    // Nothing was painted and the earlier picture is still held, but its rows are gone.
-    EXPECT_TRUE(surface.calls.empty());
+    EXPECT_EQ(fakes.clipboard.close_calls, c.closes);
+    // Nothing was prepared for a new picture and the earlier one is still held, but its rows are gone.
+    EXPECT_EQ(before.calls, 0);
     EXPECT_EQ(loader.Width(), 4u);
     EXPECT_EQ(loader.Height(), 3u);
     recorder.Clear();
@@ -99,59 +112,49 @@ INSTANTIATE_TEST_SUITE_P(
                          platform::MessageIcon::Error, 1}),
     [](const testing::TestParamInfo<ClipboardFailure>& param_info) { return std::string(param_info.param.name); });
 
-TEST(ImageLoaderClipboard, TakesItsOwnCopyAndPaintsTheBackgroundFirst) {
-    platform::MessageRecorder recorder;
-    FakePlatform fakes;
-    FakeSurface surface;
-    inputs::ImageLoader loader(kOwner, &surface, nullptr);
+TEST(ImageLoaderClipboard, TakesItsOwnCopyAndRunsBeforeTakingOnceWithNothingHeld) {
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
+    fakes.clipboard.bitmap = PatternBitmap(2, 2, 24);
+    ASSERT_TRUE(loader.ImportClipboard());
+    ASSERT_TRUE(loader.HasPicture());
+
     const platform::Bitmap original = PatternBitmap(5, 2, 32);
-    fakes.clipboard->bitmap = original;
-    ASSERT_TRUE(loader.ImportClipboard(true));
-    EXPECT_EQ(fakes.clipboard->open_calls, 1);
-    EXPECT_EQ(fakes.clipboard->close_calls, 1);
+    fakes.clipboard.bitmap = original;
+    fakes.clipboard.open_calls = 0;
+    fakes.clipboard.close_calls = 0;
+    BeforeTaking before{&loader};
+    ASSERT_TRUE(loader.ImportClipboard(before.Callback()));
+    EXPECT_EQ(fakes.clipboard.open_calls, 1);
+    EXPECT_EQ(fakes.clipboard.close_calls, 1);
+    // The picture before was let go when the callback ran; the new one is held after it.
+    EXPECT_EQ(before.calls, 1);
+    EXPECT_FALSE(before.held_a_picture);
     EXPECT_EQ(loader.Width(), 5u);
     EXPECT_EQ(loader.Height(), 2u);
     EXPECT_EQ(loader.BitsPerPixel(), 32);
-    // The background over the whole box, nothing else yet.
-    ASSERT_EQ(surface.calls.size(), 1u);
-    EXPECT_EQ(surface.calls[0].picture.width, 1u);
-    EXPECT_EQ(surface.calls[0].source, (platform::Rect{0, 0, 1, 1}));
-    EXPECT_EQ(surface.calls[0].destination, (platform::Rect{0, 0, 260, 220}));
+    EXPECT_FALSE(loader.PictureHasAlpha());
     EXPECT_TRUE(recorder.Messages().empty());
 
     // The clipboard may change; the loader's rows stay as they were taken.
-    fakes.clipboard->bitmap->rows.assign(fakes.clipboard->bitmap->rows.size(), 0);
+    fakes.clipboard.bitmap->rows.assign(fakes.clipboard.bitmap->rows.size(), 0);
     std::vector<uint8_t> buffer(5 * 2 * 4);
     ASSERT_TRUE(loader.GetPixels(buffer.data()));
     EXPECT_EQ(buffer, original.rows);
-
-    // Without the background, nothing is painted.
-    surface.calls.clear();
-    ASSERT_TRUE(loader.ImportClipboard(false));
-    EXPECT_TRUE(surface.calls.empty());
-}
-
-TEST(ImageLoaderClipboard, BackgroundThatCannotBePaintedDoesNotStopTheImport) {
-    platform::MessageRecorder recorder;
-    FakePlatform fakes;
-    FakeSurface surface;
-    surface.succeeds = false;
-    inputs::ImageLoader loader(kOwner, &surface, nullptr);
-    fakes.clipboard->bitmap = PatternBitmap(3, 3, 16);
-    EXPECT_TRUE(loader.ImportClipboard(true));
-    ExpectOneMessage(recorder, kDrawFailed, platform::MessageIcon::Error);
-    EXPECT_EQ(loader.BitsPerPixel(), 16);
 }
 
 TEST(ImageLoaderConvert, ThirtyTwoBitRowsBecomeRgbTopRowFirst) {
-    FakePlatform fakes;
-    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
     // Bottom row blue, blue, blue; top row red, red, red (blue, green, red, unused).
-    fakes.clipboard->bitmap = MakeBitmap(3, 2, 32, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,
-                                                    0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0});
-    ASSERT_TRUE(loader.ImportClipboard(false));
+    fakes.clipboard.bitmap = MakeBitmap(3, 2, 32, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,
+                                                   0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0});
+    ASSERT_TRUE(loader.ImportClipboard());
     EXPECT_EQ(FetchAndConvert(loader),
               (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255}));
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 struct SixteenBitCase {
@@ -161,9 +164,9 @@ struct SixteenBitCase {
 };
 
 TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
-    platform::MessageRecorder recorder;
-    FakePlatform fakes;
-    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
     const std::vector<SixteenBitCase> cases = {
         {0x7FFF, {248, 248, 248}, {255, 255, 255}}, {0x001F, {0, 0, 248}, {0, 0, 255}},
         {0x7C00, {248, 0, 0}, {255, 0, 0}},         {0x03E0, {0, 248, 0}, {0, 255, 0}},
@@ -171,9 +174,9 @@ TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
         {0x4210, {128, 128, 128}, {132, 132, 132}}, {0x0421, {8, 8, 8}, {8, 8, 8}},
         {0x2D6B, {88, 88, 88}, {90, 90, 90}}};
     for (const SixteenBitCase& c : cases) {
-        fakes.clipboard->bitmap =
+        fakes.clipboard.bitmap =
             MakeBitmap(1, 1, 16, {static_cast<uint8_t>(c.word), static_cast<uint8_t>(c.word >> 8), 0, 0});
-        ASSERT_TRUE(loader.ImportClipboard(false));
+        ASSERT_TRUE(loader.ImportClipboard());
         const std::vector<uint8_t> zero(c.zero_filled.begin(), c.zero_filled.end());
         const std::vector<uint8_t> repeated(c.bit_filled.begin(), c.bit_filled.end());
         EXPECT_EQ(FetchAndConvert(loader, 0), zero) << std::hex << c.word;
@@ -183,8 +186,8 @@ TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
     // Every 5-bit value: its top bits repeated in the low three.
     for (unsigned value = 0; value < 32; ++value) {
         const uint16_t word = static_cast<uint16_t>(value << 10 | value << 5 | value);
-        fakes.clipboard->bitmap = MakeBitmap(1, 1, 16, {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0});
-        ASSERT_TRUE(loader.ImportClipboard(false));
+        fakes.clipboard.bitmap = MakeBitmap(1, 1, 16, {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0});
+        ASSERT_TRUE(loader.ImportClipboard());
         const uint8_t widened = static_cast<uint8_t>(value << 3 | value >> 2);
         EXPECT_EQ(FetchAndConvert(loader, 1), (std::vector<uint8_t>{widened, widened, widened})) << value;
         const uint8_t zero = static_cast<uint8_t>(value << 3);
@@ -194,13 +197,14 @@ TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
 }
 
 TEST(ImageLoaderConvert, PaddingNeverShiftsTheNextRow) {
-    FakePlatform fakes;
-    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
     // Three 16-bit pixels: 6 bytes and 2 of padding a row. Bottom row red, green, blue; top row
     // blue, green, red; padding bytes 0xEE that must not show.
-    fakes.clipboard->bitmap = MakeBitmap(3, 2, 16, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xEE, 0xEE,
-                                                    0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0xEE, 0xEE});
-    ASSERT_TRUE(loader.ImportClipboard(false));
+    fakes.clipboard.bitmap = MakeBitmap(3, 2, 16, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xEE, 0xEE,
+                                                   0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0xEE, 0xEE});
+    ASSERT_TRUE(loader.ImportClipboard());
     std::vector<uint8_t> buffer(3 * 2 * 4);
     ASSERT_TRUE(loader.GetPixels(buffer.data()));
     EXPECT_EQ(buffer[6], 0xEE);  // the fetched rows are 8 bytes long
@@ -212,8 +216,8 @@ TEST(ImageLoaderConvert, PaddingNeverShiftsTheNextRow) {
     // Five 24-bit pixels: 15 bytes and one of padding a row; 15 bytes a row once converted.
     platform::Bitmap wide = PatternBitmap(5, 3, 24);
     ASSERT_EQ(wide.RowBytes(), 16u);
-    fakes.clipboard->bitmap = wide;
-    ASSERT_TRUE(loader.ImportClipboard(false));
+    fakes.clipboard.bitmap = wide;
+    ASSERT_TRUE(loader.ImportClipboard());
     const std::vector<uint8_t> converted = FetchAndConvert(loader);
     ASSERT_EQ(converted.size(), 45u);
     for (uint32_t y = 0; y < 3; ++y) {
@@ -225,15 +229,16 @@ TEST(ImageLoaderConvert, PaddingNeverShiftsTheNextRow) {
             EXPECT_EQ(out[2], source_row[x * 3 + 0]);
         }
     }
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 TEST(ImageLoaderConvert, OtherDepthsAreRefusedAndTheBufferIsLeftAlone) {
-    FakePlatform fakes;
-    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
+    FakeServices fakes;
     for (int depth : {1, 4, 8}) {
-        platform::MessageRecorder recorder;
-        fakes.clipboard->bitmap = PatternBitmap(6, 2, depth);
-        ASSERT_TRUE(loader.ImportClipboard(false));
+        MessageRecorder recorder;
+        inputs::ImageLoader loader(fakes.For(recorder));
+        fakes.clipboard.bitmap = PatternBitmap(6, 2, depth);
+        ASSERT_TRUE(loader.ImportClipboard());
         EXPECT_EQ(loader.BitsPerPixel(), depth);
         std::vector<uint8_t> buffer(6 * 2 * 4, 0);
         ASSERT_TRUE(loader.GetPixels(buffer.data()));
@@ -245,10 +250,10 @@ TEST(ImageLoaderConvert, OtherDepthsAreRefusedAndTheBufferIsLeftAlone) {
 }
 
 TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
-    platform::MessageRecorder recorder;
+    MessageRecorder recorder;
     const inputstest::PluginFolders folders;
     inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    inputs::SusiePluginHost host(kOwner);
+    inputs::SusiePluginHost host(recorder);
     std::string patterns;
     host.LoadPlugins(patterns);
     // 2 x 2 at 24 bits: bottom row red, green; top row blue, white.
@@ -256,48 +261,54 @@ TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
     testsupport::WriteFile(path, inputstest::TestFormatFile(
                                      inputstest::InfoBlock({.width = 2, .height = 2, .bit_count = 24}),
                                      std::vector<uint8_t>{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
-    FakeSurface surface;
-    inputs::ImageLoader loader(kOwner, &surface, &host);
-    ASSERT_TRUE(loader.LoadThroughPlugins(path, true));
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder, &host));
+    BeforeTaking before{&loader};
+    ASSERT_TRUE(loader.LoadThroughPlugins(path, before.Callback()));
     EXPECT_EQ(loader.BitsPerPixel(), 32);
     EXPECT_EQ(loader.Width(), 2u);
-    EXPECT_EQ(surface.calls.size(), 1u);  // the background
+    EXPECT_FALSE(loader.PictureHasAlpha());
+    EXPECT_EQ(before.calls, 1);
+    EXPECT_FALSE(before.held_a_picture);
     EXPECT_EQ(FetchAndConvert(loader),
               (std::vector<uint8_t>{0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0}));
     EXPECT_TRUE(recorder.Messages().empty());
 
     // A file no plug-in reads: the message, and the picture before stays.
     testsupport::WriteText(folders.Current() + "/plain.txt", "text");
-    EXPECT_FALSE(loader.LoadThroughPlugins(folders.Current() + "/plain.txt", true));
-    ExpectOneMessage(recorder, "Susieプラグインを介しての画像読み込みに失敗しました", platform::MessageIcon::Error);
+    EXPECT_FALSE(loader.LoadThroughPlugins(folders.Current() + "/plain.txt", before.Callback()));
+    ExpectOneMessage(recorder, kPluginFailed, platform::MessageIcon::Error);
     EXPECT_EQ(loader.Width(), 2u);
-    EXPECT_EQ(surface.calls.size(), 1u);
+    EXPECT_EQ(before.calls, 1);
 }
 
 TEST(ImageLoaderPlugins, WithoutAHostNothingIsLoadedOrShown) {
-    platform::MessageRecorder recorder;
-    inputs::ImageLoader loader(kOwner, nullptr, nullptr);
-    EXPECT_FALSE(loader.LoadThroughPlugins("/anything.bmp", true));
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
+    BeforeTaking before{&loader};
+    EXPECT_FALSE(loader.LoadThroughPlugins("/anything.bmp", before.Callback()));
     EXPECT_FALSE(loader.HasPicture());
+    EXPECT_EQ(before.calls, 0);
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
 TEST(ImageLoaderPlatformDecoder, KeepsTheDecodersDepthForDrawingOnly) {
-    platform::MessageRecorder recorder;
-    FakePlatform fakes;
-    FakeSurface surface;
-    inputs::ImageLoader loader(kOwner, &surface, nullptr);
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
     for (int depth : {24, 8, 32}) {
-        fakes.decoded = PatternBitmap(300, 100, depth);
+        fakes.decoder.decoded = PatternBitmap(300, 100, depth);
         ASSERT_TRUE(loader.LoadWithPlatformDecoder("/photos/a.jpg"));
         EXPECT_EQ(loader.BitsPerPixel(), depth);
         EXPECT_EQ(loader.Width(), 300u);
-        ASSERT_TRUE(loader.DrawPreview());
+        ASSERT_NE(loader.Picture(), nullptr);
+        EXPECT_EQ(loader.Picture()->rows, fakes.decoder.decoded->rows);
         // Only a picture with an alpha channel is blended.
-        EXPECT_EQ(surface.calls.back().alpha, depth == 32);
-        EXPECT_EQ(surface.calls.back().picture.bits_per_pixel, depth);
+        EXPECT_EQ(loader.PictureHasAlpha(), depth == 32);
     }
-    EXPECT_EQ(fakes.decoded_paths.back(), "/photos/a.jpg");
+    ASSERT_EQ(fakes.decoder.decoded_paths.size(), 3u);
+    EXPECT_EQ(fakes.decoder.decoded_paths.back(), "/photos/a.jpg");
     EXPECT_TRUE(recorder.Messages().empty());
     // Its rows are not for fetching.
     std::vector<uint8_t> buffer(300 * 100 * 4);
@@ -306,36 +317,75 @@ TEST(ImageLoaderPlatformDecoder, KeepsTheDecodersDepthForDrawingOnly) {
 }
 
 TEST(ImageLoaderPlatformDecoder, FailureLeavesNoPicture) {
-    FakePlatform fakes;
-    FakeSurface surface;
-    inputs::ImageLoader loader(kOwner, &surface, nullptr);
-    fakes.clipboard->bitmap = PatternBitmap(2, 2, 32);
-    ASSERT_TRUE(loader.ImportClipboard(false));
+    FakeServices fakes;
+    MessageRecorder quiet;
+    inputs::ImageLoader loader(fakes.For(quiet));
+    fakes.clipboard.bitmap = PatternBitmap(2, 2, 32);
     for (const std::optional<platform::Bitmap>& decoded :
          {std::optional<platform::Bitmap>(), std::optional<platform::Bitmap>(MakeBitmap(4, 4, 24, {1, 2, 3}))}) {
-        platform::MessageRecorder recorder;
-        fakes.decoded = decoded;
+        ASSERT_TRUE(loader.ImportClipboard());
+        quiet.Clear();
+        fakes.decoder.decoded = decoded;
         EXPECT_FALSE(loader.LoadWithPlatformDecoder("/photos/broken.jpg"));
-        ExpectOneMessage(recorder, "Jpegファイルの読み込みに失敗しました\n\n/photos/broken.jpg",
+        ExpectOneMessage(quiet, "Jpegファイルの読み込みに失敗しました\n\n/photos/broken.jpg",
                          platform::MessageIcon::Error);
         EXPECT_FALSE(loader.HasPicture());
-        EXPECT_FALSE(loader.DrawPreview());
+        EXPECT_EQ(loader.Width(), 0u);
+        EXPECT_FALSE(loader.PictureHasAlpha());
     }
-    EXPECT_TRUE(surface.calls.empty());
 }
 
-TEST(ImageLoaderJob, LoaderWithoutSurfaceDrawsNothing) {
-    platform::MessageRecorder recorder;
-    FakePlatform fakes;
-    inputs::ImageLoader loader({}, nullptr, nullptr);
-    fakes.clipboard->bitmap = PatternBitmap(2, 2, 32);
-    ASSERT_TRUE(loader.ImportClipboard(true));
-    EXPECT_TRUE(loader.DrawPreview());
-    loader.PaintBackground();
-    loader.ShowFolderMarker();
-    loader.ClearPreview();
-    EXPECT_TRUE(loader.HasPicture());
+TEST(ImageLoaderServices, WhatALoaderLacksMakesItsImportsFail) {
+    MessageRecorder recorder;
+    inputs::ImageLoader loader({&recorder, nullptr, nullptr, nullptr});
+    BeforeTaking before{&loader};
+    // No clipboard: as if it held no picture.
+    EXPECT_FALSE(loader.ImportClipboard(before.Callback()));
+    ExpectOneMessage(recorder, kNoPicture, platform::MessageIcon::Information);
+    // No decoder: no file decodes.
+    recorder.Clear();
+    EXPECT_FALSE(loader.LoadWithPlatformDecoder("/photos/a.jpg"));
+    ExpectOneMessage(recorder, "Jpegファイルの読み込みに失敗しました\n\n/photos/a.jpg", platform::MessageIcon::Error);
+    EXPECT_FALSE(loader.HasPicture());
+    EXPECT_EQ(before.calls, 0);
+}
+
+TEST(ImageLoaderServices, ARunsLoaderImportsAndHandsOutPixelsWithoutAWord) {
+    // A run's loader: a clipboard, no decoder, nothing drawn; its messages go to the run.
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader({&recorder, nullptr, &fakes.clipboard, nullptr});
+    fakes.clipboard.bitmap = MakeBitmap(1, 1, 24, {10, 20, 30, 0});
+    ASSERT_TRUE(loader.ImportClipboard());
+    EXPECT_EQ(FetchAndConvert(loader, 0), (std::vector<uint8_t>{30, 20, 10}));
     EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(ImageLoaderResources, AHeldResourceReplacesThePictureAndMayForgetTheRows) {
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
+    const platform::Bitmap marker = PatternBitmap(48, 48, 24);
+    fakes.clipboard.bitmap = PatternBitmap(3, 2, 32);
+    ASSERT_TRUE(loader.ImportClipboard());
+
+    // Held without a copy, in place of the picture; the rows stay but do not match what is held.
+    loader.HoldResource(marker, false);
+    EXPECT_EQ(loader.Picture().get(), &marker);
+    EXPECT_EQ(loader.Width(), 48u);
+    EXPECT_EQ(loader.BitsPerPixel(), 24);
+    std::vector<uint8_t> buffer(48 * 48 * 4);
+    EXPECT_FALSE(loader.GetPixels(buffer.data()));
+    ExpectOneMessage(recorder, kRowsFailed, platform::MessageIcon::Error);
+
+    // A platform-decoded picture with alpha is replaced by a resource without.
+    fakes.decoder.decoded = PatternBitmap(2, 2, 32);
+    ASSERT_TRUE(loader.LoadWithPlatformDecoder("/photos/alpha.png"));
+    ASSERT_TRUE(loader.PictureHasAlpha());
+    loader.HoldResource(marker, true);
+    EXPECT_FALSE(loader.PictureHasAlpha());
+    EXPECT_EQ(loader.Picture().get(), &marker);
+    EXPECT_TRUE(loader.HasPicture());
 }
 
 }  // namespace

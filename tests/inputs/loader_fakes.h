@@ -1,16 +1,16 @@
 #pragma once
-// Stand-ins for what a test machine has no real one of: the clipboard, the platform's image
-// decoder and the preview canvas. Each records what the loader asked of it.
+// Stand-ins for what a test machine has no real one of: the system clipboard's picture and the
+// platform's image decoder. They are handed to the image loader as its services and record what
+// the loader asked of them.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "inputs/image_loader.h"
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/image_decoder.h"
-#include "ui/preview_surface.h"
 
 namespace inputstest {
 
@@ -31,48 +31,24 @@ public:
     void Close() override { ++close_calls; }
 };
 
-// Installs a fake clipboard and decoder for the life of the object, then restores the previous ones.
-class FakePlatform {
+class FakeDecoder : public platform::ImageFileDecoder {
 public:
-    FakePlatform()
-        : clipboard(std::make_shared<FakeClipboard>()),
-          previous_clipboard_(platform::SetClipboardImpl(clipboard)),
-          previous_decoder_(platform::SetImageDecoderImpl([this](const std::string& path) {
-              decoded_paths.push_back(path);
-              return decoded;
-          })) {}
-    ~FakePlatform() {
-        platform::SetClipboardImpl(previous_clipboard_);
-        platform::SetImageDecoderImpl(previous_decoder_);
-    }
-    FakePlatform(const FakePlatform&) = delete;
-    FakePlatform& operator=(const FakePlatform&) = delete;
-
-    std::shared_ptr<FakeClipboard> clipboard;
     std::optional<platform::Bitmap> decoded;
     std::vector<std::string> decoded_paths;
 
-private:
-    std::shared_ptr<platform::Clipboard> previous_clipboard_;
-    platform::ImageDecoderImpl previous_decoder_;
+    std::optional<platform::Bitmap> Decode(const std::string& path) override {
+        decoded_paths.push_back(path);
+        return decoded;
+    }
 };
 
-struct DrawCall {
-    platform::Bitmap picture;
-    platform::Rect source;
-    platform::Rect destination;
-    bool alpha = false;
-};
+// The clipboard and the decoder a loader is built with; the host is the test's.
+struct FakeServices {
+    FakeClipboard clipboard;
+    FakeDecoder decoder;
 
-class FakeSurface : public platform::PreviewSurface {
-public:
-    bool succeeds = true;
-    std::vector<DrawCall> calls;
-
-    bool StretchDraw(const platform::Bitmap& picture, const platform::Rect& source, const platform::Rect& destination,
-                     bool alpha) override {
-        calls.push_back({picture, source, destination, alpha});
-        return succeeds;
+    inputs::ImageLoader::Services For(platform::MessageBoxes& messages, inputs::SusiePluginHost* host = nullptr) {
+        return {&messages, host, &clipboard, &decoder};
     }
 };
 

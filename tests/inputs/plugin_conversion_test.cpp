@@ -6,10 +6,10 @@
 
 #include <climits>
 
-#include "platform/message_recorder.h"
 #include "inputs/image_loader.h"
 #include "inputs/susie/plugin_host.h"
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/plugin_fixture.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
@@ -39,9 +39,11 @@ class PluginConversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
     const ConversionCase& c = GetParam();
+    ASSERT_FALSE(c.expected.empty());
+    testsupport::MessageRecorder recorder;
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    inputs::SusiePluginHost host({});
+    inputs::SusiePluginHost host(recorder);
     std::string patterns;
     host.LoadPlugins(patterns);
     const std::string path = folders.Current() + "/picture.tst";
@@ -60,6 +62,7 @@ TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
             EXPECT_EQ(bitmap->rows[((bitmap->height - 1 - y) * bitmap->width + x) * 4 + 3], 0);
         }
     }
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,24 +125,28 @@ class PluginNonsense : public testing::TestWithParam<BadCase> {};
 // sanitizers any read past a block would end the test.
 TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     const BadCase& c = GetParam();
-    platform::MessageRecorder recorder;
+    testsupport::MessageRecorder recorder;
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    inputs::SusiePluginHost host({});
+    inputs::SusiePluginHost host(recorder);
     std::string patterns;
     host.LoadPlugins(patterns);
     const std::string path = folders.Current() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(c.info, c.bits));
 
     EXPECT_FALSE(host.DecodeWithPlugins(path));
-    inputs::ImageLoader loader(platform::WindowHandle{3}, nullptr, &host);
-    EXPECT_FALSE(loader.LoadThroughPlugins(path, false));
+    // Decoding shows nothing; the loader's failure is shown through its own boxes.
+    EXPECT_TRUE(recorder.Messages().empty());
+    testsupport::MessageRecorder loader_boxes;
+    inputs::ImageLoader loader({&loader_boxes, &host, nullptr, nullptr});
+    EXPECT_FALSE(loader.LoadThroughPlugins(path));
     EXPECT_FALSE(loader.HasPicture());
-    const auto messages = recorder.Messages();
+    EXPECT_TRUE(recorder.Messages().empty());
+    const auto messages = loader_boxes.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Susieプラグインを介しての画像読み込みに失敗しました");
+    EXPECT_EQ(messages[0].title, "Tessavo");
     EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
-    EXPECT_EQ(messages[0].owner, platform::WindowHandle{3});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,4 @@
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/plugin_fixture.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

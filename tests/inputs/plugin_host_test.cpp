@@ -5,15 +5,15 @@
 
 #include <cstdio>
 
-#include "platform/message_recorder.h"
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/plugin_fixture.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
 using inputstest::PluginFolders;
 using inputstest::PluginProbe;
+using testsupport::MessageRecorder;
 
-const platform::WindowHandle kOwner{7};
 const std::string kTooMany = "読み込めるSusieプラグインの最大数に達しました";
 const std::string kInitFailed = "Susieプラグインの初期化に失敗しました\n";
 
@@ -23,18 +23,26 @@ std::vector<uint8_t> OnePixelFile() {
                                        std::vector<uint8_t>{10, 20, 30, 0});
 }
 
+// A host after start-up, with the boxes it showed its loading problems in.
 struct Loaded {
+    std::unique_ptr<MessageRecorder> recorder;
     std::unique_ptr<inputs::SusiePluginHost> host;
     std::string patterns;
 };
 
-Loaded Load(int32_t not_search_registry = 0, std::string patterns = {}) {
-    static engine::AdvOptionSettings settings;
-    settings.NotSearchRegistry = not_search_registry;
-    Loaded loaded{std::make_unique<inputs::SusiePluginHost>(kOwner), std::move(patterns)};
-    loaded.host->SetSettings(&settings);
-    loaded.host->LoadPlugins(loaded.patterns);
+Loaded Load(bool search_registry = true, std::string patterns = {}) {
+    Loaded loaded{std::make_unique<MessageRecorder>(), nullptr, std::move(patterns)};
+    loaded.host = std::make_unique<inputs::SusiePluginHost>(*loaded.recorder);
+    loaded.host->LoadPlugins(loaded.patterns, search_registry);
     return loaded;
+}
+
+// Every problem the host reports is a box with the program's title and a single OK button.
+void ExpectProgramBox(const testsupport::RecordedMessage& message, platform::MessageIcon icon) {
+    EXPECT_EQ(message.title, "Tessavo");
+    EXPECT_EQ(message.style.icon, icon);
+    EXPECT_EQ(message.style.buttons, platform::MessageButtons::Ok);
+    EXPECT_FALSE(message.style.topmost);
 }
 
 std::vector<std::string> FileNames(const inputs::SusiePluginHost& host) {
@@ -44,19 +52,17 @@ std::vector<std::string> FileNames(const inputs::SusiePluginHost& host) {
 }
 
 TEST(PluginHost, NothingToLoadLeavesEverythingEmpty) {
-    platform::MessageRecorder recorder;
     const PluginFolders folders;
     const Loaded loaded = Load();
     EXPECT_EQ(loaded.host->Count(), 0);
     EXPECT_EQ(loaded.patterns, "");
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(loaded.recorder->Messages().empty());
     testsupport::WriteFile(folders.Current() + "/x.tst", OnePixelFile());
     EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Current() + "/x.tst"));
     EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Current() + "/x.tst"));
 }
 
 TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
-    platform::MessageRecorder recorder;
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
     PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Registry(), "b.spi");
@@ -64,7 +70,7 @@ TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
     PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "c.spi");
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "0.spi");
 
-    const Loaded loaded = Load(0, "before;");
+    const Loaded loaded = Load(true, "before;");
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"a.spi", "b.spi", "0.spi", "c.spi"}));
     // Every pattern followed by ";", in load order and in the order of the information numbers.
     EXPECT_EQ(loaded.patterns, "before;*.tst;*.tw1;*.tw2;*.tst;*.tsn;");
@@ -72,11 +78,10 @@ TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
     EXPECT_FALSE(loaded.host->HasConfigurationDlg(1));
     EXPECT_TRUE(loaded.host->HasConfigurationDlg(2));
     EXPECT_FALSE(loaded.host->HasConfigurationDlg(3));
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(loaded.recorder->Messages().empty());
 }
 
 TEST(PluginHost, OnlyNamesEndingInSpiAreTriedWhateverTheirCase) {
-    platform::MessageRecorder recorder;
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "upper.SPI");
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi.bak");
@@ -84,11 +89,10 @@ TEST(PluginHost, OnlyNamesEndingInSpiAreTriedWhateverTheirCase) {
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "spi");
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"upper.SPI"}));
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(loaded.recorder->Messages().empty());
 }
 
 TEST(PluginHost, ArchiveAndIncompletePluginsAreDroppedSilently) {
-    platform::MessageRecorder recorder;
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kArchivePlugin, folders.Current(), "archive.spi");
     PluginFolders::Install(inputstest::kNoGetPicturePlugin, folders.Current(), "incomplete.spi");
@@ -96,11 +100,10 @@ TEST(PluginHost, ArchiveAndIncompletePluginsAreDroppedSilently) {
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
     EXPECT_EQ(loaded.patterns, "*.tst;");
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(loaded.recorder->Messages().empty());
 }
 
 TEST(PluginHost, FileTheLoaderRefusesIsReportedWithItsFullPath) {
-    platform::MessageRecorder recorder;
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
     testsupport::WriteText(folders.Registry() + "/text.spi", "this is not a library");
@@ -108,15 +111,11 @@ TEST(PluginHost, FileTheLoaderRefusesIsReportedWithItsFullPath) {
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
-    const auto messages = recorder.Messages();
+    const auto messages = loaded.recorder->Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, kInitFailed + folders.Registry() + "/text.spi");
     EXPECT_EQ(messages[1].text, kInitFailed + folders.Current() + "/empty.spi");
-    for (const auto& message : messages) {
-        EXPECT_EQ(message.owner, kOwner);
-        EXPECT_EQ(message.title, "Tessavo");
-        EXPECT_EQ(message.style.icon, platform::MessageIcon::Error);
-    }
+    for (const auto& message : messages) ExpectProgramBox(message, platform::MessageIcon::Error);
 }
 
 struct LimitCase {
@@ -130,7 +129,6 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << (c.current_has_plugi
 class PluginLimit : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(PluginLimit, HundredAreLoadedAndEachFullFolderWarnsOnce) {
-    platform::MessageRecorder recorder;
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
     for (int i = 0; i <= 100; ++i) {
@@ -149,12 +147,11 @@ TEST_P(PluginLimit, HundredAreLoadedAndEachFullFolderWarnsOnce) {
     std::string expected_patterns;
     for (int i = 0; i < 100; ++i) expected_patterns += "*.tsn;";
     EXPECT_EQ(loaded.patterns, expected_patterns);
-    const auto messages = recorder.Messages();
+    const auto messages = loaded.recorder->Messages();
     ASSERT_EQ(messages.size(), GetParam().warnings);
     for (const auto& message : messages) {
         EXPECT_EQ(message.text, kTooMany);
-        EXPECT_EQ(message.style.icon, platform::MessageIcon::Warning);
-        EXPECT_EQ(message.owner, kOwner);
+        ExpectProgramBox(message, platform::MessageIcon::Warning);
     }
 }
 
@@ -162,22 +159,21 @@ INSTANTIATE_TEST_SUITE_P(Folders, PluginLimit,
                          testing::Values(LimitCase{.current_has_plugin = true, .warnings = 2},
                                          LimitCase{.current_has_plugin = false, .warnings = 1}));
 
-TEST(PluginHost, NotSearchRegistryLoadsOnlyTheCurrentDirectory) {
-    platform::MessageRecorder recorder;
+TEST(PluginHost, WithoutTheRegistrySearchOnlyTheCurrentDirectoryIsLoaded) {
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "registry.spi");
     PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Current(), "current.spi");
-    const Loaded skipping = Load(1);
+    const Loaded skipping = Load(false);
     EXPECT_EQ(FileNames(*skipping.host), (std::vector<std::string>{"current.spi"}));
     EXPECT_EQ(skipping.patterns, "*.tw1;*.tw2;");
-    const Loaded searching = Load(0);
+    const Loaded searching = Load(true);
     EXPECT_EQ(FileNames(*searching.host), (std::vector<std::string>{"registry.spi", "current.spi"}));
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(skipping.recorder->Messages().empty());
+    EXPECT_TRUE(searching.recorder->Messages().empty());
 }
 
 TEST(PluginHost, WithoutRegistryValueOnlyTheCurrentDirectoryIsScanned) {
-    platform::MessageRecorder recorder;
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "registry.spi");
     PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "current.spi");
@@ -187,8 +183,8 @@ TEST(PluginHost, WithoutRegistryValueOnlyTheCurrentDirectoryIsScanned) {
         if (!text.empty()) folders.WriteRegistryFile(text);
         const Loaded loaded = Load();
         EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"current.spi"})) << text;
+        EXPECT_TRUE(loaded.recorder->Messages().empty()) << text;
     }
-    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 TEST(PluginHost, RegistryNamingTheCurrentDirectoryLoadsItsPluginsTwice) {
@@ -198,6 +194,7 @@ TEST(PluginHost, RegistryNamingTheCurrentDirectoryLoadsItsPluginsTwice) {
     const Loaded loaded = Load();
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi", "reader.spi"}));
     EXPECT_EQ(loaded.patterns, "*.tst;*.tst;");
+    EXPECT_TRUE(loaded.recorder->Messages().empty());
 }
 
 TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {

@@ -11,7 +11,8 @@
 #include <random>
 
 #include "inputs/susie/plugin_host.h"
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/plugin_fixture.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
@@ -209,10 +210,12 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
     const PngSpec& shape = GetParam();
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kPngPlugin, folders.Current(), "ifpng.spi");
-    inputs::SusiePluginHost host({});
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host(recorder);
     std::string patterns;
     host.LoadPlugins(patterns);
     ASSERT_EQ(patterns, "*.png;");
+    EXPECT_TRUE(recorder.Messages().empty());
     const std::string path = folders.Current() + "/picture.png";
     testsupport::WriteFile(path, WritePng(shape));
 
@@ -357,10 +360,12 @@ TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
     PluginFolders::Install(inputstest::kPngPlugin, folders.Current(), "ifpng.spi");
-    inputs::SusiePluginHost host({});
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host(recorder);
     std::string patterns;
     host.LoadPlugins(patterns);
     EXPECT_EQ(patterns, "*.bmp;*.dib;*.png;");
+    EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_FALSE(host.HasConfigurationDlg(0));
     EXPECT_FALSE(host.HasConfigurationDlg(1));
     testsupport::WriteFile(folders.Current() + "/a.png", WritePng({.name = "a"}));

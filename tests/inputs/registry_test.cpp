@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/plugin_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
