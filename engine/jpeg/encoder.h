@@ -29,7 +29,4 @@ struct EncodedStream {
 MeasuredStream MeasureJpeg(const PreparedPicture& picture, const EncoderOptions& options, int32_t quality);
 EncodedStream EncodeJpeg(const PreparedPicture& picture, const EncoderOptions& options, int32_t quality);
 
-// A quantisation step as libjpeg may take it: 1..65535.
-unsigned int ClampQuantStep(int32_t value);
-
 }  // namespace engine

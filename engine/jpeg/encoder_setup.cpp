@@ -14,13 +14,18 @@ void SetDctMethod(j_compress_ptr cinfo, DctMethod method) {
     }
 }
 
+// libjpeg's default DCT is the slow integer one.
+constexpr int32_t kSlowIntegerLargestStep = 8191;   // times 8 stays below 65536
+constexpr int32_t kFastIntegerLargestStep = 5906;   // times the largest scale factor (22725 / 2048)
+constexpr int32_t kLargestStep = 65535;             // what a 16-bit table holds
+
 void SetCustomTables(j_compress_ptr cinfo, const EncoderOptions& options) {
     const QuantTable* tables[2] = {&options.luminance_table, &options.chrominance_table};
     for (int slot = 0; slot < 2; ++slot) {
         JQUANT_TBL*& table = cinfo->quant_tbl_ptrs[slot];
         if (table == nullptr) table = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(cinfo));
         for (int i = 0; i < DCTSIZE2; ++i) {
-            table->quantval[i] = static_cast<UINT16>(std::clamp<int32_t>((*tables[slot])[i], 1, 65535));
+            table->quantval[i] = static_cast<UINT16>(ClampQuantStep((*tables[slot])[i], options.dct_method));
         }
         table->sent_table = FALSE;
     }
@@ -34,6 +39,13 @@ void SetSampling(j_compress_ptr cinfo, const EncoderOptions& options) {
 }
 
 }  // namespace
+
+unsigned int ClampQuantStep(int32_t value, DctMethod method) {
+    int32_t largest = kSlowIntegerLargestStep;
+    if (method == DctMethod::IntegerFast) largest = kFastIntegerLargestStep;
+    if (method == DctMethod::Float) largest = kLargestStep;
+    return static_cast<unsigned int>(std::clamp<int32_t>(value, 1, largest));
+}
 
 void SetInputFormat(j_compress_ptr cinfo, uint32_t width, uint32_t height, int components) {
     cinfo->image_width = width;

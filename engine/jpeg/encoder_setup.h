@@ -19,6 +19,12 @@ void SetInputFormat(j_compress_ptr cinfo, uint32_t width, uint32_t height, int c
 // the quality to 1..100 itself. Call inside a recovery region: libjpeg may raise errors.
 void ApplyEncoderOptions(j_compress_ptr cinfo, const EncoderOptions& options, int quality);
 
+// A custom quantisation step as libjpeg can really divide by for the DCT method. The integer DCTs
+// hand libjpeg divisors of 16 bits (the step times 8, or times the DCT's scale factors); a larger
+// step would wrap (or, at a multiple of 8192, divide by zero), so steps are held to the largest
+// that does not. No coefficient of 8-bit samples survives such a step anyway.
+unsigned int ClampQuantStep(int32_t value, DctMethod method);
+
 // Only what shapes the samples before the DCT: libjpeg's defaults, smoothing and sampling, plus
 // the DCT method (read back to learn what the library default is).
 void ApplySampleOptions(j_compress_ptr cinfo, const EncoderOptions& options);

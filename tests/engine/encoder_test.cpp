@@ -142,7 +142,7 @@ TEST(Encoder, ModesGiveTheirCodingAndBothProgressiveModesAreIdentical) {
     EXPECT_LT(streams[2].size(), streams[0].size());  // optimised tables
 }
 
-TEST(Encoder, CustomTablesMakeQualityIrrelevantAndAreClampedInto16Bits) {
+TEST(Encoder, CustomTablesMakeQualityIrrelevantAndAreHeldToWhatTheDctCanDivideBy) {
     engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
     adv.CustomQuantizerTable = 1;
     adv.QuantizerTableY[0] = 0;
@@ -155,8 +155,13 @@ TEST(Encoder, CustomTablesMakeQualityIrrelevantAndAreClampedInto16Bits) {
     ASSERT_GE(decoded.luma_table.size(), 4u);
     EXPECT_EQ(decoded.luma_table[0], 1u);
     EXPECT_EQ(decoded.luma_table[1], 1u);
-    EXPECT_EQ(decoded.luma_table[2], 65535u);
+    EXPECT_EQ(decoded.luma_table[2], 8191u);  // the slow integer DCT's largest
     EXPECT_EQ(decoded.luma_table[3], 16u);
+    // A multiple of 8192 would make libjpeg divide by zero; with the float DCT 16 bits are the limit.
+    adv.QuantizerTableY[0] = 8192;
+    EXPECT_EQ(testsupport::DecodeJpeg(Encode(prepared, Options({}, adv), 75)).luma_table.at(0), 8191u);
+    adv.DCTMethod = 0;
+    EXPECT_EQ(testsupport::DecodeJpeg(Encode(prepared, Options({}, adv), 75)).luma_table.at(2), 65535u);
 }
 
 TEST(Encoder, SamplingLibjpegCannotCodeFailsWithLibjpegsMessage) {

@@ -133,7 +133,7 @@ const std::vector<Setting>& Settings() {
              o.luminance_table = Steps({3, 5, 8, 12, 1, 40, 255});
              o.chrominance_table = Steps({7, 256, 9, 14, 300});
          }},
-        {"custom tables held to 1..65535, optimised", true,
+        {"custom tables held to what the DCT divides by, optimised", true,
          [](O& o) {
              o.custom_tables = true, o.optimize_coding = true;
              o.luminance_table = Steps({0, -5, 2, 70000, 1000, 8191, 65535});
@@ -384,14 +384,19 @@ TEST(TrialEncoder, TrialsOfOnePictureRunTogether) {
     }
 }
 
-// libjpeg computes the slow DCT's divisor as the step times 8 in 16 bits: a step that is a
-// multiple of 8192 makes it divide by zero (a full compression dies of it); the fast DCT scales
-// the step first, and 8192 wraps for its first coefficient. A trial reports it.
-TEST(TrialEncoder, ReportsStepsLibjpegCannotDivideBy) {
+// libjpeg computes the slow DCT's divisor as the step times 8 in 16 bits, and the fast DCT's as the
+// step times its scale factors: a larger step would wrap, or divide by zero at a multiple of 8192.
+// Such steps are held to the largest each DCT can divide by, in both paths alike.
+TEST(TrialEncoder, StepsLibjpegCannotDivideByAreHeldToTheLargestItCan) {
     struct Case {
         DctMethod method;
         int32_t step;
-    } cases[] = {{DctMethod::IntegerSlow, 8192}, {DctMethod::IntegerSlow, 49152}, {DctMethod::IntegerFast, 8192}};
+        unsigned stored;
+    } cases[] = {{DctMethod::IntegerSlow, 8192, 8191},
+                 {DctMethod::IntegerSlow, 49152, 8191},
+                 {DctMethod::LibraryDefault, 16384, 8191},
+                 {DctMethod::IntegerFast, 8192, 5906},
+                 {DctMethod::Float, 65536, 65535}};
     const Input input = Grey("photo", testsupport::PhotoLike(16, 16));
     for (const Case& c : cases) {
         EncoderOptions options;
@@ -400,8 +405,10 @@ TEST(TrialEncoder, ReportsStepsLibjpegCannotDivideBy) {
         options.luminance_table = Steps({c.step, 16});
         const auto picture = Transform(input, options, 16);
         ASSERT_TRUE(picture);
-        EXPECT_NE(engine::EncodeTrial(*picture, 75).error, "") << c.step;
-        EXPECT_NE(engine::MeasureTrial(*picture, 75, 100000).error, "") << c.step;
+        const engine::TrialStream stream = engine::EncodeTrial(*picture, 75);
+        ASSERT_EQ(stream.error, "") << c.step;
+        EXPECT_EQ(testsupport::DecodeJpeg(stream.bytes).luma_table.at(0), c.stored) << c.step;
+        EXPECT_EQ(engine::MeasureTrial(*picture, 75).bytes, stream.bytes.size()) << c.step;
     }
 }
 

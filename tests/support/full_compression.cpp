@@ -63,7 +63,12 @@ bool Compress(jpeg_compress_struct* cinfo, Failure* failure, unsigned char** str
                 cinfo->quant_tbl_ptrs[slot] = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(cinfo));
             }
             for (int i = 0; i < DCTSIZE2; ++i) {
-                cinfo->quant_tbl_ptrs[slot]->quantval[i] = static_cast<UINT16>(std::clamp((*tables[slot])[i], 1, 65535));
+                // The largest step each DCT's 16-bit divisors allow: 8191 for the slow integer DCT
+                // (also libjpeg's default), 5906 for the fast one, 65535 for the float one.
+                const int largest = options.dct_method == engine::DctMethod::Float         ? 65535
+                                    : options.dct_method == engine::DctMethod::IntegerFast ? 5906
+                                                                                           : 8191;
+                cinfo->quant_tbl_ptrs[slot]->quantval[i] = static_cast<UINT16>(std::clamp((*tables[slot])[i], 1, largest));
             }
             cinfo->quant_tbl_ptrs[slot]->sent_table = FALSE;
         }
