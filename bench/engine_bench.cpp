@@ -108,7 +108,7 @@ void BM_DecodeAndSearchFile(benchmark::State& state) {
     for (auto _ : state) {
         engine::DecodedPicture decoded = engine::DecodeJpeg(PhotoFile().data(), PhotoFile().size());
         const engine::PreparedPicture picture =
-            std::move(*engine::PreparePicture(std::move(decoded.rgb), decoded.width, decoded.height, false).picture);
+            std::move(*engine::PreparePicture(std::move(decoded.samples), decoded.width, decoded.height, decoded.components, false).picture);
         quality = Search(picture, 1024 * 1024, trials).quality;
     }
     state.counters["trials"] = trials;
@@ -118,7 +118,7 @@ void BM_DecodeAndSearchFile(benchmark::State& state) {
 BENCHMARK(BM_DecodeAndSearchFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 void BM_DecodeJpeg(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(engine::DecodeJpeg(PhotoFile().data(), PhotoFile().size()).rgb);
+    for (auto _ : state) benchmark::DoNotOptimize(engine::DecodeJpeg(PhotoFile().data(), PhotoFile().size()).samples);
 }
 BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

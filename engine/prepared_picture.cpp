@@ -22,15 +22,17 @@ uint8_t GreyValue(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint8_t>((kGreen[green] + kRed[red]) + kBlue[blue]);
 }
 
-PreparedPictureOrFailure PreparePicture(platform::ByteBuffer rgb, uint32_t width, uint32_t height, bool grey) {
+PreparedPictureOrFailure PreparePicture(platform::ByteBuffer samples, uint32_t width, uint32_t height,
+                                        int components, bool grey) {
     PreparedPicture picture;
     picture.width = width;
     picture.height = height;
-    if (!grey) {
-        picture.components = 3;
-        picture.samples = std::move(rgb);
+    if (components == 1 || !grey) {
+        picture.components = components == 1 ? 1 : 3;
+        picture.samples = std::move(samples);
         return {std::move(picture), {}};
     }
+    const platform::ByteBuffer rgb = std::move(samples);
     const uint64_t count = static_cast<uint64_t>(width) * height;
     picture.components = 1;
     picture.samples = platform::TryAllocate(count);

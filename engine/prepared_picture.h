@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/picture_markers.h"
 #include "platform/memory.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ struct PreparedPicture {
     uint32_t height = 0;
     int components = 0;  // 3: R, G, B; 1: grey
     platform::ByteBuffer samples;
+    PictureMarkers markers;  // written into every stream of the picture
 
     uint64_t RowBytes() const { return static_cast<uint64_t>(width) * static_cast<uint64_t>(components); }
     const uint8_t* Row(uint32_t y) const { return samples.get() + y * RowBytes(); }
@@ -30,9 +32,11 @@ struct PreparedPictureOrFailure {
     std::string failure;  // the message when there is no picture
 };
 
-// Takes over decoded R, G, B pixels (rows top to bottom, width * 3 bytes each). For a grey
-// picture they are turned into grey samples and released; when the grey samples cannot be
-// allocated the failure is "メモリ不足のため画像バッファが確保できません".
-PreparedPictureOrFailure PreparePicture(platform::ByteBuffer rgb, uint32_t width, uint32_t height, bool grey);
+// Takes over decoded samples (rows top to bottom, no padding): R, G, B when `components` is 3, grey
+// when it is 1. A grey source stays grey; a colour one becomes grey when `grey` asks for it, its
+// pixels then turned into grey samples and released. When the grey samples cannot be allocated the
+// failure is "メモリ不足のため画像バッファが確保できません".
+PreparedPictureOrFailure PreparePicture(platform::ByteBuffer samples, uint32_t width, uint32_t height,
+                                        int components, bool grey);
 
 }  // namespace engine

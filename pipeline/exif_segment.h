@@ -25,6 +25,10 @@ ExifLocation FindExifSegmentInFile(const std::string& path);
 
 // The segment's size: its length field + 2 (the marker), at most 65537.
 uint64_t ExifSegmentSize(std::span<const uint8_t> bytes, uint64_t offset);
+// The orientation the segment's first picture directory gives (its tag 0x0112), 1 to 8; 1 when the
+// segment has none or cannot be read.
+int ExifOrientation(std::span<const uint8_t> segment);
+
 // The segment's bytes; what lies beyond the end of the bytes reads as 0.
 std::vector<uint8_t> CopyExifSegment(std::span<const uint8_t> bytes, uint64_t offset, uint64_t size);
 

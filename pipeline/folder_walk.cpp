@@ -35,7 +35,10 @@ public:
 
     void Walk(const std::string& input_folder, const std::string& output_folder) {
         const std::vector<platform::DirectoryEntry> entries = ReadFolder(input_folder);
-        for (const platform::DirectoryEntry& entry : entries) AddFile(input_folder, output_folder, entry.name);
+        // A folder named like a picture is walked as a folder, never taken for a file.
+        for (const platform::DirectoryEntry& entry : entries) {
+            if (!entry.is_directory) AddFile(input_folder, output_folder, entry.name);
+        }
         if (!walk_.subfolders) return;
         for (const platform::DirectoryEntry& entry : entries) {
             // Links are never folders here, so a link cannot lead the walk in a circle.

@@ -5,8 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "engine/icc_profile.h"
 #include "engine/jpeg/decoder.h"
 #include "engine/jpeg_trials.h"
+#include "engine/orientation.h"
 #include "engine/prepared_picture.h"
 #include "engine/quality_search.h"
 #include "inputs/image_loader.h"
@@ -23,12 +25,15 @@ namespace {
 
 using Status = ImageOutcome::Status;
 
-constexpr const char* kUnreachable = "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
-constexpr const char* kAtFloor = "目的サイズ以上ですが品質の下限値に達したため処理を中止します";
+const std::string kUnreachable = "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
+const std::string kAtFloor = "目的サイズ以上ですが品質の下限値に達したため処理を中止します";
 constexpr const char* kWriteFailed = "Jpegファイルの作成に失敗しました\n";
 constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗しました\n";
+constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
+constexpr const char* kUnsupported = "対応していないフォーマットです\n";
 constexpr const char* kNoDecodeMemory = "メモリ不足のためJpeg展開用バッファを確保できません";
 constexpr const char* kNoPixelMemory = "メモリ不足のためバッファを確保できません\n処理を中止します";
+constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
 constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
 
 bool IsFile(const std::string& path) {
@@ -57,6 +62,11 @@ public:
     }
 
     ImageOutcome Run() {
+        if (SameNameTaken()) {
+            Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination);
+            End(Status::Skipped);
+            return outcome_;
+        }
         switch (job_.kind) {
             case ImageJob::Kind::Jpeg: ProcessJpeg(); break;
             case ImageJob::Kind::PluginFile: ProcessLoaded(); break;
@@ -109,6 +119,13 @@ private:
     }
 
     // ---- The search and the write ----
+    // How close the search came: the size the file would have had, beside the limit.
+    std::string SizeReached(const char* label, uint64_t bytes) const {
+        const int32_t unit = context_.option.MaxSizeUnit;
+        return std::string("\n\n") + label + "\t: " + FormatInUnit(bytes, unit) + "\n上限サイズ\t: " +
+               FormatInUnit(context_.target_bytes, unit);
+    }
+
     void SearchAndWrite(engine::PreparedPicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif) {
         const engine::JpegTrials trials(picture, context_.encoder);
         const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
@@ -117,7 +134,8 @@ private:
         outcome_.quality = result.quality;
         switch (result.status) {
             case engine::SearchStatus::Unreachable:
-                Warn(kUnreachable);
+                Warn(kUnreachable + SizeReached("最大圧縮時のサイズ", result.size + exif.size()));
+                outcome_.size = result.size + exif.size();
                 return End(Status::Failed);
             case engine::SearchStatus::Stopped:
                 return End(Status::Stopped);
@@ -125,7 +143,7 @@ private:
                 if (!result.error.empty()) ShowCodecError(result.error);
                 return FailWrite();
             case engine::SearchStatus::OverTargetAtFloor:
-                Warn(kAtFloor);
+                Warn(kAtFloor + SizeReached("品質の下限値でのサイズ", result.stream.size()));
                 // Written at the lowest quality although it is too large, and without the Exif
                 // segment, which would only make it larger.
                 if (!WriteJpegOutput(job_.destination, {}, result.stream)) return FailWrite();
@@ -141,18 +159,21 @@ private:
     // ---- A JPEG file ----
     void ProcessJpeg() {
         const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(job_.source);
-        // Looked for even without SaveExif, so a file that is no JPEG shows the header message.
-        ExifLocation exif{};
-        if (bytes) {
-            exif = FindExifSegment(*bytes);
-            if (!exif.header_ok) {
-                context_.observer.Notice(RunNotice{{kExifHeaderMessage, platform::kAppTitle, platform::kWarningStyle}, false});
-            }
+        if (!bytes) {
+            Show((IsFile(job_.source) ? kReadFailed : kMissing) + job_.source, platform::kErrorStyle);
+            return End(Status::Failed);
         }
+        // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file,
+        // whatever its name says.
+        if (bytes->size() < 3 || (*bytes)[0] != 0xFF || (*bytes)[1] != 0xD8) {
+            Show(kUnsupported + job_.source, platform::kErrorStyle);
+            return End(Status::Failed);
+        }
+        const ExifLocation exif = FindExifSegment(*bytes);
 
         const uint64_t target = context_.target_bytes;
         const std::string small_enough =
-            AlreadyBelowMessage(job_.source, QueryFileSize(job_.source), target, context_.option.MaxSizeUnit);
+            AlreadyBelowMessage(job_.source, bytes->size(), target, context_.option.MaxSizeUnit);
         if (!small_enough.empty()) {
             Warn(small_enough);
             return End(Status::Skipped);
@@ -174,18 +195,20 @@ private:
         ResetProgress(stream_target, exif_size);
         const std::vector<uint8_t> segment =
             exif_size != 0 ? CopyExifSegment(*bytes, exif.offset, exif_size) : std::vector<uint8_t>();
+        // Without its Exif segment nothing would say how the picture is to be turned, so its pixels
+        // are turned upright; with it, pixels and tag stay as they are.
+        int orientation = 1;
+        if (segment.empty() && exif.offset != 0) {
+            orientation = ExifOrientation(CopyExifSegment(*bytes, exif.offset, ExifSegmentSize(*bytes, exif.offset)));
+        }
 
-        std::optional<engine::PreparedPicture> picture = DecodeAndPrepare(bytes);
+        std::optional<engine::PreparedPicture> picture = DecodeAndPrepare(*bytes, orientation);
         if (!picture) return FailWrite();
         SearchAndWrite(std::move(*picture), stream_target, segment);
     }
 
-    std::optional<engine::PreparedPicture> DecodeAndPrepare(const std::optional<std::vector<uint8_t>>& bytes) {
-        if (!bytes) {
-            Show(kReadFailed + job_.source, platform::kErrorStyle);
-            return std::nullopt;
-        }
-        engine::DecodedPicture decoded = engine::DecodeJpeg(bytes->data(), bytes->size());
+    std::optional<engine::PreparedPicture> DecodeAndPrepare(const std::vector<uint8_t>& bytes, int orientation) {
+        engine::DecodedPicture decoded = engine::DecodeJpeg(bytes.data(), bytes.size());
         if (!decoded.ok()) {
             if (decoded.failure == engine::DecodedPicture::Failure::OutOfMemory) {
                 Show(kNoDecodeMemory, platform::kErrorStyle);
@@ -194,18 +217,41 @@ private:
             }
             return std::nullopt;
         }
-        return Prepare(std::move(decoded.rgb), decoded.width, decoded.height);
+        engine::PictureMarkers markers = decoded.markers;
+        // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
+        if (engine::IsSrgbProfile(markers.icc_profile)) markers.icc_profile.clear();
+        uint32_t width = decoded.width, height = decoded.height;
+        if (engine::ChangesPicture(orientation)) {
+            platform::ByteBuffer upright =
+                engine::Reorient(decoded.samples.get(), width, height, decoded.components, orientation);
+            if (!upright) {
+                Show(kNoPictureMemory, platform::kErrorStyle);
+                return std::nullopt;
+            }
+            decoded.samples = std::move(upright);
+            if (engine::SwapsSides(orientation)) {
+                std::swap(width, height);
+                std::swap(markers.x_density, markers.y_density);
+            }
+        }
+        std::optional<engine::PreparedPicture> picture =
+            Prepare(std::move(decoded.samples), width, height, decoded.components);
+        if (picture) picture->markers = std::move(markers);
+        return picture;
     }
 
-    std::optional<engine::PreparedPicture> Prepare(platform::ByteBuffer rgb, uint32_t width, uint32_t height) {
+    std::optional<engine::PreparedPicture> Prepare(platform::ByteBuffer samples, uint32_t width, uint32_t height,
+                                                   int components) {
         engine::PreparedPictureOrFailure prepared =
-            engine::PreparePicture(std::move(rgb), width, height, context_.option.GrayScale != 0);
+            engine::PreparePicture(std::move(samples), width, height, components, context_.option.GrayScale != 0);
         if (!prepared.picture) Show(prepared.failure, platform::kErrorStyle);
         return std::move(prepared.picture);
     }
 
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
     bool SameNameTaken() const {
+        // Two inputs of one run with one output name (photo.png and photo.jpg): the first output stays.
+        if (context_.written_outputs.count(job_.destination) != 0) return true;
         // In place, a.bmp would become a.jpg over the user's own a.jpg beside it.
         if (job_.kind != ImageJob::Kind::PluginFile || !job_.in_folder || !job_.in_place) return false;
         if (!IsFile(job_.destination)) return false;
@@ -214,10 +260,6 @@ private:
     }
 
     void ProcessLoaded() {
-        if (SameNameTaken()) {
-            Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination);
-            return End(Status::Skipped);
-        }
         LoaderMessages messages(context_.observer);
         inputs::ImageLoader loader({&messages, context_.services.plugins, context_.services.clipboard, nullptr});
         const bool loaded = job_.kind == ImageJob::Kind::Clipboard ? loader.ImportClipboard()
@@ -236,7 +278,7 @@ private:
 
         const uint64_t stream_target = context_.target_bytes;
         ResetProgress(stream_target, 0);
-        std::optional<engine::PreparedPicture> picture = Prepare(std::move(pixels), width, height);
+        std::optional<engine::PreparedPicture> picture = Prepare(std::move(pixels), width, height, 3);
         if (!picture) return FailWrite();
         SearchAndWrite(std::move(*picture), stream_target, {});
     }

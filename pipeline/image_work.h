@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <stop_token>
 #include <string>
 
@@ -34,6 +35,8 @@ struct ImageWorkContext {
     const engine::EncoderOptions& encoder;
     uint64_t target_bytes;  // MaxSize in bytes
     const std::string& plugin_patterns;
+    // The outputs this run has written so far: a later input never replaces one.
+    const std::set<std::string>& written_outputs;
     RunServices services;
     RunObserver& observer;
     ProgressBoard& progress;

@@ -43,7 +43,8 @@ void Run::Work() {
     const std::vector<ImageJob> jobs = PlanJobs(request_);
     const engine::EncoderOptions encoder = engine::EncoderOptionsFromSettings(option_, adv_);
     const uint64_t target = engine::TargetBytes(option_.MaxSize, option_.MaxSizeUnit);
-    ImageWorkContext context{option_, adv_, encoder, target, request_.plugin_patterns, services_, observer_,
+    std::set<std::string> written;
+    ImageWorkContext context{option_, adv_, encoder, target, request_.plugin_patterns, written, services_, observer_,
                              progress_, stop_.get_token()};
 
     RunEnd end;
@@ -57,6 +58,9 @@ void Run::Work() {
         });
         observer_.ImageStarted(job, index);
         const ImageOutcome outcome = ProcessImage(job, index, context);
+        if (outcome.status == ImageOutcome::Status::Written || outcome.status == ImageOutcome::Status::WrittenOverTarget) {
+            written.insert(job.destination);
+        }
         observer_.ImageFinished(outcome, index);
         if (single_input && job.kind == ImageJob::Kind::Jpeg && outcome.status == ImageOutcome::Status::Skipped) {
             end.ended_like_stop = true;

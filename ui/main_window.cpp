@@ -46,6 +46,7 @@ constexpr const char* kNoMemoryForInit = "メモリ不足のため初期化に�
 constexpr const char* kNoMemory = "メモリ不足です";
 constexpr const char* kUnsupported = "対応していないフォーマットです\n";
 constexpr const char* kNoPicture = "ファイルサイズを調整する画像が読み込まれていません";
+constexpr const char* kNoMemoryForDroppedName = "メモリ不足のためファイル情報の取得に失敗しました";
 // The toolkit's own field-exchange messages.
 constexpr const char* kEnterInteger = "Please enter an integer.";
 constexpr const char* kEnterQuality = "Please enter an integer between 0 and 100.";
@@ -450,10 +451,26 @@ void MainWindow::ShowAbout() {
 
 // ---- A run ----
 
+bool MainWindow::TakeTypedPaths() {
+    // A path typed into a box counts as chosen, with the checks of the open command; the
+    // clipboard's input box cannot be typed into.
+    if (input_kind_ != InputKind::Clipboard && shown_input_ != ToQtPath(source_path_)) {
+        const std::string typed = FromQtPath(shown_input_);
+        if (!LoadInput(typed)) {
+            ShowMessage(kUnsupported + typed, platform::kErrorStyle);
+            return false;
+        }
+        RefreshControlStates();
+    }
+    if (shown_output_ != ToQtPath(destination_path_)) destination_path_ = FromQtPath(shown_output_);
+    return true;
+}
+
 void MainWindow::OnStart() {
     // One run at a time: after a stop the run may still be finishing.
     if (run_) return;
     if (!ReadEditBoxes()) return;
+    if (!TakeTypedPaths()) return;
     ReadOptionControls();
     pipeline::RunRequest request;
     request.kind = input_kind_;
@@ -605,7 +622,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
     const QString path = FirstDroppedFile(event->mimeData());
     if (path.isEmpty()) return event->ignore();
     event->acceptProposedAction();
-    OnDropFile(FromQtPath(path));
+    std::string name;
+    try {
+        name = FromQtPath(path);
+    } catch (const std::bad_alloc&) {
+        ShowMessage(kNoMemoryForDroppedName, platform::kErrorStyle);
+        return;
+    }
+    OnDropFile(name);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -125,6 +125,9 @@ private:
     bool ShiftHeld() const;
     void RequestEnd();
     void SetSource(const std::string& path, pipeline::InputKind kind);
+    // The start command takes what was typed into 1001 and 1004 as the chosen input and output;
+    // false when a typed input cannot be loaded (its message has been shown).
+    bool TakeTypedPaths();
 
     // A run and its status dialog.
     void OpenStatusDialog();

@@ -61,8 +61,9 @@ platform::Bitmap ToBitmap(const QImage& image, int bits_per_pixel) {
 std::optional<platform::Bitmap> QtImageFileDecoder::Decode(const std::string& path) {
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     QImageReader reader(ToQtPath(path));
-    // The picture as stored: orientation tags are not applied, and the content decides the format.
-    reader.setAutoTransform(false);
+    // Upright, as the output will be when its Exif segment is not kept, and the content decides
+    // the format.
+    reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull()) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "engine/jpeg/decoder.h"
 
+#include <cstdlib>
+
 #include "engine/jpeg/codec_error.h"
 
 namespace engine {
@@ -9,11 +11,13 @@ struct DecodeJob {
     const uint8_t* data;
     size_t size;
     DecodedPicture* result;  // lives in the caller's frame
+    JOCTET* icc_profile;     // from libjpeg's malloc; the caller copies and frees it
+    unsigned int icc_profile_bytes;
 };
 
 uint8_t MultiplyChannels(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
-// Expands one decoded row of `components` samples a pixel into R, G, B.
+// Expands one decoded row of `components` samples a pixel (CMYK, as libjpeg gives four) into R, G, B.
 void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components, bool inverted_cmyk) {
     if (components == 4) {
         // libjpeg-turbo delivers CMYK (YCCK converted); Adobe files store the inks inverted.
@@ -36,36 +40,46 @@ void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components,
 
 // The libjpeg part of a decoding; plain data only, since CodecErrorExit jumps back here.
 // Returns false on a libjpeg error or when the pixel buffer cannot be allocated.
-bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, const DecodeJob* job) {
+bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, DecodeJob* job) {
     cinfo->err = InstallCodecErrorExit(error);
     if (setjmp(error->recovery)) return false;
 
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);  // the colour profile's segments
     jpeg_read_header(cinfo, TRUE);
-    jpeg_start_decompress(cinfo);
     DecodedPicture& result = *job->result;
+    if (cinfo->saw_JFIF_marker) {
+        result.markers.has_density = true;
+        result.markers.density_unit = cinfo->density_unit;
+        result.markers.x_density = cinfo->X_density;
+        result.markers.y_density = cinfo->Y_density;
+    }
+    jpeg_read_icc_profile(cinfo, &job->icc_profile, &job->icc_profile_bytes);
+    jpeg_start_decompress(cinfo);
     result.width = cinfo->output_width;
     result.height = cinfo->output_height;
 
-    const uint64_t row_bytes = static_cast<uint64_t>(cinfo->output_width) * 3;
-    result.rgb = platform::TryAllocate(row_bytes * cinfo->output_height);
-    if (!result.rgb) {
+    const int components = cinfo->output_components;
+    // A grey stream stays grey; everything else becomes R, G, B.
+    result.components = components == 1 ? 1 : 3;
+    const uint64_t row_bytes = static_cast<uint64_t>(cinfo->output_width) * static_cast<uint64_t>(result.components);
+    result.samples = platform::TryAllocate(row_bytes * cinfo->output_height);
+    if (!result.samples) {
         result.failure = DecodedPicture::Failure::OutOfMemory;
         return false;
     }
-    uint8_t* pixels = result.rgb.get();
-    const int components = cinfo->output_components;
+    uint8_t* pixels = result.samples.get();
     const bool inverted_cmyk = cinfo->saw_Adobe_marker != 0;
     JSAMPARRAY row_buffer = nullptr;
-    if (components != 3) {
+    if (components != 3 && components != 1) {
         row_buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                   cinfo->output_width * static_cast<JDIMENSION>(components), 1);
     }
     while (cinfo->output_scanline < cinfo->output_height) {
         uint8_t* out = pixels + static_cast<uint64_t>(cinfo->output_scanline) * row_bytes;
-        if (components == 3) {
-            // R, G, B already: straight into the final buffer.
+        if (components == 3 || components == 1) {
+            // R, G, B or grey already: straight into the final buffer.
             JSAMPROW row = out;
             jpeg_read_scanlines(cinfo, &row, 1);
         } else {
@@ -81,13 +95,17 @@ bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, const De
 
 DecodedPicture DecodeJpeg(const uint8_t* data, size_t size) {
     DecodedPicture result;
-    DecodeJob job{data, size, &result};
+    DecodeJob job{data, size, &result, nullptr, 0};
     jpeg_decompress_struct cinfo{};
     CodecError error{};
     const bool ok = RunDecompression(&cinfo, &error, &job);
     jpeg_destroy_decompress(&cinfo);
+    if (job.icc_profile) {
+        result.markers.icc_profile.assign(job.icc_profile, job.icc_profile + job.icc_profile_bytes);
+        std::free(job.icc_profile);
+    }
     if (!ok) {
-        result.rgb.reset();
+        result.samples.reset();
         if (result.failure == DecodedPicture::Failure::None) {
             result.failure = DecodedPicture::Failure::Codec;
             result.codec_message = error.message;

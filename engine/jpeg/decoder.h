@@ -1,12 +1,14 @@
 #pragma once
-// Decodes a JPEG stream held in memory into R, G, B bytes, rows top to bottom, no padding: the
-// pixels a picture is prepared from. Grey streams give R = G = B; CMYK and YCCK streams are turned
-// into real colours. Failures come back with their reason; nothing is shown here.
+// Decodes a JPEG stream held in memory into the samples a picture is prepared from: R, G, B bytes
+// for a colour stream (CMYK and YCCK turned into real colours), one grey byte a pixel for a grey
+// one; rows top to bottom, no padding. The source's JFIF density and colour profile come with it.
+// Failures come back with their reason; nothing is shown here.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "engine/picture_markers.h"
 #include "platform/memory.h"
 
 namespace engine {
@@ -20,9 +22,12 @@ struct DecodedPicture {
     // reports its size.
     uint32_t width = 0;
     uint32_t height = 0;
-    platform::ByteBuffer rgb;
+    int components = 0;  // 3: R, G, B; 1: grey
+    platform::ByteBuffer samples;
+    // As the source has them: its JFIF density, and its colour profile whatever it is.
+    PictureMarkers markers;
 
-    bool ok() const { return failure == Failure::None && rgb != nullptr; }
+    bool ok() const { return failure == Failure::None && samples != nullptr; }
 };
 
 DecodedPicture DecodeJpeg(const uint8_t* data, size_t size);

@@ -35,8 +35,10 @@ bool RunCompression(jpeg_compress_struct* cinfo, CodecError* error, const Compre
     const PreparedPicture& picture = *job->picture;
     SetInputFormat(cinfo, picture.width, picture.height, picture.components);
     ApplyEncoderOptions(cinfo, *job->options, job->quality);
+    ApplyPictureDensity(cinfo, picture.markers);
 
     jpeg_start_compress(cinfo, TRUE);
+    WritePictureProfile(cinfo, picture.markers);
     while (cinfo->next_scanline < cinfo->image_height) {
         // libjpeg only reads the rows; its interface is not const-correct.
         JSAMPROW row = const_cast<JSAMPROW>(picture.Row(cinfo->next_scanline));

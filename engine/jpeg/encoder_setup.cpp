@@ -65,6 +65,18 @@ void ApplyEncoderOptions(j_compress_ptr cinfo, const EncoderOptions& options, in
     SetSampling(cinfo, options);
 }
 
+void ApplyPictureDensity(j_compress_ptr cinfo, const PictureMarkers& markers) {
+    if (!markers.has_density) return;
+    cinfo->density_unit = markers.density_unit;
+    cinfo->X_density = markers.x_density;
+    cinfo->Y_density = markers.y_density;
+}
+
+void WritePictureProfile(j_compress_ptr cinfo, const PictureMarkers& markers) {
+    if (markers.icc_profile.empty()) return;
+    jpeg_write_icc_profile(cinfo, markers.icc_profile.data(), static_cast<unsigned int>(markers.icc_profile.size()));
+}
+
 void ApplySampleOptions(j_compress_ptr cinfo, const EncoderOptions& options) {
     jpeg_set_defaults(cinfo);
     SetDctMethod(cinfo, options.dct_method);

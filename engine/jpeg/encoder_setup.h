@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "engine/encoder_options.h"
+#include "engine/picture_markers.h"
 
 namespace engine {
 
@@ -18,6 +19,11 @@ void SetInputFormat(j_compress_ptr cinfo, uint32_t width, uint32_t height, int c
 // Everything a full compression applies after the input format, for one quality. libjpeg holds
 // the quality to 1..100 itself. Call inside a recovery region: libjpeg may raise errors.
 void ApplyEncoderOptions(j_compress_ptr cinfo, const EncoderOptions& options, int quality);
+
+// The source's JFIF density, when it had one; call after ApplyEncoderOptions.
+void ApplyPictureDensity(j_compress_ptr cinfo, const PictureMarkers& markers);
+// The colour profile, right after the start of the compression (so it follows the JFIF segment).
+void WritePictureProfile(j_compress_ptr cinfo, const PictureMarkers& markers);
 
 // A custom quantisation step as libjpeg can really divide by for the DCT method. The integer DCTs
 // hand libjpeg divisors of 16 bits (the step times 8, or times the DCT's scale factors); a larger

@@ -115,6 +115,8 @@ TEST_F(Cli, ExitStatuses) {
         {{"--size", Bytes(photo_.size()), "photo.jpg", "out.jpg"}, 1, "既に上限サイズ以下"},
         {{"--size", "10B", "photo.jpg", "out.jpg"}, 1, "最大圧縮率でも目的サイズ以下にできません"},
         {{"--size", "1MB", "photo.png", "out.jpg"}, 1, "対応していないフォーマットです"},
+        {{"--size", "1KB", "missing.jpg", "out.jpg"}, 1, "指定されたファイルが見つかりません"},
+        {{"--size", "1KB", "note.jpg", "out.jpg"}, 1, "対応していないフォーマットです"},
         {{}, 2, "使い方: tessavo-cli"},
         {{"photo.jpg"}, 2, "--overwrite"},
         {{"--bogus", "photo.jpg", "out.jpg"}, 2, "不明なオプションです: --bogus"},
@@ -125,6 +127,7 @@ TEST_F(Cli, ExitStatuses) {
         {{"a.jpg", "b.jpg", "c.jpg"}, 2, "引数が多すぎます"},
     };
     testsupport::WriteText(dir_ / "photo.png", "not a picture");
+    testsupport::WriteText(dir_ / "note.jpg", "not a picture either");
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.err_part << "\n" << result.err;

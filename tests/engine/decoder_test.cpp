@@ -12,28 +12,49 @@ namespace {
 
 engine::DecodedPicture Decode(const std::vector<uint8_t>& bytes) { return engine::DecodeJpeg(bytes.data(), bytes.size()); }
 
-// What libjpeg itself makes of the stream, as R, G, B (a grey stream's level in all three).
-std::vector<uint8_t> ReferenceRgb(const std::vector<uint8_t>& stream) {
-    const auto reference = testsupport::DecodeJpeg(stream);
-    if (reference.components == 3) return reference.samples;
-    std::vector<uint8_t> rgb;
-    for (uint8_t value : reference.samples) rgb.insert(rgb.end(), {value, value, value});
-    return rgb;
-}
+// What libjpeg itself makes of the stream: R, G, B, or grey levels.
+std::vector<uint8_t> Reference(const std::vector<uint8_t>& stream) { return testsupport::DecodeJpeg(stream).samples; }
 
 std::vector<uint8_t> Pixels(const engine::DecodedPicture& picture) {
-    return std::vector<uint8_t>(picture.rgb.get(), picture.rgb.get() + uint64_t{picture.width} * picture.height * 3);
+    return std::vector<uint8_t>(picture.samples.get(),
+                                picture.samples.get() + uint64_t{picture.width} * picture.height * picture.components);
 }
 
-TEST(Decoder, ColourAndGreyStreamsGiveLibjpegsPixelsRowsTopToBottom) {
+TEST(Decoder, ColourAndGreyStreamsGiveLibjpegsSamplesRowsTopToBottom) {
     for (auto color : {testsupport::JpegColor::Rgb, testsupport::JpegColor::Grey}) {
         const std::vector<uint8_t> stream = testsupport::EncodeJpeg(testsupport::PhotoLike(41, 23), {.quality = 90, .color = color});
         const engine::DecodedPicture result = Decode(stream);
         ASSERT_TRUE(result.ok()) << result.codec_message;
         EXPECT_EQ(result.width, 41u);
         EXPECT_EQ(result.height, 23u);
-        EXPECT_EQ(Pixels(result), ReferenceRgb(stream));
+        // A grey stream stays one sample a pixel.
+        EXPECT_EQ(result.components, color == testsupport::JpegColor::Grey ? 1 : 3);
+        EXPECT_EQ(Pixels(result), Reference(stream));
     }
+}
+
+TEST(Decoder, TheSourcesDensityAndProfileComeWithThePixels) {
+    const std::vector<uint8_t> profile =
+        testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 70000);
+    const engine::DecodedPicture tagged = Decode(testsupport::EncodeJpeg(
+        testsupport::PhotoLike(16, 16),
+        {.set_density = true, .density_unit = 1, .x_density = 300, .y_density = 150, .icc_profile = profile}));
+    ASSERT_TRUE(tagged.ok());
+    EXPECT_TRUE(tagged.markers.has_density);
+    EXPECT_EQ(tagged.markers.density_unit, 1);
+    EXPECT_EQ(tagged.markers.x_density, 300);
+    EXPECT_EQ(tagged.markers.y_density, 150);
+    EXPECT_EQ(tagged.markers.icc_profile, profile);  // several APP2 segments, put together again
+
+    // Without a JFIF segment there is no density to take.
+    std::vector<uint8_t> bare = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16));
+    ASSERT_EQ(bare[2], 0xFF);
+    ASSERT_EQ(bare[3], 0xE0);
+    bare.erase(bare.begin() + 2, bare.begin() + 2 + 2 + (bare[4] << 8 | bare[5]));
+    const engine::DecodedPicture untagged = Decode(bare);
+    ASSERT_TRUE(untagged.ok());
+    EXPECT_FALSE(untagged.markers.has_density);
+    EXPECT_TRUE(untagged.markers.icc_profile.empty());
 }
 
 TEST(Decoder, ProgressiveStreamDecodesLikeSequential) {
@@ -59,7 +80,7 @@ TEST(Decoder, AdobeCmykAndYcckGiveTheirRgbColours) {
         ASSERT_TRUE(result.ok());
         for (int q = 0; q < 4; ++q) {
             const size_t x = (q % 2) * 16 + 8, y = (q / 2) * 16 + 8;
-            const uint8_t* pixel = result.rgb.get() + (y * 32 + x) * 3;
+            const uint8_t* pixel = result.samples.get() + (y * 32 + x) * 3;
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], colours[q][c], 6) << "quadrant " << q << " channel " << c;
         }
     }
@@ -71,7 +92,7 @@ TEST(Decoder, TruncatedStreamDecodesWithLibjpegsFill) {
     const engine::DecodedPicture result = Decode(bytes);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.width, 64u);
-    EXPECT_EQ(Pixels(result), ReferenceRgb(bytes));
+    EXPECT_EQ(Pixels(result), Reference(bytes));
 }
 
 TEST(Decoder, StreamsThatAreNotJpegFailWithLibjpegsMessage) {
@@ -88,7 +109,7 @@ TEST(Decoder, StreamsThatAreNotJpegFailWithLibjpegsMessage) {
     for (const auto& c : cases) {
         const engine::DecodedPicture result = Decode(c.bytes);
         EXPECT_FALSE(result.ok()) << c.name;
-        EXPECT_FALSE(result.rgb) << c.name;
+        EXPECT_FALSE(result.samples) << c.name;
         EXPECT_EQ(result.failure, engine::DecodedPicture::Failure::Codec) << c.name;
         EXPECT_FALSE(result.codec_message.empty()) << c.name;
         EXPECT_NE(result.codec_message.find(c.message_part), std::string::npos) << result.codec_message;
@@ -102,7 +123,7 @@ bool HugeDecodeFailsForLackOfMemory(const std::vector<uint8_t>& bytes) {
     const rlimit limit{2ull << 30, 2ull << 30};
     setrlimit(RLIMIT_AS, &limit);
     const engine::DecodedPicture result = Decode(bytes);
-    return !result.rgb && result.width == 65500 && result.height == 65500 &&
+    return !result.samples && result.width == 65500 && result.height == 65500 &&
            result.failure == engine::DecodedPicture::Failure::OutOfMemory;
 }
 

@@ -41,17 +41,30 @@ TEST(FileFacts, FoldersAndMissingPaths) {
 
 TEST(FileFacts, AlreadyBelowComparesExactBytesAndShowsUnits) {
     const std::string path = "/photos/a.jpg";
-    const auto message = [&](uint64_t size, uint64_t limit, const char* unit) {
+    const auto message = [&](const char* size, const char* limit) {
         return "指定されたファイルは既に上限サイズ以下になっています\n\n画像ファイル\t: " + path +
-               "\n画像ファイルサイズ\t: " + std::to_string(size) + " " + unit + "\n上限サイズ\t: " +
-               std::to_string(limit) + " " + unit;
+               "\n画像ファイルサイズ\t: " + size + "\n上限サイズ\t: " + limit;
     };
-    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1023, 0), message(1023, 1023, "Byte"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1023, 0), message("1023 Byte", "1023 Byte"));
     EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1022, 0), "");
-    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1024, 1), message(0, 1, "KB"));
-    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 3ull << 20, 2), message(0, 3, "MB"));
-    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 5ull << 30, 3), message(0, 5, "GB"));
+    // The file's size in the target's unit, with the digits it takes to be true (never "0 MB").
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 1024, 1), message("0.99 KB", "1 KB"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 744448, 1ull << 20, 2), message("0.7 MB", "1 MB"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 3ull << 20, 2), message("0.0009 MB", "3 MB"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 5ull << 30, 3), message("0.0000009 GB", "5 GB"));
+    EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 2048, 5000, 1), message("2 KB", "4.88 KB"));
     EXPECT_EQ(pipeline::AlreadyBelowMessage(path, 1023, 5000, 4), "");
+}
+
+TEST(FileFacts, SizesInAUnitAreCutNeverRounded) {
+    const struct {
+        uint64_t bytes;
+        int32_t unit;
+        const char* text;
+    } cases[] = {{0, 1, "0 KB"},        {1536, 1, "1.5 KB"},          {1535, 1, "1.49 KB"},
+                 {1048575, 2, "0.99 MB"}, {3 * 1048576 + 1, 2, "3.0000009 MB"}, {7, 0, "7 Byte"},
+                 {5, 9, "5 Byte"}};
+    for (const auto& c : cases) EXPECT_EQ(pipeline::FormatInUnit(c.bytes, c.unit), c.text) << c.bytes;
 }
 
 }  // namespace

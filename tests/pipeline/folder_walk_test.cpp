@@ -87,14 +87,13 @@ TEST_F(FolderWalk, InPlaceReplacesTheInputsAndLeavesTheOutputFolderAlone) {
     EXPECT_EQ(ListFolder(Out()), std::vector<std::string>{"marker"});
 }
 
-TEST_F(FolderWalk, AFolderNamedLikeAJpegIsSkippedAsAFileAndWalkedAsAFolder) {
+TEST_F(FolderWalk, AFolderNamedLikeAJpegIsWalkedAsAFolderNeverTakenForAFile) {
     fixture_.option.SearchSubFolder = 1;
     Folder(In() + "/old.jpg");
     Photo(In() + "/old.jpg/inner.jpg");
     Walk(Out());
-    const auto texts = fixture_.recorder.Texts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("画像ファイル\t: " + In() + "/old.jpg\n画像ファイルサイズ\t: 0 Byte"), std::string::npos);
+    EXPECT_TRUE(fixture_.recorder.Messages().empty());
+    ASSERT_EQ(fixture_.observer.outcomes.size(), 1u);
     EXPECT_TRUE(Recompressed(Out() + "/old.jpg/inner.jpg"));
 }
 

@@ -87,7 +87,13 @@ TEST_F(ImageWork, AnExifBlockAsLargeAsTheTargetLeavesNothingForThePicture) {
     fixture_.option.SaveExif = 1;
     Target(310);
     const pipeline::Run& run = RunFile();
-    EXPECT_EQ(fixture_.recorder.Texts(), std::vector<std::string>{kUnreachable});
+    // The message says how close the strongest compression came: its file beside the limit.
+    ASSERT_EQ(fixture_.observer.outcomes.size(), 1u);
+    const uint64_t reached = fixture_.observer.outcomes[0].size;
+    EXPECT_GT(reached, 310u);
+    EXPECT_EQ(fixture_.recorder.Texts(),
+              std::vector<std::string>{kUnreachable + std::string("\n\n最大圧縮時のサイズ\t: ") + std::to_string(reached) +
+                                       " Byte\n上限サイズ\t: 310 Byte"});
     EXPECT_EQ(run.Progress().exif_bytes, 310u);
     EXPECT_EQ(run.Progress().target_bytes, 310u);
     EXPECT_FALSE(fixture_.observer.end.ended_like_stop);
@@ -113,19 +119,36 @@ TEST_F(ImageWork, AFileThatCannotBeDecodedFailsAtTheWrite) {
     EXPECT_EQ(Outcome().status, Status::Failed);
 }
 
-TEST_F(ImageWork, AFileThatIsNoJpegShowsTheHeaderMessageFirst) {
+// Inputs that are no picture say so, whatever their size and whether or not Exif is kept, and
+// count as failed; nothing is written.
+TEST_F(ImageWork, MissingUnreadableAndJunkFilesNameTheirCause) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     png.resize(4000, 0x11);
-    testsupport::WriteFile(Source(), png);
+    testsupport::WriteFile(dir_ / "png.jpg", png);
+    testsupport::WriteText(dir_ / "note.jpg", "a few words");
+    const struct {
+        std::string source;
+        std::string message;
+    } cases[] = {
+        {dir_ / "missing.jpg", "指定されたファイルが見つかりません\n" + (dir_ / "missing.jpg")},
+        {dir_ / "png.jpg", "対応していないフォーマットです\n" + (dir_ / "png.jpg")},
+        {dir_ / "note.jpg", "対応していないフォーマットです\n" + (dir_ / "note.jpg")},
+    };
     Target(1000);
-    RunFile();
-    const auto messages = fixture_.recorder.Messages();
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0].text, pipeline::kExifHeaderMessage);
-    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(messages[0].owner, nullptr);
-    EXPECT_NE(messages[1].text.find("Not a JPEG file"), std::string::npos) << messages[1].text;
-    EXPECT_EQ(messages[2].text, "Jpegファイルの作成に失敗しました\n" + Output());
+    for (bool save_exif : {false, true}) {
+        fixture_.option.SaveExif = save_exif ? 1 : 0;
+        for (const auto& c : cases) {
+            fixture_.recorder.Clear();
+            fixture_.observer.outcomes.clear();
+            fixture_.RunFile(c.source, Output());
+            const auto messages = fixture_.recorder.Messages();
+            ASSERT_EQ(messages.size(), 1u) << c.source;
+            EXPECT_EQ(messages[0].text, c.message);
+            EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
+            EXPECT_EQ(Outcome().status, Status::Failed) << c.source;
+            EXPECT_FALSE(testsupport::FileExists(Output()));
+        }
+    }
 }
 
 TEST_F(ImageWork, OverwriteCarriesTheExifReadBeforeTheSearch) {
@@ -189,8 +212,11 @@ TEST_F(ImageWork, TheLowestQualityResultCarriesNoExif) {
     EXPECT_EQ(pipeline::FindExifSegmentInFile(Output()).offset, 0u);
     EXPECT_EQ(Outcome().status, Status::WrittenOverTarget);
     EXPECT_EQ(Outcome().quality, 95);
+    const uint64_t written = testsupport::FileSize(Output());
     EXPECT_EQ(fixture_.recorder.Texts(),
-              std::vector<std::string>{"目的サイズ以上ですが品質の下限値に達したため処理を中止します"});
+              std::vector<std::string>{"目的サイズ以上ですが品質の下限値に達したため処理を中止します\n\n品質の下限値でのサイズ\t: " +
+                                       std::to_string(written) + " Byte\n上限サイズ\t: " +
+                                       std::to_string(photo_.size() / 3) + " Byte"});
 }
 
 TEST_F(ImageWork, AStopDuringTheSearchWritesNothing) {

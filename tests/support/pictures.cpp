@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -86,7 +87,15 @@ std::vector<uint8_t> EncodeJpeg(const Rgb& picture, const JpegOptions& options) 
     if (options.color == JpegColor::AdobeYcck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
     jpeg_set_quality(&cinfo, options.quality, TRUE);
     if (options.progressive) jpeg_simple_progression(&cinfo);
+    if (options.set_density) {
+        cinfo.density_unit = options.density_unit;
+        cinfo.X_density = options.x_density;
+        cinfo.Y_density = options.y_density;
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    if (!options.icc_profile.empty()) {
+        jpeg_write_icc_profile(&cinfo, options.icc_profile.data(), static_cast<unsigned>(options.icc_profile.size()));
+    }
     const size_t row_bytes = static_cast<size_t>(picture.width) * cinfo.input_components;
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = &rows[cinfo.next_scanline * row_bytes];
@@ -116,8 +125,26 @@ DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& stream) {
     cinfo.err = jpeg_std_error(&error);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, stream.data(), stream.size());
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     DecodedJpeg decoded;
+    decoded.saw_jfif = cinfo.saw_JFIF_marker;
+    decoded.density_unit = cinfo.density_unit;
+    decoded.x_density = cinfo.X_density;
+    decoded.y_density = cinfo.Y_density;
+    JOCTET* profile = nullptr;
+    unsigned int profile_bytes = 0;
+    if (jpeg_read_icc_profile(&cinfo, &profile, &profile_bytes)) {
+        decoded.icc_profile.assign(profile, profile + profile_bytes);
+        std::free(profile);
+    }
+    // The segments before the first scan, walked by their lengths.
+    for (size_t at = 2; at + 4 <= stream.size() && stream[at] == 0xFF;) {
+        const uint8_t marker = stream[at + 1];
+        decoded.markers.push_back(marker);
+        if (marker == 0xDA) break;
+        at += 2 + (static_cast<size_t>(stream[at + 2]) << 8 | stream[at + 3]);
+    }
     decoded.progressive = cinfo.progressive_mode;
     if (cinfo.quant_tbl_ptrs[0]) {
         for (int i = 0; i < DCTSIZE2; ++i) decoded.luma_table.push_back(cinfo.quant_tbl_ptrs[0]->quantval[i]);
@@ -175,6 +202,62 @@ std::vector<uint8_t> ExifSegment(size_t payload_bytes) {
                                     'E', 'x', 'i', 'f', 0, 0};
     for (size_t i = 0; i < payload_bytes; ++i) segment.push_back(static_cast<uint8_t>(i * 7 + 3));
     return segment;
+}
+
+std::vector<uint8_t> ExifOrientationSegment(uint16_t orientation, bool big_endian) {
+    const auto u16 = [&](uint16_t v) -> std::vector<uint8_t> {
+        return big_endian ? std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}
+                          : std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    };
+    const auto u32 = [&](uint32_t v) {
+        std::vector<uint8_t> high = u16(static_cast<uint16_t>(v >> 16)), low = u16(static_cast<uint16_t>(v));
+        std::vector<uint8_t> all = big_endian ? high : low;
+        const std::vector<uint8_t>& rest = big_endian ? low : high;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    std::vector<uint8_t> tiff = big_endian ? std::vector<uint8_t>{'M', 'M'} : std::vector<uint8_t>{'I', 'I'};
+    const auto append = [&](const std::vector<uint8_t>& bytes) { tiff.insert(tiff.end(), bytes.begin(), bytes.end()); };
+    append(u16(42));
+    append(u32(8));   // the first directory right after the header
+    append(u16(1));   // one entry
+    append(u16(0x0112));
+    append(u16(3));   // SHORT
+    append(u32(1));
+    append(u16(orientation));
+    append(u16(0));
+    append(u32(0));   // no next directory
+    std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const size_t length = segment.size() - 2;
+    segment[2] = static_cast<uint8_t>(length >> 8);
+    segment[3] = static_cast<uint8_t>(length);
+    return segment;
+}
+
+std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blue, size_t extra_bytes) {
+    const auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    };
+    const Xyz* colorants[3] = {&red, &green, &blue};
+    const char* signatures[3] = {"rXYZ", "gXYZ", "bXYZ"};
+    const size_t tags_at = 128, data_at = tags_at + 4 + 3 * 12;
+    std::vector<uint8_t> profile(data_at + 3 * 20 + extra_bytes, 0);
+    put32(profile, 0, static_cast<uint32_t>(profile.size()));
+    std::memcpy(&profile[36], "acsp", 4);
+    put32(profile, tags_at, 3);
+    for (size_t t = 0; t < 3; ++t) {
+        const size_t entry = tags_at + 4 + t * 12, data = data_at + t * 20;
+        std::memcpy(&profile[entry], signatures[t], 4);
+        put32(profile, entry + 4, static_cast<uint32_t>(data));
+        put32(profile, entry + 8, 20);
+        std::memcpy(&profile[data], "XYZ ", 4);
+        for (size_t c = 0; c < 3; ++c) {
+            put32(profile, data + 8 + c * 4, static_cast<uint32_t>(static_cast<int32_t>(std::lround((*colorants[t])[c] * 65536))));
+        }
+    }
+    for (size_t i = 0; i < extra_bytes; ++i) profile[data_at + 60 + i] = static_cast<uint8_t>(i * 7);
+    return profile;
 }
 
 }  // namespace testsupport

@@ -1,0 +1,194 @@
+// What of the source's picture stays right in its output besides the size: its colour profile,
+// its orientation, its resolution, a grey picture's own samples; and two inputs with one output
+// name.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "inputs/susie/plugin_host.h"
+#include "tests/support/pictures.h"
+#include "tests/support/plugin_folders.h"
+#include "tests/support/run_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Status = pipeline::ImageOutcome::Status;
+using testsupport::TempDir;
+
+class PictureFidelity : public ::testing::Test {
+protected:
+    PictureFidelity() { fixture_.option.MaxSizeUnit = engine::kUnitByte; }
+
+    std::string Source() const { return dir_ / "photo.jpg"; }
+    std::string Output() const { return dir_ / "out.jpg"; }
+    // Runs the source with a target just below its size, so that it is always worked on.
+    testsupport::DecodedJpeg RunJustBelow(const Bytes& source) {
+        testsupport::WriteFile(Source(), source);
+        fixture_.option.MaxSize = static_cast<int32_t>(source.size() - 1);
+        fixture_.RunFile(Source(), Output());
+        EXPECT_EQ(fixture_.observer.outcomes.back().status, Status::Written) << fixture_.recorder.Texts().size();
+        return testsupport::DecodeJpeg(testsupport::ReadFile(Output()));
+    }
+
+    TempDir dir_;
+    testsupport::RunFixture fixture_;
+};
+
+TEST_F(PictureFidelity, AProfileThatIsNotSrgbIsCarriedAndCountedInTheSize) {
+    const Bytes profile =
+        testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 3000);
+    const Bytes source = testsupport::EncodeJpeg(testsupport::PhotoLike(96, 64, 3), {.quality = 95, .icc_profile = profile});
+    const testsupport::DecodedJpeg output = RunJustBelow(source);
+    EXPECT_EQ(output.icc_profile, profile);
+    EXPECT_LT(testsupport::FileSize(Output()), source.size());
+    // Start of image, JFIF, the profile, then the tables.
+    ASSERT_GE(output.markers.size(), 2u);
+    EXPECT_EQ(output.markers[0], 0xE0);
+    EXPECT_EQ(output.markers[1], 0xE2);
+
+    // With the Exif segment carried too, the Exif segment comes first.
+    fixture_.option.SaveExif = 1;
+    const Bytes with_exif = testsupport::EncodeJpeg(
+        testsupport::PhotoLike(96, 64, 3),
+        {.quality = 95, .leading_segments = {testsupport::ExifSegment(100)}, .icc_profile = profile});
+    const testsupport::DecodedJpeg both = RunJustBelow(with_exif);
+    EXPECT_EQ(both.icc_profile, profile);
+    ASSERT_GE(both.markers.size(), 3u);
+    EXPECT_EQ((Bytes{both.markers[0], both.markers[1], both.markers[2]}), (Bytes{0xE1, 0xE0, 0xE2}));
+}
+
+TEST_F(PictureFidelity, AnSrgbProfileIsLeftOut) {
+    const Bytes profile =
+        testsupport::IccProfile(testsupport::kSrgbRed, testsupport::kSrgbGreen, testsupport::kSrgbBlue, 3000);
+    const testsupport::DecodedJpeg output =
+        RunJustBelow(testsupport::EncodeJpeg(testsupport::PhotoLike(96, 64, 3), {.quality = 95, .icc_profile = profile}));
+    EXPECT_TRUE(output.icc_profile.empty());
+    for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE2);
+}
+
+// A 3 x 2 grey picture with its Exif orientation, not carried: the output holds the pixels as a
+// viewer shows them, and no tag that says otherwise.
+TEST_F(PictureFidelity, EveryOrientationComesOutUpright) {
+    // Stored:  a b c      a=0   b=100 c=200
+    //          d e f      d=50  e=150 f=250
+    const Bytes stored = {0, 100, 200, 50, 150, 250};
+    const struct {
+        uint16_t orientation;
+        uint32_t width;
+        Bytes upright;
+    } cases[] = {
+        {1, 3, {0, 100, 200, 50, 150, 250}},  // a b c / d e f
+        {2, 3, {200, 100, 0, 250, 150, 50}},  // c b a / f e d
+        {3, 3, {250, 150, 50, 200, 100, 0}},  // f e d / c b a
+        {4, 3, {50, 150, 250, 0, 100, 200}},  // d e f / a b c
+        {5, 2, {0, 50, 100, 150, 200, 250}},  // a d / b e / c f
+        {6, 2, {50, 0, 150, 100, 250, 200}},  // d a / e b / f c
+        {7, 2, {250, 200, 150, 100, 50, 0}},  // f c / e b / d a
+        {8, 2, {200, 250, 100, 150, 0, 50}},  // c f / b e / a d
+    };
+    testsupport::Rgb picture{3, 2, {}};
+    for (uint8_t value : stored) picture.pixels.insert(picture.pixels.end(), {value, value, value});
+    for (const auto& c : cases) {
+        for (bool big_endian : {false, true}) {
+            const Bytes source = testsupport::EncodeJpeg(
+                picture, {.quality = 100,
+                          .color = testsupport::JpegColor::Grey,
+                          .leading_segments = {testsupport::ExifOrientationSegment(c.orientation, big_endian)}});
+            const testsupport::DecodedJpeg output = RunJustBelow(source);
+            ASSERT_EQ(output.width, c.width) << c.orientation;
+            ASSERT_EQ(output.samples.size(), c.upright.size()) << c.orientation;
+            for (size_t i = 0; i < c.upright.size(); ++i) {
+                EXPECT_NEAR(output.samples[i], c.upright[i], 12) << "orientation " << c.orientation << " pixel " << i;
+            }
+            for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE1) << "an Exif segment was left";
+        }
+    }
+}
+
+// With the Exif segment carried, its tag still says how to turn the picture: pixels stay as stored.
+TEST_F(PictureFidelity, WithExifCarriedThePixelsAndTheTagStay) {
+    fixture_.option.SaveExif = 1;
+    const Bytes segment = testsupport::ExifOrientationSegment(6);
+    const Bytes source = testsupport::EncodeJpeg(testsupport::PhotoLike(48, 32, 2), {.quality = 95, .leading_segments = {segment}});
+    const testsupport::DecodedJpeg output = RunJustBelow(source);
+    EXPECT_EQ(output.width, 48u);
+    const Bytes written = testsupport::ReadFile(Output());
+    EXPECT_TRUE(std::equal(segment.begin(), segment.end(), written.begin() + 2));
+}
+
+TEST_F(PictureFidelity, TheSourcesResolutionIsKept) {
+    const testsupport::DecodedJpeg output = RunJustBelow(testsupport::EncodeJpeg(
+        testsupport::PhotoLike(64, 64, 4), {.quality = 95, .set_density = true, .density_unit = 1, .x_density = 300, .y_density = 300}));
+    EXPECT_TRUE(output.saw_jfif);
+    EXPECT_EQ(output.density_unit, 1);
+    EXPECT_EQ(output.x_density, 300);
+    EXPECT_EQ(output.y_density, 300);
+
+    // Turned a quarter, a picture's horizontal and vertical densities change places.
+    const testsupport::DecodedJpeg turned = RunJustBelow(testsupport::EncodeJpeg(
+        testsupport::PhotoLike(64, 48, 4),
+        {.quality = 95, .leading_segments = {testsupport::ExifOrientationSegment(8)}, .set_density = true,
+         .density_unit = 2, .x_density = 100, .y_density = 40}));
+    EXPECT_EQ(turned.width, 48u);
+    EXPECT_EQ(turned.density_unit, 2);
+    EXPECT_EQ(turned.x_density, 40);
+    EXPECT_EQ(turned.y_density, 100);
+}
+
+// A grey source is coded from its own samples: a neutral grey keeps its level, where a detour
+// through R, G, B and the grey formula would lose a step.
+TEST_F(PictureFidelity, AGreySourceGivesAGreyOutputOfTheSamePixels) {
+    // Quality 100 (the floor) codes every level exactly, so a level lost on the way would show.
+    fixture_.option.EnableLowestQuality = 1;
+    fixture_.option.LowestQuality = 100;
+    for (uint8_t level : {128, 1, 200}) {
+        // Left half one level, right half noise (so that lower qualities are smaller).
+        testsupport::Rgb picture = testsupport::Noise(64, 32, level);
+        for (uint32_t y = 0; y < 32; ++y) {
+            for (uint32_t x = 0; x < 32; ++x) {
+                for (int c = 0; c < 3; ++c) picture.pixels[(y * 64 + x) * 3 + c] = level;
+            }
+        }
+        const Bytes source = testsupport::EncodeJpeg(picture, {.quality = 100, .color = testsupport::JpegColor::Grey});
+        testsupport::WriteFile(Source(), source);
+        fixture_.option.MaxSize = static_cast<int32_t>(source.size() - 1);
+        fixture_.RunFile(Source(), Output());
+        ASSERT_EQ(fixture_.observer.outcomes.back().status, Status::WrittenOverTarget);
+        const testsupport::DecodedJpeg output = testsupport::DecodeJpeg(testsupport::ReadFile(Output()));
+        ASSERT_EQ(output.components, 1);
+        for (uint32_t y = 0; y < 32; ++y) {
+            for (uint32_t x = 0; x < 32; ++x) ASSERT_EQ(output.samples[y * 64 + x], level) << int(level);
+        }
+    }
+}
+
+// Two inputs of one run with one output name: the output written first stays, the later input is
+// skipped with the same-name message.
+TEST_F(PictureFidelity, TwoInputsWithOneOutputNameNeverReplaceEachOther) {
+    testsupport::PluginFolders folders;
+    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Current(), "ifbmp.spi");
+    inputs::SusiePluginHost host(fixture_.recorder);
+    host.LoadPlugins(fixture_.plugin_patterns);
+    fixture_.services.plugins = &host;
+    std::filesystem::create_directories(dir_ / "in");
+    std::filesystem::create_directories(dir_ / "out");
+    testsupport::WriteFile(dir_ / "in/photo.jpg", testsupport::EncodeJpeg(testsupport::PhotoLike(160, 120, 1), {.quality = 95}));
+    testsupport::WriteFile(dir_ / "in/photo.bmp", testsupport::EncodeBmp(testsupport::PhotoLike(40, 30, 2)));
+    fixture_.option.MaxSize = 4000;
+    fixture_.RunToEnd(fixture_.Request(pipeline::InputKind::Folder, dir_ / "in", dir_ / "out"));
+
+    const auto& outcomes = fixture_.observer.outcomes;
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, Status::Written);
+    EXPECT_EQ(outcomes[1].status, Status::Skipped);
+    const uint32_t first_width = outcomes[0].source == dir_ / "in/photo.jpg" ? 160u : 40u;
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out/photo.jpg")).width, first_width);
+    EXPECT_EQ(fixture_.recorder.Texts(),
+              std::vector<std::string>{"同じ名前のファイルが既にあるため処理をスキップします\n" + outcomes[1].source +
+                                       "\n出力先\t: " + (dir_ / "out/photo.jpg")});
+}
+
+}  // namespace
