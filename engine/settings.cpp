@@ -41,6 +41,7 @@ OptionSettings DefaultOptionSettings() {
     option.ToolTip = 1;
     option.OverWrite = 0;
     option.AutoCloseStatusDialog = 0;
+    option.PixelLimit = kDefaultPixelLimitSetting;
     return option;
 }
 

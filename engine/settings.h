@@ -50,6 +50,9 @@ struct OptionSettings {
     int32_t ToolTip = 0;
     int32_t OverWrite = 0;
     int32_t AutoCloseStatusDialog = 0;
+    // Keys of our own, after the others: the most pixels a source may have, so that a small file
+    // claiming a huge picture cannot take all the memory.
+    int32_t PixelLimit = 0;
 };
 
 struct AdvOptionSettings {
@@ -75,6 +78,9 @@ struct AdvOptionSettings {
 // and its chrominance table unchanged.
 extern const QuantTable kDefaultQuantizerTableY;
 extern const QuantTable kDefaultQuantizerTableCbCr;
+
+// 2^28 pixels: a 16384 x 16384 picture, far beyond any camera's.
+inline constexpr int32_t kDefaultPixelLimitSetting = 1 << 28;
 
 OptionSettings DefaultOptionSettings();
 AdvOptionSettings DefaultAdvOptionSettings();

@@ -1,5 +1,6 @@
 #include "engine/settings_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace engine {
@@ -73,6 +74,10 @@ void LoadSettings(const Profile& profile, OptionSettings& option, AdvOptionSetti
     option.ToolTip = profile.GetProfileInt(kOption, "ToolTip", d.ToolTip);
     option.AutoCloseStatusDialog =
         profile.GetProfileInt(kOption, "AutoCloseStatusDialog", d.AutoCloseStatusDialog);
+    option.PixelLimit = profile.GetProfileInt(kOption, "PixelLimit", d.PixelLimit);
+    // Held to what they can mean: a quality is 0 to 100, a pixel limit is a positive count.
+    option.LowestQuality = std::clamp<int32_t>(option.LowestQuality, 0, 100);
+    if (option.PixelLimit <= 0) option.PixelLimit = d.PixelLimit;
 
     const AdvOptionSettings a = DefaultAdvOptionSettings();
     adv.DCTMethod = profile.GetProfileInt(kAdvOption, "DCTMethod", a.DCTMethod);
@@ -115,6 +120,7 @@ void SaveSettings(Profile& profile, const OptionSettings& option, const AdvOptio
     profile.WriteProfileInt(kOption, "FindOptimizeQualityInterval", option.FindOptimizeQualityInterval);
     profile.WriteProfileInt(kOption, "ToolTip", option.ToolTip);
     profile.WriteProfileInt(kOption, "AutoCloseStatusDialog", option.AutoCloseStatusDialog);
+    profile.WriteProfileInt(kOption, "PixelLimit", option.PixelLimit);
 
     profile.WriteProfileInt(kAdvOption, "DCTMethod", adv.DCTMethod);
     profile.WriteProfileInt(kAdvOption, "SmoothingLevel", adv.SmoothingLevel);

@@ -34,6 +34,9 @@ constexpr const char* kUnsupported = "対応していないフォーマットで
 constexpr const char* kNoDecodeMemory = "メモリ不足のためJpeg展開用バッファを確保できません";
 constexpr const char* kNoPixelMemory = "メモリ不足のためバッファを確保できません\n処理を中止します";
 constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
+constexpr const char* kDamaged = "Jpegファイルが壊れているため処理できません\n";
+constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
+constexpr const char* kTooManyScans = "Jpegファイルのスキャン数が多すぎるため処理できません\n";
 constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
 
 bool IsFile(const std::string& path) {
@@ -203,18 +206,17 @@ private:
         }
 
         std::optional<engine::PreparedPicture> picture = DecodeAndPrepare(*bytes, orientation);
-        if (!picture) return FailWrite();
+        if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
         SearchAndWrite(std::move(*picture), stream_target, segment);
     }
 
     std::optional<engine::PreparedPicture> DecodeAndPrepare(const std::vector<uint8_t>& bytes, int orientation) {
-        engine::DecodedPicture decoded = engine::DecodeJpeg(bytes.data(), bytes.size());
+        engine::DecodeLimits limits;
+        limits.max_pixels = PixelLimit();
+        limits.stop = context_.stop;
+        engine::DecodedPicture decoded = engine::DecodeJpeg(bytes.data(), bytes.size(), limits);
         if (!decoded.ok()) {
-            if (decoded.failure == engine::DecodedPicture::Failure::OutOfMemory) {
-                Show(kNoDecodeMemory, platform::kErrorStyle);
-            } else {
-                ShowCodecError(decoded.codec_message);
-            }
+            ReportDecodeFailure(decoded);
             return std::nullopt;
         }
         engine::PictureMarkers markers = decoded.markers;
@@ -238,6 +240,29 @@ private:
             Prepare(std::move(decoded.samples), width, height, decoded.components);
         if (picture) picture->markers = std::move(markers);
         return picture;
+    }
+
+    uint64_t PixelLimit() const {
+        return context_.option.PixelLimit > 0 ? static_cast<uint64_t>(context_.option.PixelLimit)
+                                              : static_cast<uint64_t>(engine::kDefaultPixelLimitSetting);
+    }
+
+    void ReportDecodeFailure(const engine::DecodedPicture& decoded) {
+        using Failure = engine::DecodedPicture::Failure;
+        switch (decoded.failure) {
+            case Failure::OutOfMemory: return Show(kNoDecodeMemory, platform::kErrorStyle);
+            case Failure::Damaged:
+                return Show(kDamaged + job_.source + "\n" + decoded.codec_message, platform::kErrorStyle);
+            case Failure::TooLarge:
+                return Show(kTooLarge + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) + ")\n" +
+                                job_.source,
+                            platform::kErrorStyle);
+            case Failure::TooManyScans: return Show(kTooManyScans + job_.source, platform::kErrorStyle);
+            case Failure::Stopped: return;
+            case Failure::Codec:
+            case Failure::None: break;
+        }
+        ShowCodecError(decoded.codec_message);
     }
 
     std::optional<engine::PreparedPicture> Prepare(platform::ByteBuffer samples, uint32_t width, uint32_t height,

@@ -2,18 +2,39 @@
 
 #include <cstdlib>
 
-#include "engine/jpeg/codec_error.h"
+#include "engine/jpeg/collected_error.h"
 
 namespace engine {
 namespace {
 
+// Jumps besides libjpeg's errors and damaged data.
+constexpr int kTooManyScans = kFirstFreeJump;
+constexpr int kStopped = kFirstFreeJump + 1;
+
 struct DecodeJob {
     const uint8_t* data;
     size_t size;
+    const DecodeLimits* limits;
     DecodedPicture* result;  // lives in the caller's frame
     JOCTET* icc_profile;     // from libjpeg's malloc; the caller copies and frees it
     unsigned int icc_profile_bytes;
 };
+
+// libjpeg calls its progress monitor between rows and, for a progressive stream, between the
+// parts of every scan: the place to count scans and to notice a stop.
+struct Watch {
+    jpeg_progress_mgr manager;  // first, so that cinfo->progress is the whole record
+    const DecodeLimits* limits;
+};
+
+void WatchProgress(j_common_ptr cinfo) {
+    const Watch* watch = reinterpret_cast<const Watch*>(cinfo->progress);
+    auto* error = reinterpret_cast<CollectedError*>(cinfo->err);
+    if (watch->limits->stop.stop_requested()) std::longjmp(error->recovery, kStopped);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > watch->limits->max_scans) {
+        std::longjmp(error->recovery, kTooManyScans);
+    }
+}
 
 uint8_t MultiplyChannels(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
@@ -38,17 +59,26 @@ void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components,
     }
 }
 
-// The libjpeg part of a decoding; plain data only, since CodecErrorExit jumps back here.
-// Returns false on a libjpeg error or when the pixel buffer cannot be allocated.
-bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, DecodeJob* job) {
-    cinfo->err = InstallCodecErrorExit(error);
-    if (setjmp(error->recovery)) return false;
+// The libjpeg part of a decoding; plain data only, since the error manager jumps back here.
+// Returns 0, or the recovery point's value on a libjpeg error, damaged data or a limit; false
+// also when the pixel buffer cannot be allocated or the picture is too large (noted in result).
+int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch* watch, DecodeJob* job) {
+    cinfo->err = InstallCollectedError(error, Warnings::DamageIsAnError);
+    if (const int jumped = setjmp(error->recovery)) return jumped;
 
     jpeg_create_decompress(cinfo);
+    cinfo->progress = &watch->manager;
     jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
     jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);  // the colour profile's segments
     jpeg_read_header(cinfo, TRUE);
     DecodedPicture& result = *job->result;
+    // Refused from the header alone, before any buffer is had for it.
+    result.width = cinfo->image_width;
+    result.height = cinfo->image_height;
+    if (uint64_t{cinfo->image_width} * cinfo->image_height > job->limits->max_pixels) {
+        result.failure = DecodedPicture::Failure::TooLarge;
+        return kFirstFreeJump + 2;
+    }
     if (cinfo->saw_JFIF_marker) {
         result.markers.has_density = true;
         result.markers.density_unit = cinfo->density_unit;
@@ -67,7 +97,7 @@ bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, DecodeJo
     result.samples = platform::TryAllocate(row_bytes * cinfo->output_height);
     if (!result.samples) {
         result.failure = DecodedPicture::Failure::OutOfMemory;
-        return false;
+        return kFirstFreeJump + 3;
     }
     uint8_t* pixels = result.samples.get();
     const bool inverted_cmyk = cinfo->saw_Adobe_marker != 0;
@@ -88,28 +118,39 @@ bool RunDecompression(jpeg_decompress_struct* cinfo, CodecError* error, DecodeJo
         }
     }
     jpeg_finish_decompress(cinfo);
-    return true;
+    return 0;
 }
 
 }  // namespace
 
-DecodedPicture DecodeJpeg(const uint8_t* data, size_t size) {
+DecodedPicture DecodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits) {
     DecodedPicture result;
-    DecodeJob job{data, size, &result, nullptr, 0};
+    DecodeJob job{data, size, &limits, &result, nullptr, 0};
     jpeg_decompress_struct cinfo{};
-    CodecError error{};
-    const bool ok = RunDecompression(&cinfo, &error, &job);
+    CollectedError error{};
+    Watch watch{};
+    watch.manager.progress_monitor = WatchProgress;
+    watch.limits = &limits;
+    const int jumped = RunDecompression(&cinfo, &error, &watch, &job);
     jpeg_destroy_decompress(&cinfo);
     if (job.icc_profile) {
         result.markers.icc_profile.assign(job.icc_profile, job.icc_profile + job.icc_profile_bytes);
         std::free(job.icc_profile);
     }
-    if (!ok) {
-        result.samples.reset();
-        if (result.failure == DecodedPicture::Failure::None) {
+    if (jumped == 0) return result;
+    result.samples.reset();
+    switch (jumped) {
+        case kLibraryError:
             result.failure = DecodedPicture::Failure::Codec;
             result.codec_message = error.message;
-        }
+            break;
+        case kDamagedData:
+            result.failure = DecodedPicture::Failure::Damaged;
+            result.codec_message = error.message;
+            break;
+        case kTooManyScans: result.failure = DecodedPicture::Failure::TooManyScans; break;
+        case kStopped: result.failure = DecodedPicture::Failure::Stopped; break;
+        default: break;  // the failure was noted where it was found
     }
     return result;
 }

@@ -2,10 +2,13 @@
 // Decodes a JPEG stream held in memory into the samples a picture is prepared from: R, G, B bytes
 // for a colour stream (CMYK and YCCK turned into real colours), one grey byte a pixel for a grey
 // one; rows top to bottom, no padding. The source's JFIF density and colour profile come with it.
-// Failures come back with their reason; nothing is shown here.
+// The stream is outside input: its size is checked against a pixel limit before anything is
+// allocated for it, its scans are counted, damaged data ends the decoding, and a stop ends it
+// at once. Failures come back with their reason; nothing is shown here.
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "engine/picture_markers.h"
@@ -13,11 +16,30 @@
 
 namespace engine {
 
+// 2^28 pixels: a 16384 x 16384 picture, far beyond any camera's.
+inline constexpr uint64_t kDefaultPixelLimit = uint64_t{1} << 28;
+// A progressive photograph has about ten scans; tens of thousands only cost time.
+inline constexpr int kScanLimit = 1000;
+
+struct DecodeLimits {
+    uint64_t max_pixels = kDefaultPixelLimit;
+    int max_scans = kScanLimit;
+    std::stop_token stop;
+};
+
 struct DecodedPicture {
-    enum class Failure { None, Codec, OutOfMemory };
+    enum class Failure {
+        None,
+        Codec,         // libjpeg refused the stream (codec_message says why)
+        Damaged,       // cut short or corrupt (codec_message holds libjpeg's warning)
+        TooLarge,      // more pixels than the limit (width and height are known)
+        TooManyScans,  // more scans than the limit
+        OutOfMemory,
+        Stopped,
+    };
 
     Failure failure = Failure::None;
-    std::string codec_message;  // libjpeg's message of a Codec failure
+    std::string codec_message;
     // Known as soon as libjpeg has read the header, so a picture too large for memory still
     // reports its size.
     uint32_t width = 0;
@@ -30,6 +52,6 @@ struct DecodedPicture {
     bool ok() const { return failure == Failure::None && samples != nullptr; }
 };
 
-DecodedPicture DecodeJpeg(const uint8_t* data, size_t size);
+DecodedPicture DecodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits = {});
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/jpeg/codec_error.h"
+#include "engine/jpeg/collected_error.h"
 #include "engine/jpeg/counting_destination.h"
 #include "engine/jpeg/encoder_setup.h"
 #include "engine/jpeg/growing_destination.h"
@@ -19,10 +19,10 @@ struct CompressionJob {
     GrowingBuffer* kept;
 };
 
-// The libjpeg part of a compression. Only plain data lives here, since CodecErrorExit jumps back
+// The libjpeg part of a compression. Only plain data lives here, since the error manager jumps back
 // into this frame; returns false when libjpeg raised an error (its message is in `error`).
-bool RunCompression(jpeg_compress_struct* cinfo, CodecError* error, const CompressionJob* job) {
-    cinfo->err = InstallCodecErrorExit(error);
+bool RunCompression(jpeg_compress_struct* cinfo, CollectedError* error, const CompressionJob* job) {
+    cinfo->err = InstallCollectedError(error);
     if (setjmp(error->recovery)) return false;
 
     jpeg_create_compress(cinfo);
@@ -60,7 +60,7 @@ MeasuredStream MeasureJpeg(const PreparedPicture& picture, const EncoderOptions&
     if (!Usable(picture)) return result;
     CompressionJob job{&picture, &options, quality, nullptr};
     jpeg_compress_struct cinfo{};
-    CodecError error{};
+    CollectedError error{};
     result.ok = RunCompression(&cinfo, &error, &job);
     if (result.ok) {
         result.size = CountedStreamLength(&cinfo);
@@ -77,7 +77,7 @@ EncodedStream EncodeJpeg(const PreparedPicture& picture, const EncoderOptions& o
     GrowingBuffer kept;
     CompressionJob job{&picture, &options, quality, &kept};
     jpeg_compress_struct cinfo{};
-    CodecError error{};
+    CollectedError error{};
     const bool ok = RunCompression(&cinfo, &error, &job);
     jpeg_destroy_compress(&cinfo);
     if (ok) {

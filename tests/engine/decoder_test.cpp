@@ -86,13 +86,51 @@ TEST(Decoder, AdobeCmykAndYcckGiveTheirRgbColours) {
     }
 }
 
-TEST(Decoder, TruncatedStreamDecodesWithLibjpegsFill) {
-    std::vector<uint8_t> bytes = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 64));
-    bytes.resize(bytes.size() / 2);
-    const engine::DecodedPicture result = Decode(bytes);
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.width, 64u);
-    EXPECT_EQ(Pixels(result), Reference(bytes));
+// A stream cut short or with corrupt entropy data would decode to a picture whose lower part is
+// grey; it is refused instead, with libjpeg's warning, at the first sign of the damage.
+TEST(Decoder, DamagedStreamsAreRefused) {
+    const std::vector<uint8_t> whole = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 64));
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    std::vector<uint8_t> corrupt = whole;
+    for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 40; ++i) corrupt[i] = 0xFF;  // markers in the data
+    std::vector<uint8_t> progressive_cut = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 64), {.progressive = true});
+    progressive_cut.resize(progressive_cut.size() * 2 / 3);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+    } cases[] = {{"cut at half", cut}, {"corrupt data", corrupt}, {"progressive cut", progressive_cut}};
+    for (const auto& c : cases) {
+        const engine::DecodedPicture result = Decode(c.bytes);
+        EXPECT_EQ(result.failure, engine::DecodedPicture::Failure::Damaged) << c.name;
+        EXPECT_FALSE(result.samples) << c.name;
+        EXPECT_FALSE(result.codec_message.empty()) << c.name;
+    }
+}
+
+TEST(Decoder, APictureOverThePixelLimitIsRefusedFromItsHeader) {
+    const std::vector<uint8_t> stream = testsupport::EncodeJpeg(testsupport::PhotoLike(40, 30));
+    const engine::DecodedPicture refused = engine::DecodeJpeg(stream.data(), stream.size(), {.max_pixels = 40 * 30 - 1});
+    EXPECT_EQ(refused.failure, engine::DecodedPicture::Failure::TooLarge);
+    EXPECT_EQ(refused.width, 40u);
+    EXPECT_EQ(refused.height, 30u);
+    EXPECT_TRUE(engine::DecodeJpeg(stream.data(), stream.size(), {.max_pixels = 40 * 30}).ok());
+}
+
+TEST(Decoder, AStreamOfMoreScansThanTheLimitIsRefused) {
+    const std::vector<uint8_t> stream = testsupport::ManyScansJpeg(testsupport::PhotoLike(16, 16));
+    EXPECT_EQ(Decode(stream).failure, engine::DecodedPicture::Failure::TooManyScans);
+    // The same stream decodes when the limit allows its scans: it is valid, only long.
+    const engine::DecodedPicture allowed = engine::DecodeJpeg(stream.data(), stream.size(), {.max_scans = 100000});
+    EXPECT_TRUE(allowed.ok()) << allowed.codec_message;
+}
+
+TEST(Decoder, AStopEndsTheDecoding) {
+    std::stop_source stop;
+    stop.request_stop();
+    const std::vector<uint8_t> stream = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 64));
+    const engine::DecodedPicture result = engine::DecodeJpeg(stream.data(), stream.size(), {.stop = stop.get_token()});
+    EXPECT_EQ(result.failure, engine::DecodedPicture::Failure::Stopped);
+    EXPECT_FALSE(result.samples);
 }
 
 TEST(Decoder, StreamsThatAreNotJpegFailWithLibjpegsMessage) {
@@ -110,7 +148,10 @@ TEST(Decoder, StreamsThatAreNotJpegFailWithLibjpegsMessage) {
         const engine::DecodedPicture result = Decode(c.bytes);
         EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_FALSE(result.samples) << c.name;
-        EXPECT_EQ(result.failure, engine::DecodedPicture::Failure::Codec) << c.name;
+        // Garbage after a start-of-image marker is damaged data rather than no JPEG at all.
+        EXPECT_TRUE(result.failure == engine::DecodedPicture::Failure::Codec ||
+                    (result.failure == engine::DecodedPicture::Failure::Damaged && c.name == std::string("garbage")))
+            << c.name;
         EXPECT_FALSE(result.codec_message.empty()) << c.name;
         EXPECT_NE(result.codec_message.find(c.message_part), std::string::npos) << result.codec_message;
     }
@@ -122,7 +163,7 @@ TEST(Decoder, StreamsThatAreNotJpegFailWithLibjpegsMessage) {
 bool HugeDecodeFailsForLackOfMemory(const std::vector<uint8_t>& bytes) {
     const rlimit limit{2ull << 30, 2ull << 30};
     setrlimit(RLIMIT_AS, &limit);
-    const engine::DecodedPicture result = Decode(bytes);
+    const engine::DecodedPicture result = engine::DecodeJpeg(bytes.data(), bytes.size(), {.max_pixels = UINT64_MAX});
     return !result.samples && result.width == 65500 && result.height == 65500 &&
            result.failure == engine::DecodedPicture::Failure::OutOfMemory;
 }

@@ -45,14 +45,14 @@ TEST(SettingsFile, MissingFileGivesTheDefaultsAndIsNotCreatedByLoading) {
     EXPECT_FALSE(testsupport::FileExists(dir / "Tessavo.ini"));
 }
 
-TEST(SettingsFile, FirstSaveWritesAll31KeysInOrder) {
+TEST(SettingsFile, FirstSaveWritesAll31KeysInOrderAndOurOwnAfterThem) {
     TempDir dir;
     engine::Profile profile(dir / "Tessavo.ini");
     engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
     const std::vector<std::string> expected = {
         "[Option]", "CompMode", "EnableLowestQuality", "LowestQuality", "MaxSize", "MaxSizeUnit", "OverWrite",
         "GrayScale", "SearchSubFolder", "SaveExif", "BitFillMethod", "FindOptimizeQuality",
-        "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "[AdvOption]", "DCTMethod",
+        "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "PixelLimit", "[AdvOption]", "DCTMethod",
         "SmoothingLevel", "CustomQuantizerTable", "QuantizerTableType", "ForceBaseline", "No ErrorMessage",
         "NotUseSusie", "NotSearchRegistry", "QuantizerTableY", "QuantizerTableCbCr", "Downsampling Y",
         "Downsampling Cb", "Downsampling Cr", "SIMD-MMX", "SIMD-SSE", "SIMD-SSE2", "SIMD-3D Now!"};
@@ -63,6 +63,7 @@ TEST(SettingsFile, FirstSaveWritesAll31KeysInOrder) {
                         "103,121,120,101,72,92,95,98,112,100,103,99\n"),
               std::string::npos);
     EXPECT_NE(text.find("Downsampling Y=2x2\n"), std::string::npos);
+    EXPECT_NE(text.find("PixelLimit=268435456\n"), std::string::npos);
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), std::vector<std::string>{"Tessavo.ini"});
 }
 
@@ -231,6 +232,26 @@ TEST(SettingsFile, GarbageInEveryKeyReadsAsNumbersOrZero) {
     EXPECT_EQ(loaded.adv.SimdEnabled.MMX, 0);
     EXPECT_EQ(engine::ParseLeadingInt("99999999999999"), INT32_MAX);
     EXPECT_EQ(engine::ParseLeadingInt("-99999999999999"), INT32_MIN);
+}
+
+// A quality is 0 to 100 whatever the file says, and a pixel limit a positive count.
+TEST(SettingsFile, ValuesWithARangeAreHeldToIt) {
+    TempDir dir;
+    const struct {
+        const char* lowest;
+        const char* pixels;
+        int32_t lowest_read;
+        int32_t pixels_read;
+    } cases[] = {{"99999999999", "0", 100, 1 << 28},
+                 {"-7", "-5", 0, 1 << 28},
+                 {"55", "1000", 55, 1000},
+                 {"abc", "2147483647", 0, INT32_MAX}};
+    for (const auto& c : cases) {
+        testsupport::WriteText(dir / "Tessavo.ini", std::string("[Option]\nLowestQuality=") + c.lowest + "\nPixelLimit=" + c.pixels + "\n");
+        const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
+        EXPECT_EQ(loaded.option.LowestQuality, c.lowest_read) << c.lowest;
+        EXPECT_EQ(loaded.option.PixelLimit, c.pixels_read) << c.pixels;
+    }
 }
 
 }  // namespace

@@ -102,21 +102,40 @@ TEST_F(ImageWork, AnExifBlockAsLargeAsTheTargetLeavesNothingForThePicture) {
     EXPECT_FALSE(testsupport::FileExists(Output()));
 }
 
-TEST_F(ImageWork, AFileThatCannotBeDecodedFailsAtTheWrite) {
-    std::vector<uint8_t> garbage(5000, 0x55);
-    garbage[0] = 0xFF, garbage[1] = 0xD8;
-    testsupport::WriteFile(Source(), garbage);
+// What the decoder refuses is told once, with its cause; nothing is written and the file fails.
+TEST_F(ImageWork, AFileThatCannotBeDecodedSaysWhy) {
+    const std::vector<uint8_t> whole = testsupport::EncodeJpeg(testsupport::PhotoLike(160, 120, 5), {.quality = 95});
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    std::vector<uint8_t> no_frame = {0xFF, 0xD8, 0xFF, 0xD9};
+    no_frame.resize(3000, 0);
+    const std::vector<uint8_t> scans = testsupport::ManyScansJpeg(testsupport::PhotoLike(16, 16));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t pixel_limit;
+        std::string message;  // its start
+        const char* title;
+    } cases[] = {
+        {"cut short", cut, 0, "Jpegファイルが壊れているため処理できません\n" + Source() + "\n", "Tessavo"},
+        {"no frame", no_frame, 0, "", "Tessavo Core Error"},
+        {"over the pixel limit", whole, 160 * 120 - 1, "画像が大きすぎるため処理できません (160 x 120)\n" + Source(), "Tessavo"},
+        {"a scan bomb", scans, 0, "Jpegファイルのスキャン数が多すぎるため処理できません\n" + Source(), "Tessavo"},
+    };
     Target(1000);
-    RunFile();
-    const auto messages = fixture_.recorder.Messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].title, "Tessavo Core Error");
-    EXPECT_TRUE(messages[0].style.topmost);
-    EXPECT_EQ(messages[0].owner, nullptr);
-    EXPECT_EQ(messages[1].text, "Jpegファイルの作成に失敗しました\n" + Output());
-    EXPECT_EQ(messages[1].style.icon, platform::MessageIcon::Error);
-    EXPECT_FALSE(testsupport::FileExists(Output()));
-    EXPECT_EQ(Outcome().status, Status::Failed);
+    for (const auto& c : cases) {
+        testsupport::WriteFile(Source(), c.bytes);
+        fixture_.option.PixelLimit = c.pixel_limit;
+        fixture_.recorder.Clear();
+        fixture_.observer.outcomes.clear();
+        RunFile();
+        const auto messages = fixture_.recorder.Messages();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].text.rfind(c.message, 0), 0u) << c.name << ": " << messages[0].text;
+        EXPECT_EQ(messages[0].title, c.title) << c.name;
+        EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
+        EXPECT_FALSE(testsupport::FileExists(Output())) << c.name;
+        EXPECT_EQ(Outcome().status, Status::Failed) << c.name;
+    }
 }
 
 // Inputs that are no picture say so, whatever their size and whether or not Exif is kept, and

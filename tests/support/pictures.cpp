@@ -115,6 +115,51 @@ std::vector<uint8_t> EncodeJpeg(const Rgb& picture, const JpegOptions& options) 
     return bytes;
 }
 
+std::vector<uint8_t> ManyScansJpeg(const Rgb& picture) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* stream = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &stream, &length);
+    cinfo.image_width = picture.width;
+    cinfo.image_height = picture.height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    // libjpeg allows successive approximation down from bit 10.
+    constexpr int kTopBit = 10;
+    std::vector<jpeg_scan_info> scans;
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            for (int bit = kTopBit; bit >= 0; --bit) {
+                jpeg_scan_info scan{};
+                scan.comps_in_scan = 1;
+                scan.component_index[0] = c;
+                scan.Ss = k;
+                scan.Se = k;
+                scan.Ah = bit == kTopBit ? 0 : bit + 1;
+                scan.Al = bit;
+                scans.push_back(scan);
+            }
+        }
+    }
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t row_bytes = static_cast<size_t>(picture.width) * 3;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&picture.pixels[cinfo.next_scanline * row_bytes]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> bytes(stream, stream + length);
+    jpeg_destroy_compress(&cinfo);
+    std::free(stream);
+    return bytes;
+}
+
 void WriteJpeg(const std::string& path, const Rgb& picture, const JpegOptions& options) {
     WriteFile(path, EncodeJpeg(picture, options));
 }

@@ -42,6 +42,9 @@ struct JpegOptions {
 };
 
 std::vector<uint8_t> EncodeJpeg(const Rgb& picture, const JpegOptions& options = {});
+// A valid progressive colour JPEG of more than 2000 scans: every coefficient of every component
+// sent bit by bit in a scan of its own.
+std::vector<uint8_t> ManyScansJpeg(const Rgb& picture);
 void WriteJpeg(const std::string& path, const Rgb& picture, const JpegOptions& options = {});
 
 // A stream decoded by libjpeg with its default parameters: samples of every component,

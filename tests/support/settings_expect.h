@@ -22,6 +22,7 @@ inline void ExpectSameRecords(const engine::OptionSettings& a, const engine::Opt
     EXPECT_EQ(a.ToolTip, b.ToolTip);
     EXPECT_EQ(a.OverWrite, b.OverWrite);
     EXPECT_EQ(a.AutoCloseStatusDialog, b.AutoCloseStatusDialog);
+    EXPECT_EQ(a.PixelLimit, b.PixelLimit);
 }
 
 inline void ExpectSameRecords(const engine::AdvOptionSettings& a, const engine::AdvOptionSettings& b) {
