@@ -13,17 +13,23 @@ ExifLocation FindExifSegment(std::span<const uint8_t> bytes) {
         location.header_ok = false;
         return location;
     }
+    // Segment by segment along their lengths, so that bytes inside a segment (a comment that
+    // happens to hold FF E1 ... "Exif") are never taken for a marker.
     size_t at = 2;
-    while (at < bytes.size()) {
-        if (bytes[at++] != 0xFF) continue;
+    while (at < bytes.size() && bytes[at] == 0xFF) {
+        while (at < bytes.size() && bytes[at] == 0xFF) ++at;  // fill bytes before a marker
         if (at >= bytes.size()) break;
         const uint8_t marker = bytes[at++];
-        if (marker == 0xDA) break;
-        if (marker != 0xE1) continue;  // the byte after an FF is not looked at again
-        // Two length bytes, then the identifier.
-        if (bytes.size() - at < 6) break;
-        if (std::memcmp(bytes.data() + at + 2, "Exif", 4) == 0) location.offset = at - 2;
-        break;
+        if (marker == 0xDA || marker == 0xD9) break;                    // the scan, or the end
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a length
+        if (bytes.size() - at < 2) break;
+        const size_t length = (size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (length < 2 || length > bytes.size() - at) break;
+        if (marker == 0xE1 && length >= 2 + 6 && std::memcmp(bytes.data() + at + 2, "Exif\0\0", 6) == 0) {
+            location.offset = at - 2;  // the FF right before the marker
+            return location;
+        }
+        at += length;
     }
     return location;
 }

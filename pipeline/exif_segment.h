@@ -17,8 +17,9 @@ struct ExifLocation {
     uint64_t offset = 0;    // of the FF of the Exif APP1 marker; 0 when there is none
 };
 
-// A byte scan from the start-of-image marker, not a walk along the segments' lengths: the first
-// FF E1 decides (Exif when its identifier starts with "Exif"), and FF DA ends the search.
+// A walk along the segments from the start-of-image marker, each length checked (at least 2,
+// inside the bytes): the first APP1 segment whose payload starts with "Exif\0\0" is the one; the
+// start of the scan, the end of the picture or a damaged length ends the search.
 ExifLocation FindExifSegment(std::span<const uint8_t> bytes);
 // The same on a file; a file that cannot be read has none (and a sound header).
 ExifLocation FindExifSegmentInFile(const std::string& path);

@@ -21,6 +21,9 @@ const Bytes kJfif = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 
 const Bytes kXmp = {0xFF, 0xE1, 0x00, 0x0C, 'h', 't', 't', 'p', ':', '/', '/', 'n', 's', 0};
 const Bytes kScan = {0xFF, 0xDA, 0x00, 0x08, 1, 2, 3, 4, 5, 6, 0x12, 0x34};
 const Bytes kDqt = {0xFF, 0xDB, 0x00, 0x04, 0x00, 0x01};
+// A comment holding what a byte scan would take for an Exif APP1 marker.
+const Bytes kComment = {0xFF, 0xFE, 0x00, 0x0C, 0xFF, 0xE1, 0x00, 0x00, 'E', 'x', 'i', 'f', 0, 0};
+const Bytes kExifWithoutZeros = {0xFF, 0xE1, 0x00, 0x08, 'E', 'x', 'i', 'f', 'X', 'Y'};
 
 TEST(ExifSegment, Offsets) {
     const Bytes exif = testsupport::ExifSegment(40);
@@ -31,11 +34,16 @@ TEST(ExifSegment, Offsets) {
     } cases[] = {
         {"right after the start", Concat({kSoi, exif, kScan}), 2},
         {"after an 18-byte JFIF segment", Concat({kSoi, kJfif, exif, kScan}), 20},
-        {"XMP APP1 first", Concat({kSoi, kXmp, exif, kScan}), 0},
+        {"XMP APP1 first", Concat({kSoi, kXmp, exif, kScan}), 16},
+        {"\"Exif\" in a comment", Concat({kSoi, kComment, kScan, exif}), 0},
+        {"identifier without its two zeros", Concat({kSoi, kExifWithoutZeros, kScan}), 0},
+        {"length running past the end", Concat({kSoi, {0xFF, 0xE0, 0x7F, 0xFF, 1, 2}, exif}), 0},
+        {"length below 2", Concat({kSoi, {0xFF, 0xE0, 0x00, 0x01}, exif}), 0},
         {"no APP1 before the scan", Concat({kSoi, kDqt, kScan, exif}), 0},
         {"truncated, neither", Concat({kSoi, kJfif, {0xFF, 0xDB, 0x00}}), 0},
         {"ends inside the identifier", Concat({kSoi, {0xFF, 0xE1, 0x00, 0x20, 'E', 'x'}}), 0},
-        {"fill byte hides the marker", Concat({kSoi, {0xFF}, exif, kScan}), 0},
+        {"fill byte before the marker", Concat({kSoi, {0xFF}, exif, kScan}), 3},
+        {"no marker where one must be", Concat({kSoi, {0x00}, exif}), 0},
     };
     for (const auto& c : cases) {
         const pipeline::ExifLocation location = pipeline::FindExifSegment(c.bytes);

@@ -221,6 +221,23 @@ TEST_F(ImageWork, TheOutputIsTheEncodersStreamAfterTheSegment) {
     EXPECT_EQ(fixture_.observer.progress.back().current_bytes, expected.size());
 }
 
+// A comment that holds what a byte scan would take for an Exif marker must not become the
+// "segment" that is carried: the photo stays a photo, also when written over itself.
+TEST_F(ImageWork, AFakeExifMarkerInACommentIsNotCarried) {
+    const std::vector<uint8_t> comment = {0xFF, 0xFE, 0x00, 0x0C, 0xFF, 0xE1, 0x00, 0x00, 'E', 'x', 'i', 'f', 0, 0};
+    const std::vector<uint8_t> photo =
+        testsupport::EncodeJpeg(picture_, {.quality = 95, .leading_segments = {comment}});
+    testsupport::WriteFile(Source(), photo);
+    fixture_.option.SaveExif = 1;
+    fixture_.option.OverWrite = 1;
+    Target(photo.size() / 2);
+    fixture_.RunFile(Source(), "");
+    EXPECT_EQ(Outcome().status, Status::Written);
+    const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(Source()));
+    EXPECT_EQ(decoded.width, 160u);
+    EXPECT_EQ(decoded.height, 120u);
+}
+
 TEST_F(ImageWork, TheLowestQualityResultCarriesNoExif) {
     fixture_.option.SaveExif = 1;
     fixture_.option.EnableLowestQuality = 1;
