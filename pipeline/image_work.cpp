@@ -28,6 +28,7 @@ using Status = ImageOutcome::Status;
 const std::string kUnreachable = "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
 const std::string kAtFloor = "目的サイズ以上ですが品質の下限値に達したため処理を中止します";
 constexpr const char* kWriteFailed = "Jpegファイルの作成に失敗しました\n";
+constexpr const char* kReadOnly = "書き込みが許可されていないため上書きできません\n";
 constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗しました\n";
 constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
 constexpr const char* kUnsupported = "対応していないフォーマットです\n";
@@ -95,6 +96,16 @@ private:
         Show(kWriteFailed + job_.destination, platform::kErrorStyle);
         End(Status::Failed);
     }
+    // Writes the output; false (after its message) when it could not be written.
+    bool Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream) {
+        switch (WriteJpegOutput(job_.destination, exif, stream)) {
+            case OutputWrite::Written: return true;
+            case OutputWrite::ReadOnly: Show(kReadOnly + job_.destination, platform::kErrorStyle); break;
+            case OutputWrite::Failed: Show(kWriteFailed + job_.destination, platform::kErrorStyle); break;
+        }
+        End(Status::Failed);
+        return false;
+    }
 
     // ---- Progress ----
     void ResetProgress(uint64_t stream_target, uint64_t exif_bytes) {
@@ -149,11 +160,11 @@ private:
                 Warn(kAtFloor + SizeReached("品質の下限値でのサイズ", result.stream.size()));
                 // Written at the lowest quality although it is too large, and without the Exif
                 // segment, which would only make it larger.
-                if (!WriteJpegOutput(job_.destination, {}, result.stream)) return FailWrite();
+                if (!Write({}, result.stream)) return;
                 outcome_.size = result.stream.size();
                 return End(Status::WrittenOverTarget);
             case engine::SearchStatus::Fits:
-                if (!WriteJpegOutput(job_.destination, exif, result.stream)) return FailWrite();
+                if (!Write(exif, result.stream)) return;
                 outcome_.size = result.stream.size() + exif.size();
                 return End(Status::Written);
         }

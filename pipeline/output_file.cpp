@@ -6,11 +6,14 @@
 
 namespace pipeline {
 
-bool WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
-                     std::span<const uint8_t> stream) {
-    if (stream.size() < 2) return false;
+OutputWrite WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
+                            std::span<const uint8_t> stream) {
+    if (stream.size() < 2) return OutputWrite::Failed;
     platform::ReplacementFile file(destination);
-    if (!file.Open()) return false;
+    if (!file.Open()) {
+        return file.Refused() == platform::ReplacementFile::Refusal::ReadOnlyDestination ? OutputWrite::ReadOnly
+                                                                                          : OutputWrite::Failed;
+    }
     std::FILE* out = file.Stream();
     if (exif_segment.empty()) {
         std::fwrite(stream.data(), 1, stream.size(), out);
@@ -20,7 +23,7 @@ bool WriteJpegOutput(const std::string& destination, std::span<const uint8_t> ex
         std::fwrite(exif_segment.data(), 1, exif_segment.size(), out);
         std::fwrite(stream.data() + 2, 1, stream.size() - 2, out);
     }
-    return file.Commit();
+    return file.Commit() ? OutputWrite::Written : OutputWrite::Failed;
 }
 
 }  // namespace pipeline

@@ -2,7 +2,8 @@
 // Writes one output in one pass: the start-of-image marker, the carried Exif segment (when there
 // is one), then everything the encoder wrote after its own start-of-image marker. The bytes go to
 // a temporary file that replaces the destination only once it is complete, so a failure leaves
-// the old file (often the user's original) as it was.
+// the old file (often the user's original) as it was. A file the user made read-only is never
+// replaced.
 
 #include <cstdint>
 #include <span>
@@ -10,8 +11,13 @@
 
 namespace pipeline {
 
-// False when the file could not be written whole (nothing has then changed at the destination).
-bool WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
-                     std::span<const uint8_t> stream);
+enum class OutputWrite {
+    Written,
+    ReadOnly,  // the destination exists and may not be written (it is left as it is)
+    Failed,    // the file could not be written whole (nothing has changed at the destination)
+};
+
+OutputWrite WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
+                            std::span<const uint8_t> stream);
 
 }  // namespace pipeline

@@ -1,7 +1,10 @@
 #pragma once
-// Writes a file so that it replaces its destination only once it is complete: the bytes go to a
-// temporary file in the destination's folder, which is renamed over the destination on Commit.
-// Destroyed without a successful Commit, it removes the temporary file and the old file stays.
+// Writes a file so that it replaces its destination only once it is complete: the bytes go to an
+// unnamed temporary file in the destination's folder (O_TMPFILE), which gets a short hidden name
+// and is renamed over the destination on Commit. A killed process therefore leaves nothing
+// behind; where the file system has no unnamed files, a short hidden named one is used instead.
+// Destroyed without a successful Commit, nothing has changed at the destination. A destination
+// that the user may not write to (no write permission, or no write bit at all) is not replaced.
 
 #include <cstdio>
 #include <string>
@@ -10,25 +13,36 @@ namespace platform {
 
 class ReplacementFile {
 public:
+    enum class Refusal { None, ReadOnlyDestination, CannotCreate };
+
     explicit ReplacementFile(std::string destination);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Creates the temporary file; false when it cannot be created (missing folder, no rights).
+    // Creates the temporary file; false when the destination may not be replaced or the file
+    // cannot be created (missing folder, no rights); Refused() says which.
     bool Open();
+    Refusal Refused() const { return refusal_; }
     // The open stream, or null before Open or after Commit.
     std::FILE* Stream() const { return stream_; }
-    // Flushes, closes and renames over the destination; false (and the temporary file removed)
-    // when any write, the close or the rename failed.
+    // Flushes and puts the file in the destination's place; false (and nothing left behind)
+    // when any write, the close, the naming or the rename failed.
     bool Commit();
 
 private:
     void Discard();
 
     std::string destination_;
-    std::string temporary_;
+    std::string folder_;
+    std::string named_;  // the temporary file's name once it has one
     std::FILE* stream_ = nullptr;
+    bool unnamed_ = false;
+    Refusal refusal_ = Refusal::None;
 };
+
+// True when an existing file at `path` may not be written: no permission, or no write bit at
+// all (as a file made read-only is, which even the superuser's write permission does not change).
+bool IsReadOnlyFile(const std::string& path);
 
 }  // namespace platform

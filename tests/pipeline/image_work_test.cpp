@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
 #include "pipeline/exif_segment.h"
@@ -236,6 +238,16 @@ TEST_F(ImageWork, AFakeExifMarkerInACommentIsNotCarried) {
     const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(Source()));
     EXPECT_EQ(decoded.width, 160u);
     EXPECT_EQ(decoded.height, 120u);
+}
+
+TEST_F(ImageWork, AReadOnlyOriginalIsNotWrittenOver) {
+    ASSERT_EQ(chmod(Source().c_str(), 0444), 0);
+    fixture_.option.OverWrite = 1;
+    Target(photo_.size() / 2);
+    fixture_.RunFile(Source(), "");
+    EXPECT_EQ(fixture_.recorder.Texts(), std::vector<std::string>{"書き込みが許可されていないため上書きできません\n" + Source()});
+    EXPECT_EQ(Outcome().status, Status::Failed);
+    EXPECT_EQ(testsupport::ReadFile(Source()), photo_);
 }
 
 TEST_F(ImageWork, TheLowestQualityResultCarriesNoExif) {

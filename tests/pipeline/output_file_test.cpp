@@ -15,13 +15,13 @@ TEST(OutputFile, TheExifSegmentGoesRightAfterTheStartOfImage) {
     TempDir dir;
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16));
     const Bytes segment = testsupport::ExifSegment(300);
-    ASSERT_TRUE(pipeline::WriteJpegOutput(dir / "out.jpg", segment, stream));
+    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(dir / "out.jpg", segment, stream));
     Bytes expected = {0xFF, 0xD8};
     expected.insert(expected.end(), segment.begin(), segment.end());
     expected.insert(expected.end(), stream.begin() + 2, stream.end());
     EXPECT_EQ(testsupport::ReadFile(dir / "out.jpg"), expected);
 
-    ASSERT_TRUE(pipeline::WriteJpegOutput(dir / "plain.jpg", {}, stream));
+    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(dir / "plain.jpg", {}, stream));
     EXPECT_EQ(testsupport::ReadFile(dir / "plain.jpg"), stream);
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), (std::vector<std::string>{"out.jpg", "plain.jpg"}));
 }
@@ -32,7 +32,7 @@ TEST(OutputFile, ReplacesAnExistingFileAndKeepsItsMode) {
     testsupport::WriteText(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
-    ASSERT_TRUE(pipeline::WriteJpegOutput(path, {}, stream));
+    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(path, {}, stream));
     EXPECT_EQ(testsupport::ReadFile(path), stream);
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -43,17 +43,27 @@ TEST(OutputFile, AFailedWriteLeavesWhatWasThereAndNoLitter) {
     TempDir dir;
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
     // A missing folder: nothing is created.
-    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "missing/out.jpg", {}, stream));
+    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "missing/out.jpg", {}, stream));
     // A folder in the way: the rename fails and the folder stays as it was.
     ASSERT_EQ(mkdir((dir / "taken.jpg").c_str(), 0755), 0);
     testsupport::WriteText(dir / "taken.jpg/inside", "kept");
-    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "taken.jpg", {}, stream));
+    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "taken.jpg", {}, stream));
     EXPECT_EQ(testsupport::ReadText(dir / "taken.jpg/inside"), "kept");
     // A stream too short to hold its start-of-image marker is not written over the user's file.
     testsupport::WriteText(dir / "photo.jpg", "the user's photograph");
-    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "photo.jpg", {}, Bytes{0xFF}));
+    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "photo.jpg", {}, Bytes{0xFF}));
     EXPECT_EQ(testsupport::ReadText(dir / "photo.jpg"), "the user's photograph");
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), (std::vector<std::string>{"photo.jpg", "taken.jpg"}));
+}
+
+TEST(OutputFile, AReadOnlyFileIsNeverReplaced) {
+    TempDir dir;
+    const std::string path = dir / "photo.jpg";
+    testsupport::WriteText(path, "the user's photograph");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
+    EXPECT_EQ(pipeline::WriteJpegOutput(path, {}, stream), pipeline::OutputWrite::ReadOnly);
+    EXPECT_EQ(testsupport::ReadText(path), "the user's photograph");
 }
 
 }  // namespace
