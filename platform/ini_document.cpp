@@ -6,6 +6,8 @@
 namespace platform {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8's
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string Trim(std::string_view text) {
@@ -44,7 +46,10 @@ IniDocument::Line IniDocument::Classify(std::string text) {
 
 IniDocument IniDocument::Parse(std::string_view text) {
     IniDocument document;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
+    if (text.substr(0, 3) == kByteOrderMark) {
+        text.remove_prefix(3);
+        document.byte_order_mark_ = true;
+    }
     const size_t first_break = text.find('\n');
     if (first_break != std::string_view::npos && first_break > 0 && text[first_break - 1] == '\r') {
         document.line_end_ = "\r\n";
@@ -54,7 +59,9 @@ IniDocument IniDocument::Parse(std::string_view text) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // All of them: a stray one kept in the line would be written back before the line end,
+        // read as part of it next time, and the file would change with every save.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         document.lines_.push_back(Classify(std::string(line)));
         start = end + 1;
     }
@@ -62,7 +69,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 std::string IniDocument::Serialize() const {
-    std::string text;
+    std::string text(byte_order_mark_ ? kByteOrderMark : "");
     for (const Line& line : lines_) {
         text += line.text;
         text += line_end_;

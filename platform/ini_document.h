@@ -3,7 +3,8 @@
 // "[section]" lines, "key=value" lines, comments starting with ';' or '#'. Sections and keys match
 // without regard to ASCII case; blanks around names and values do not count. Unknown lines,
 // comments and their order are kept, and the text is written back with the line ends it had
-// (LF or CR LF).
+// (LF or CR LF) and its UTF-8 byte-order mark, if it had one. Carriage returns at a line's end
+// belong to the line end.
 
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ private:
 
     std::vector<Line> lines_;
     std::string line_end_ = "\n";
+    bool byte_order_mark_ = false;  // written back as it was read
 };
 
 }  // namespace platform

@@ -38,4 +38,37 @@ TEST(IniDocument, SetReplacesInPlaceOrAddsAtTheEndOfItsSection) {
               "[Option]\r\nCompMode=3\r\n; keep me\r\nMaxSize=100\r\n\r\n[AdvOption]\r\nDCTMethod=1\r\n[New]\r\nKey=v\r\n");
 }
 
+// Written back, a document reads back as it was written, so that saving the settings again never
+// changes the file again: carriage returns before a line end belong to the line end however many
+// there are, and a byte-order mark stays.
+TEST(IniDocument, WhatIsWrittenBackReadsBackTheSame) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"stray carriage returns in a LF file", "q\nx\r\r\n", "q\nx\n"},
+        // The fuzzer's input, cut to the lines that mattered.
+        {"the fuzzer's settings file", "; comm5nt\n[ option ]\nNotSearchRe\r\nke\r\r\r\r\r\r\r\r\nNotSearchRe\r\r\r\r\r\ry=\n",
+         "; comm5nt\n[ option ]\nNotSearchRe\nke\nNotSearchRe\r\r\r\r\r\ry=\n"},
+        {"stray carriage returns in a CR LF file", "[Option]\r\nMaxSize=1\r\r\r\n", "[Option]\r\nMaxSize=1\r\n"},
+        {"a carriage return at the very end", "a\r", "a\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF[Option]\r\nMaxSize=1\r\n", "\xEF\xBB\xBF[Option]\r\nMaxSize=1\r\n"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n"},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string written = IniDocument::Parse(c.text).Serialize();
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(IniDocument::Parse(written).Serialize(), written);
+    }
+}
+
+TEST(IniDocument, AByteOrderMarkIsNoPartOfTheFirstSection) {
+    const IniDocument document = IniDocument::Parse("\xEF\xBB\xBF[Option]\nMaxSize=1\r\r\n");
+    EXPECT_EQ(Find(document, "Option", "MaxSize"), "1");
+}
+
 }  // namespace
