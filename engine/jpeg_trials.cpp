@@ -1,6 +1,7 @@
 #include "engine/jpeg_trials.h"
 
 #include "engine/jpeg/encoder.h"
+#include "engine/jpeg/trial_encoder.h"
 
 namespace engine {
 
@@ -12,6 +13,51 @@ TrialSize JpegTrials::Measure(int32_t quality) const {
 TrialStream JpegTrials::Encode(int32_t quality) const {
     EncodedStream encoded = EncodeJpeg(picture_, options_, quality);
     return TrialStream{encoded.ok, std::move(encoded.bytes), std::move(encoded.error)};
+}
+
+TrialResult JpegTrials::Try(int32_t quality, const TrialAsk& ask) const {
+    if (!ask.keep_stream) return QualityTrials::Try(quality, ask);
+    EncodedStream encoded = EncodeJpeg(picture_, options_, quality);
+    TrialResult result;
+    result.ok = encoded.ok;
+    result.size = encoded.bytes.size();
+    result.error = std::move(encoded.error);
+    if (encoded.ok && result.size < ask.limit) {
+        result.has_stream = true;
+        result.stream = std::move(encoded.bytes);
+    }
+    return result;
+}
+
+TrialSize TransformedTrials::Measure(int32_t quality) const {
+    TrialLength length = MeasureTrial(picture_, quality);
+    return TrialSize{length.Ok(), length.bytes, std::move(length.error)};
+}
+
+TrialStream TransformedTrials::Encode(int32_t quality) const {
+    TrialBytes bytes = EncodeTrial(picture_, quality);
+    const bool ok = bytes.Ok();
+    return TrialStream{ok, std::move(bytes.bytes), std::move(bytes.error)};
+}
+
+TrialResult TransformedTrials::Try(int32_t quality, const TrialAsk& ask) const {
+    TrialRequest request;
+    request.limit = ask.limit == kUnlimitedTrial ? kNoLimit : ask.limit;
+    request.keep_bytes = ask.keep_stream;
+    request.count_first = counting_ == TrialCounting::Always ? CountFirst::Always : CountFirst::WhenItPays;
+    request.stop = ask.stop;
+    TrialOutcome outcome = RunQualityTrial(picture_, quality, request);
+    TrialResult result;
+    result.abandoned = outcome.abandoned;
+    result.ok = !outcome.abandoned && outcome.length.Ok();
+    result.size = outcome.length.bytes;
+    result.at_least = outcome.length.at_least;
+    result.error = std::move(outcome.length.error);
+    if (result.ok && !result.at_least && ask.keep_stream && result.size < ask.limit) {
+        result.has_stream = true;
+        result.stream = std::move(outcome.stream);
+    }
+    return result;
 }
 
 }  // namespace engine

@@ -1,8 +1,12 @@
 #pragma once
-// The trials of the quality search on a real picture: each one a compression through libjpeg with
-// the run's options at one quality. Measuring keeps no bytes and shares nothing between calls.
+// The trials of the quality search on a real picture, with the run's options at one quality:
+//   JpegTrials        a whole compression through libjpeg per trial, from the picture's pixels;
+//   TransformedTrials from a picture transformed once (engine/jpeg/transformed_picture.h): each
+//                     trial only quantises and entropy-codes, byte for byte the same streams.
+// Both keep no bytes when measuring and share nothing between calls.
 
 #include "engine/encoder_options.h"
+#include "engine/jpeg/transformed_picture.h"
 #include "engine/prepared_picture.h"
 #include "engine/quality_search.h"
 
@@ -15,10 +19,31 @@ public:
 
     TrialSize Measure(int32_t quality) const override;
     TrialStream Encode(int32_t quality) const override;
+    // The whole stream when it is wanted, so that the trial that fits is not compressed again.
+    TrialResult Try(int32_t quality, const TrialAsk& ask) const override;
 
 private:
     const PreparedPicture& picture_;
     const EncoderOptions& options_;
+};
+
+// Whether to count a sequential trial's bits before coding it; see trial_encoder.h.
+enum class TrialCounting { WhenItPays, Always };
+
+class TransformedTrials : public QualityTrials {
+public:
+    // The picture must outlive the trials.
+    explicit TransformedTrials(const TransformedPicture& picture, TrialCounting counting = TrialCounting::WhenItPays)
+        : picture_(picture), counting_(counting) {}
+
+    TrialSize Measure(int32_t quality) const override;
+    TrialStream Encode(int32_t quality) const override;
+    // Stops at the limit, keeps the stream when asked, and is abandoned at a stop.
+    TrialResult Try(int32_t quality, const TrialAsk& ask) const override;
+
+private:
+    const TransformedPicture& picture_;
+    TrialCounting counting_;
 };
 
 }  // namespace engine

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <unistd.h>
 
+#include "platform/file_stream.h"
 #include "platform/ini_document.h"
 #include "platform/replacement_file.h"
 
@@ -35,16 +34,20 @@ int32_t ParseLeadingInt(std::string_view text) {
 }
 
 bool Profile::Read(platform::IniDocument& document) const {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        // A missing file reads as empty; one that exists but cannot be read must not be replaced.
+    const std::optional<std::vector<uint8_t>> content = platform::ReadWholeFile(path_);
+    if (!content) {
+        // A missing file reads as empty; one that exists but cannot be read (or is no regular
+        // file) must not be replaced.
         document = platform::IniDocument();
         return access(path_.c_str(), F_OK) != 0;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    document = platform::IniDocument::Parse(content.str());
+    document = platform::IniDocument::Parse(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()));
     return true;
+}
+
+bool Profile::Readable() const {
+    platform::IniDocument document;
+    return Read(document);
 }
 
 platform::IniDocument Profile::Read() const {

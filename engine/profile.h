@@ -16,6 +16,9 @@ class Profile {
 public:
     explicit Profile(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
+    // False when the file exists but cannot be read (or is no regular file): its keys then take
+    // their defaults, and it is never written over.
+    bool Readable() const;
 
     // Absent key or empty value: the default; otherwise the leading decimal number (blanks and a
     // sign allowed; no digits: 0).

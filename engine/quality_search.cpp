@@ -1,9 +1,76 @@
 #include "engine/quality_search.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace engine {
 namespace {
+
+// The places a trial has in the count-down; they decide how it is run and what is shown of it.
+enum class TrialKind { FullQuality, Lowest, Coarse, Floor, Fine };
+
+bool Published(TrialKind kind) { return kind == TrialKind::Lowest || kind == TrialKind::Floor || kind == TrialKind::Fine; }
+
+TrialAsk AskFor(TrialKind kind, const SearchPlan& plan, std::stop_token stop) {
+    TrialAsk ask;
+    ask.stop = std::move(stop);
+    // 100 scales the read-outs and 0 tells how close an unreachable target came: both whole.
+    if (kind == TrialKind::FullQuality || kind == TrialKind::Lowest) return ask;
+    ask.limit = plan.target_bytes;
+    ask.keep_stream = kind == TrialKind::Floor || kind == TrialKind::Fine;
+    return ask;
+}
+
+enum class Ending { Unreachable, Finish, Stopped, Halted };
+
+struct WalkEnd {
+    Ending ending;
+    SearchStatus status = SearchStatus::Failed;  // of a Finish
+    int32_t quality = 0;
+};
+
+// The count-down's decisions, once for the search and once for every look ahead. `trial(q, kind)`
+// runs or looks up a trial, updates `size` and returns false when the walk must end at once (an
+// abandoned trial, or a look ahead that has found what it looked for).
+template <typename TrialFn, typename StopFn>
+WalkEnd Walk(const SearchPlan& plan, const uint64_t& size, TrialFn&& trial, StopFn&& stopped) {
+    const auto fits = [&] { return size < plan.target_bytes; };
+    if (!trial(100, TrialKind::FullQuality)) return {Ending::Halted, {}, 100};
+    if (!trial(0, TrialKind::Lowest)) return {Ending::Halted, {}, 0};
+    if (!fits()) return {Ending::Unreachable, SearchStatus::Unreachable, 0};
+
+    int32_t start = 100;
+    if (plan.coarse_pass) {
+        // Quality 0 fitted above, and anything at or below 0 acts as 1, so this ends.
+        const int32_t step = std::max<int32_t>(plan.coarse_step, 1);
+        int32_t q = 100;
+        for (;; q -= step) {
+            if (!trial(q, TrialKind::Coarse)) return {Ending::Halted, {}, q};
+            if (fits()) break;
+        }
+        start = std::min<int32_t>(q + step, 100);
+    }
+
+    int32_t lowest = 0;
+    if (plan.floor_enabled) {
+        lowest = plan.floor_quality;
+        if (!trial(lowest, TrialKind::Floor)) return {Ending::Halted, {}, lowest};
+        if (!fits()) return {Ending::Finish, SearchStatus::OverTargetAtFloor, lowest};
+    }
+
+    int32_t q = plan.coarse_pass ? start : 100;
+    for (;; --q) {
+        if (!trial(q, TrialKind::Fine)) return {Ending::Halted, {}, q};
+        if (fits() || stopped() || q <= lowest) break;
+    }
+    if (stopped()) return {Ending::Stopped, SearchStatus::Stopped, q};
+    // The count-down can end on the floor without a fit when a quality above the floor is larger
+    // than the floor's own size (the size is nearly, not strictly, monotone in the quality).
+    return {Ending::Finish, fits() ? SearchStatus::Fits : SearchStatus::OverTargetAtFloor, q};
+}
 
 class CountDown {
 public:
@@ -14,72 +81,181 @@ public:
     SearchResult Run();
 
 private:
-    void Trial(int32_t quality, bool published, bool full_quality = false) {
-        TrialSize trial = trials_.Measure(quality);
-        if (trial.ok) size_ = trial.size;
-        if (listener_) listener_(TrialReport{quality, size_, full_quality, published, trial.error});
-    }
-    bool Fits() const { return size_ < plan_.target_bytes; }
+    enum class State { Waiting, Running, Done };
+    struct Slot {
+        TrialKind kind;
+        State state = State::Waiting;
+        TrialResult result;
+    };
 
-    SearchResult Finish(SearchStatus status, int32_t quality) {
-        SearchResult result;
-        result.quality = quality;
-        result.size = size_;
-        TrialStream stream = trials_.Encode(quality);
-        if (!stream.ok) {
-            result.status = SearchStatus::Failed;
-            result.error = std::move(stream.error);
-            return result;
-        }
-        result.status = status;
-        result.stream = std::move(stream.bytes);
-        return result;
-    }
+    // The count-down's own trial: taken from the board, run here when no helper has begun it.
+    bool Trial(int32_t quality, TrialKind kind);
+    SearchResult Finish(SearchStatus status, int32_t quality);
+
+    // Helpers: the next trial the count-down would ask for, assuming that every trial not yet
+    // done lets it go on (0 and the floor fit, the others do not). Called with the lock held.
+    Slot* NextAhead(int32_t* quality);
+    void Help();
+    void RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex>& lock);
 
     const QualityTrials& trials_;
     const SearchPlan& plan_;
     const TrialListener& listener_;
     std::stop_token stop_;
     uint64_t size_ = 0;
+
+    // Ends every trial at a stop, and the trials still running ahead when the search is over.
+    std::stop_source abandon_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<int32_t, Slot> board_;
+    bool over_ = false;
 };
 
-SearchResult CountDown::Run() {
-    Trial(100, false, true);
-
-    Trial(0, true);
-    if (!Fits()) return SearchResult{SearchStatus::Unreachable, 0, size_, {}, {}};
-
-    int32_t start = 100;
-    if (plan_.coarse_pass) {
-        // Quality 0 fitted above, and anything at or below 0 acts as 1, so this ends.
-        const int32_t step = std::max<int32_t>(plan_.coarse_step, 1);
-        int32_t q = 100;
-        for (;; q -= step) {
-            Trial(q, false);
-            if (Fits()) break;
+bool CountDown::Trial(int32_t quality, TrialKind kind) {
+    std::unique_lock lock(mutex_);
+    Slot& slot = board_.try_emplace(quality, Slot{kind}).first->second;
+    if (slot.state == State::Waiting) {
+        // Side by side, the helpers take it (it is the first trial their look ahead finds); once
+        // they have ended at a stop, or when there are none, it is run here.
+        if (plan_.parallel_trials <= 1 || abandon_.stop_requested()) {
+            RunSlot(quality, slot, lock);
+        } else {
+            changed_.notify_all();
         }
-        start = std::min<int32_t>(q + step, 100);
     }
+    changed_.wait(lock, [&] {
+        if (slot.state == State::Waiting && abandon_.stop_requested()) RunSlot(quality, slot, lock);
+        return slot.state == State::Done;
+    });
+    const TrialResult& result = slot.result;
+    if (result.abandoned) return false;
+    if (result.ok) size_ = result.size;
+    const TrialReport report{quality, size_, kind == TrialKind::FullQuality, Published(kind), result.error};
+    lock.unlock();
+    if (listener_) listener_(report);
+    return true;
+}
 
-    int32_t lowest = 0;
-    if (plan_.floor_enabled) {
-        lowest = plan_.floor_quality;
-        Trial(lowest, true);
-        if (!Fits()) return Finish(SearchStatus::OverTargetAtFloor, lowest);
-    }
+void CountDown::RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex>& lock) {
+    slot.state = State::Running;
+    const TrialAsk ask = AskFor(slot.kind, plan_, abandon_.get_token());
+    lock.unlock();
+    TrialResult result = trials_.Try(quality, ask);
+    lock.lock();
+    slot.result = std::move(result);
+    slot.state = State::Done;
+    changed_.notify_all();
+}
 
-    int32_t q = plan_.coarse_pass ? start : 100;
-    for (;; --q) {
-        Trial(q, true);
-        if (Fits() || stop_.stop_requested() || q <= lowest) break;
+CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
+    uint64_t size = 0;
+    Slot* next = nullptr;
+    Walk(
+        plan_, size,
+        [&](int32_t q, TrialKind kind) {
+            const auto at = board_.find(q);
+            if (at == board_.end() || at->second.state == State::Waiting) {
+                *quality = q;
+                next = at == board_.end() ? &board_.try_emplace(q, Slot{kind}).first->second : &at->second;
+                return false;
+            }
+            const Slot& slot = at->second;
+            if (slot.state == State::Done) {
+                if (slot.result.abandoned) return false;
+                if (slot.result.ok) size = slot.result.size;
+            } else {
+                const bool goes_on_by_fitting = kind == TrialKind::Lowest || kind == TrialKind::Floor;
+                size = goes_on_by_fitting ? 0 : plan_.target_bytes;
+            }
+            return true;
+        },
+        [] { return false; });
+    return next;
+}
+
+void CountDown::Help() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (over_ || abandon_.stop_requested()) return;
+        int32_t quality = 0;
+        if (Slot* slot = NextAhead(&quality)) {
+            RunSlot(quality, *slot, lock);
+        } else {
+            changed_.wait(lock);
+        }
     }
-    if (stop_.stop_requested()) return SearchResult{SearchStatus::Stopped, q, size_, {}, {}};
-    // The count-down can end on the floor without a fit when a quality above the floor is larger
-    // than the floor's own size (the size is nearly, not strictly, monotone in the quality).
-    return Finish(Fits() ? SearchStatus::Fits : SearchStatus::OverTargetAtFloor, q);
+}
+
+SearchResult CountDown::Finish(SearchStatus status, int32_t quality) {
+    SearchResult result;
+    result.quality = quality;
+    result.size = size_;
+    TrialResult* kept = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto at = board_.find(quality);
+        if (at != board_.end() && at->second.result.has_stream) kept = &at->second.result;
+    }
+    if (kept) {
+        result.status = status;
+        result.stream = std::move(kept->stream);
+        return result;
+    }
+    TrialStream stream = trials_.Encode(quality);
+    if (!stream.ok) {
+        result.status = SearchStatus::Failed;
+        result.error = std::move(stream.error);
+        return result;
+    }
+    result.status = status;
+    result.stream = std::move(stream.bytes);
+    return result;
+}
+
+SearchResult CountDown::Run() {
+    const std::stop_callback on_stop(stop_, [this] {
+        abandon_.request_stop();
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    });
+    std::vector<std::jthread> helpers;
+    if (plan_.parallel_trials > 1) {
+        for (int32_t i = 0; i < plan_.parallel_trials; ++i) helpers.emplace_back([this] { Help(); });
+    }
+    const auto end_helpers = [&] {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        abandon_.request_stop();
+        changed_.notify_all();
+        helpers.clear();  // joins
+    };
+
+    const WalkEnd end = Walk(
+        plan_, size_, [this](int32_t q, TrialKind kind) { return Trial(q, kind); },
+        [this] { return stop_.stop_requested(); });
+    end_helpers();
+    switch (end.ending) {
+        case Ending::Unreachable: return SearchResult{SearchStatus::Unreachable, 0, size_, {}, {}};
+        case Ending::Halted:
+        case Ending::Stopped: return SearchResult{SearchStatus::Stopped, end.quality, size_, {}, {}};
+        case Ending::Finish: break;
+    }
+    return Finish(end.status, end.quality);
 }
 
 }  // namespace
+
+TrialResult QualityTrials::Try(int32_t quality, const TrialAsk&) const {
+    TrialSize measured = Measure(quality);
+    TrialResult result;
+    result.ok = measured.ok;
+    result.size = measured.size;
+    result.error = std::move(measured.error);
+    return result;
+}
 
 SearchPlan SearchPlanFromSettings(const OptionSettings& option, uint64_t target_bytes) {
     SearchPlan plan;

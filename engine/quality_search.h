@@ -3,9 +3,15 @@
 // down: trials at 100 and 0, optionally coarse steps down from 100, optionally one at the lowest
 // allowed quality, then one quality at a time from where the coarse pass last missed. The trials
 // are a parameter, so that the real encoder and a test's size curve go through the same search.
+//
+// No quality is tried twice: a quality the count-down comes back to reuses its first trial. With
+// parallel_trials above 1 the count-down's next trials run side by side on threads of their own,
+// each assuming that the trials before it go on with the count-down; their results are taken in
+// count-down order, so result, reports and stream are those of the one-at-a-time search.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -20,6 +26,9 @@ struct SearchPlan {
     int32_t coarse_step = 25;   // held to at least 1, so the coarse pass always ends
     bool floor_enabled = false;
     int32_t floor_quality = 0;  // the lowest quality allowed when the floor is enabled
+    // Trials at once: above 1, each on a thread of its own while the caller's thread takes their
+    // results in order; otherwise one after the other on the caller's thread.
+    int32_t parallel_trials = 1;
 };
 
 // FindOptimizeQuality, FindOptimizeQualityInterval, EnableLowestQuality and LowestQuality.
@@ -37,21 +46,48 @@ struct TrialStream {
     std::string error;
 };
 
-// The trials of one picture. Measure shares no mutable state between calls, so several
-// qualities may be measured side by side.
+inline constexpr uint64_t kUnlimitedTrial = std::numeric_limits<uint64_t>::max();
+
+// How the search wants one trial run.
+struct TrialAsk {
+    // From this size on the stream does not fit: the trial may stop there and report at_least.
+    uint64_t limit = kUnlimitedTrial;
+    // The stream is wanted whole when it ends below the limit (it may become the result).
+    bool keep_stream = false;
+    // Asked to stop: the trial may end at once, abandoned.
+    std::stop_token stop;
+};
+
+struct TrialResult {
+    bool ok = false;
+    // Exact below the limit; with at_least the bytes counted when the trial stopped at the limit.
+    uint64_t size = 0;
+    bool at_least = false;
+    bool abandoned = false;  // ended by the stop: neither size nor error
+    bool has_stream = false;
+    std::vector<uint8_t> stream;
+    std::string error;
+};
+
+// The trials of one picture. Measure, Encode and Try share no mutable state between calls, so
+// several qualities may be tried side by side.
 class QualityTrials {
 public:
     virtual ~QualityTrials() = default;
     virtual TrialSize Measure(int32_t quality) const = 0;
     // The stream that Measure measures, whole: what is written.
     virtual TrialStream Encode(int32_t quality) const = 0;
+    // A trial as the search runs it. By default the exact size from Measure and no stream, which
+    // Encode then makes for the result.
+    virtual TrialResult Try(int32_t quality, const TrialAsk& ask) const;
 };
 
-// Told of every trial as it ends, in the order of the count-down.
+// Told of every trial as it ends, in the order of the count-down, on the caller's thread.
 struct TrialReport {
     int32_t quality = 0;
     // The size the search goes on with: this trial's, or the previous one's when this trial
-    // failed (0 before the first).
+    // failed (0 before the first). A trial that stopped at the target shows the bytes it had
+    // counted by then.
     uint64_t size = 0;
     bool full_quality = false;  // the first trial, at 100: the size that the read-outs scale by
     bool published = false;     // the read-outs show it (every trial but the first and the coarse pass)
@@ -79,7 +115,11 @@ using TrialListener = std::function<void(const TrialReport&)>;
 
 // A size equal to the target does not fit. A failed trial keeps the previous size, so a picture
 // that libjpeg refuses at every quality goes on to the final stream, whose failure is the result.
-// A stop is honoured after each trial of the one-by-one count-down, and before the final stream.
+// A stop is honoured after each trial of the one-by-one count-down, and before the final stream;
+// it also abandons the trials in progress (those that look at TrialAsk::stop), which ends the
+// search at once, and no trial is started ahead any more. The trials at 100 and 0 are measured
+// whole (the read-outs and the unreachable message show their sizes); the others stop at the
+// target, and those that may become the result keep their stream.
 SearchResult SearchQuality(const QualityTrials& trials, const SearchPlan& plan, const TrialListener& listener,
                            std::stop_token stop = {});
 

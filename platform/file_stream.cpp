@@ -1,15 +1,26 @@
 #include "platform/file_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <new>
 
 namespace platform {
 
 FileStream OpenForReading(const std::string& path) {
-    FileStream file(std::fopen(path.c_str(), "rb"));
+    // Non-blocking, so that a FIFO's opening returns at once and fstat can refuse it.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    if (file && (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) file.reset();
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    // A regular file never blocks; reading it in blocking mode is what stdio expects.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FileStream file(fdopen(fd, "rb"));
+    if (!file) close(fd);
     return file;
 }
 
@@ -29,6 +40,11 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     }
     if (std::ferror(file.get())) return std::nullopt;
     return bytes;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
-// Files opened for reading as the program expects: a folder is not a file. (Linux lets fopen
-// open a folder and fails only at the first read.)
+// Files opened for reading as the program expects: only regular files. A folder, a FIFO or a
+// device named like a picture is not a file to read: opening a FIFO would wait for a writer that
+// never comes, and a device may never end. The check is made on the opened file itself, and the
+// opening never waits.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +18,13 @@ struct FileCloser {
 };
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
-// The file opened with mode "rb", or null when it cannot be opened or is a folder.
+// The file opened for reading in binary, or null when it cannot be opened or is no regular file.
 FileStream OpenForReading(const std::string& path);
 
-// The whole file, or none when it cannot be opened or read, or is a folder.
+// The whole file, or none when it cannot be opened or read, or is no regular file.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+
+// Whether the path names a regular file (links followed).
+bool IsRegularFile(const std::string& path);
 
 }  // namespace platform

@@ -1,9 +1,8 @@
 #include "platform/registry.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/file_stream.h"
 #include "platform/ini_document.h"
 
 namespace platform {
@@ -25,12 +24,11 @@ std::string UserRegistryFile() {
 std::optional<std::string> ReadUserRegistryValue(const std::string& key_path, const std::string& value_name) {
     const std::string file_name = UserRegistryFile();
     if (file_name.empty()) return std::nullopt;
-    std::ifstream file(file_name, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
+    const std::optional<std::vector<uint8_t>> content = ReadWholeFile(file_name);
+    if (!content) return std::nullopt;
     std::string value;
-    if (!IniDocument::Parse(content.str()).Find(key_path, value_name, value)) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
+    if (!IniDocument::Parse(text).Find(key_path, value_name, value)) return std::nullopt;
     return value;
 }
 

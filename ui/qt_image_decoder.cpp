@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_stream.h"
 #include "ui/qt_platform.h"
 
 namespace ui {
@@ -59,6 +60,8 @@ platform::Bitmap ToBitmap(const QImage& image, int bits_per_pixel) {
 }
 
 std::optional<platform::Bitmap> QtImageFileDecoder::Decode(const std::string& path) {
+    // Qt would wait forever on a FIFO named like a picture.
+    if (!platform::IsRegularFile(path)) return std::nullopt;
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     QImageReader reader(ToQtPath(path));
     // Upright, as the output will be when its Exif segment is not kept, and the content decides

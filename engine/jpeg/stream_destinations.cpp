@@ -33,16 +33,37 @@ void InitCounting(j_compress_ptr cinfo) {
     OfferCountingBuffer(Counting(cinfo));
 }
 
+// Kept apart so that no exception and no object with a destructor is near the error jump.
+bool KeepBytes(std::vector<uint8_t>* kept, const JOCTET* bytes, size_t count) noexcept {
+    try {
+        kept->insert(kept->end(), bytes, bytes + count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
 boolean EmptyCounting(j_compress_ptr cinfo) {
     // libjpeg calls this when all the room offered is used, without updating next_output_byte.
     CountingDestination* destination = Counting(cinfo);
     destination->flushed += destination->offered;
     if (destination->armed && destination->flushed >= destination->limit) JumpAtLimit(cinfo);
+    if (destination->kept && !KeepBytes(destination->kept, destination->buffer, destination->offered)) {
+        RaiseJpegError(reinterpret_cast<j_common_ptr>(cinfo), JERR_OUT_OF_MEMORY);
+    }
     OfferCountingBuffer(destination);
     return TRUE;
 }
 
-void TermCounting(j_compress_ptr) {}
+void TermCounting(j_compress_ptr cinfo) {
+    CountingDestination* destination = Counting(cinfo);
+    const size_t used = static_cast<size_t>(destination->manager.next_output_byte - destination->buffer);
+    if (destination->kept && !KeepBytes(destination->kept, destination->buffer, used)) {
+        RaiseJpegError(reinterpret_cast<j_common_ptr>(cinfo), JERR_OUT_OF_MEMORY);
+    }
+}
 
 void InitVector(j_compress_ptr cinfo) {
     VectorDestination* destination = Vector(cinfo);
@@ -78,7 +99,9 @@ void TermVector(j_compress_ptr cinfo) {
 
 }  // namespace
 
-void UseCountingDestination(j_compress_ptr cinfo, CountingDestination* destination, uint64_t limit) {
+void UseCountingDestination(j_compress_ptr cinfo, CountingDestination* destination, uint64_t limit,
+                            std::vector<uint8_t>* kept) {
+    destination->kept = kept;
     destination->manager.init_destination = InitCounting;
     destination->manager.empty_output_buffer = EmptyCounting;
     destination->manager.term_destination = TermCounting;

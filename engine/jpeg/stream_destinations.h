@@ -21,12 +21,16 @@ struct CountingDestination {
     bool armed;        // whether the limit is watched yet
     uint64_t flushed;  // bytes that went through the buffer before its current round
     size_t offered;    // the part of the buffer handed out in this round
+    std::vector<uint8_t>* kept;  // where the bytes are copied to, or null when only counted
     JOCTET buffer[4096];
 };
 
 // Counts the stream. Once armed, it jumps to the recovery point with kLimitReached as soon as
 // `limit` bytes have been written, so the stream is then known to be at least `limit` long.
-void UseCountingDestination(j_compress_ptr cinfo, CountingDestination* destination, uint64_t limit);
+// With `kept`, the bytes are also appended there (running out of memory raises libjpeg's
+// out-of-memory error); a stream that reaches the limit leaves them incomplete.
+void UseCountingDestination(j_compress_ptr cinfo, CountingDestination* destination, uint64_t limit,
+                            std::vector<uint8_t>* kept = nullptr);
 // Starts watching the limit (jumping at once if it is already reached). Call between libjpeg's
 // writes, e.g. from the coefficient controller: the coders pick up the room left at each MCU.
 void ArmCountingLimit(j_compress_ptr cinfo, CountingDestination* destination);

@@ -148,7 +148,8 @@ bool PictureTransform::Fail(std::string message) {
     return false;
 }
 
-bool PictureTransform::Begin(uint32_t width, uint32_t height, int components, const EncoderOptions& options) {
+bool PictureTransform::Begin(uint32_t width, uint32_t height, int components, const EncoderOptions& options,
+                             const PictureMarkers& markers) {
     run_.reset();
     error_.clear();
     if (width == 0 || height == 0) return Fail("the picture is empty");
@@ -168,6 +169,7 @@ bool PictureTransform::Begin(uint32_t width, uint32_t height, int components, co
         geometry.max_v_samp = run.cinfo.max_v_samp_factor;
         geometry.imcu_rows = run.cinfo.total_iMCU_rows;
         run.picture.options_ = options;
+        run.picture.markers_ = markers;
         run.picture.dct_method_ = run.cinfo.dct_method;
         run.picture.rounding_ = LibraryDctReproduction().float_rounding;
         run.capture.method = run.cinfo.dct_method;

@@ -26,6 +26,7 @@
 
 #include "engine/encoder_options.h"
 #include "engine/jpeg/block_quantizer.h"
+#include "engine/picture_markers.h"
 
 namespace engine {
 
@@ -56,6 +57,8 @@ class TransformedPicture {
 public:
     const PictureGeometry& Geometry() const { return geometry_; }
     const EncoderOptions& Options() const { return options_; }
+    // The density and colour profile every trial writes, as a full compression of the picture does.
+    const PictureMarkers& Markers() const { return markers_; }
     // The method the DCT results come from (the library default resolved).
     J_DCT_METHOD DctMethod() const { return dct_method_; }
     FloatRounding Rounding() const { return rounding_; }
@@ -70,6 +73,7 @@ private:
     friend class PictureTransform;
     PictureGeometry geometry_;
     EncoderOptions options_;
+    PictureMarkers markers_;
     J_DCT_METHOD dct_method_ = JDCT_ISLOW;
     FloatRounding rounding_ = FloatRounding::NearestEven;
     std::array<std::vector<int16_t>, 3> integer_;
@@ -85,7 +89,8 @@ public:
 
     // `components` is 3 (RGB bytes) or 1 (grey bytes). Fails with libjpeg's own message for
     // options it refuses (sampling factors), as the full compression would.
-    bool Begin(uint32_t width, uint32_t height, int components, const EncoderOptions& options);
+    bool Begin(uint32_t width, uint32_t height, int components, const EncoderOptions& options,
+               const PictureMarkers& markers = {});
     // `count` rows of width * components bytes each, packed, continuing from the last call.
     bool WriteRows(const uint8_t* rows, uint32_t count);
     // After the last row; the transform can then Begin again.

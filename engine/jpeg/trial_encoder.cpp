@@ -1,6 +1,7 @@
 #include "engine/jpeg/trial_encoder.h"
 
 #include <csetjmp>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -24,6 +25,7 @@ namespace {
 // Setjmp values besides libjpeg's errors (1) and a reached limit (kLimitReached).
 constexpr int kBoundReached = 3;
 constexpr int kDivisorWraps = 4;
+constexpr int kAbandoned = kFirstFreeJump;
 
 // The trial's coefficient controller, in place of the one jpeg_write_coefficients installs:
 // it hands libjpeg's entropy coder the quantised blocks row of MCUs by row of MCUs. Plain data.
@@ -40,7 +42,12 @@ struct TrialCoefficients {
     bool check_bound;
     int64_t coded_bits;
     uint64_t bound;
+    const std::stop_token* stop;  // abandons the trial between rows of MCUs
 };
+
+[[noreturn]] void Abandon(j_compress_ptr cinfo) {
+    std::longjmp(reinterpret_cast<CollectedError*>(cinfo->err)->recovery, kAbandoned);
+}
 
 TrialCoefficients* Coefficients(j_compress_ptr cinfo) { return reinterpret_cast<TrialCoefficients*>(cinfo->coef); }
 
@@ -59,6 +66,7 @@ void StartCoefficientPass(j_compress_ptr cinfo, J_BUF_MODE mode) {
 
 boolean CodeRowOfMcus(j_compress_ptr cinfo, JSAMPIMAGE) {
     TrialCoefficients* coefficients = Coefficients(cinfo);
+    if (coefficients->stop->stop_requested()) Abandon(cinfo);
     if (coefficients->check_bound) {
         coefficients->check_bound = false;
         // Headers so far, whole bytes of codes (the last one padded), and the end marker.
@@ -87,7 +95,6 @@ struct Trial {
     CollectedError error{};
     bool created = false;
     CountingDestination counting{};
-    VectorDestination vector{};
     BlockQuantizer quantizers[NUM_QUANT_TBLS];
     std::vector<JCOEF> row_blocks[3];
     std::vector<JCOEF> padding = std::vector<JCOEF>(C_MAX_BLOCKS_IN_MCU * DCTSIZE2, 0);
@@ -95,8 +102,10 @@ struct Trial {
     TrialCoefficients coefficients{};
     jvirt_barray_ptr unused_arrays[MAX_COMPONENTS] = {};
     SymbolCounts counts;
+    std::stop_token stop;
+    std::vector<uint8_t> kept;
 
-    explicit Trial(const TransformedPicture& picture) {
+    Trial(const TransformedPicture& picture, std::stop_token stop_token) : stop(std::move(stop_token)) {
         const PictureGeometry& geometry = picture.Geometry();
         rows.picture = &picture;
         // A progressive stream codes every block in several scans, each twice (statistics,
@@ -111,6 +120,7 @@ struct Trial {
         }
         coefficients.rows = &rows;
         coefficients.padding = reinterpret_cast<JBLOCK*>(padding.data());
+        coefficients.stop = &stop;
     }
     ~Trial() {
         if (created) jpeg_destroy_compress(&cinfo);
@@ -119,7 +129,6 @@ struct Trial {
 
 struct TrialJob {
     int quality;
-    bool keep_bytes;
     uint64_t limit;
     bool always_count;
 };
@@ -135,6 +144,7 @@ bool CountSequentialSymbols(Trial* trial) {
     SymbolCounts* counts = &trial->counts;
     const jpeg_component_info* info = trial->cinfo.comp_info;
     for (uint32_t row = 0; row < geometry.imcu_rows && counts->representable; ++row) {
+        if (trial->stop.stop_requested()) Abandon(&trial->cinfo);
         VisitMcus(scan, &trial->rows, row, trial->coefficients.padding, [&](JBLOCKROW* mcu) {
             for (int b = 0; b < scan.blocks_in_mcu; ++b) {
                 const int c = scan.component[scan.membership[b]];
@@ -192,16 +202,18 @@ int RunTrial(Trial* trial, const TrialJob* job) {
         case 0: break;
         case kLimitReached: return kLimitReached;
         case kBoundReached: return kBoundReached;
+        case kAbandoned: return kAbandoned;
         default: return 1;
     }
 
     jpeg_create_compress(cinfo);
     trial->created = true;
-    cinfo->dest = job->keep_bytes ? &trial->vector.manager : &trial->counting.manager;
+    cinfo->dest = &trial->counting.manager;
     const TransformedPicture& picture = *trial->rows.picture;
     const PictureGeometry& geometry = picture.Geometry();
     SetInputFormat(cinfo, geometry.width, geometry.height, geometry.components);
     ApplyEncoderOptions(cinfo, picture.Options(), job->quality);
+    ApplyPictureDensity(cinfo, picture.Markers());
 
     for (int c = 0; c < cinfo->num_components; ++c) {
         const int number = cinfo->comp_info[c].quant_tbl_no;
@@ -223,16 +235,18 @@ int RunTrial(Trial* trial, const TrialJob* job) {
         const int64_t bits = SequentialCodedBits(trial, optimize);
         if (bits >= 0) {
             if (optimize) cinfo->optimize_coding = FALSE;  // the tables are already built
-            trial->coefficients.check_bound = !job->keep_bytes && job->limit != kNoLimit;
+            trial->coefficients.check_bound = job->limit != kNoLimit;
             trial->coefficients.coded_bits = bits;
         }
     }
-    if (!job->keep_bytes) trial->coefficients.counting = &trial->counting;
+    trial->coefficients.counting = &trial->counting;
 
     jpeg_write_coefficients(cinfo, trial->unused_arrays);
     trial->coefficients.pub.start_pass = StartCoefficientPass;
     trial->coefficients.pub.compress_data = CodeRowOfMcus;
     cinfo->coef = &trial->coefficients.pub;
+    // As a full compression writes it: after the JFIF segment, before the frame.
+    WritePictureProfile(cinfo, picture.Markers());
     jpeg_finish_compress(cinfo);
     return 0;
 }
@@ -251,51 +265,58 @@ size_t ExpectedStreamBytes(const TransformedPicture& picture) {
 
 }  // namespace
 
-TrialStream EncodeTrial(const TransformedPicture& picture, int quality) {
-    TrialStream result;
+TrialOutcome RunQualityTrial(const TransformedPicture& picture, int quality, const TrialRequest& request) {
+    TrialOutcome result;
+    TrialLength& length = result.length;
+    if (request.limit == 0) {
+        length.at_least = true;
+        return result;
+    }
+    if (request.stop.stop_requested()) {
+        result.abandoned = true;
+        return result;
+    }
     try {
-        Trial trial(picture);
-        UseVectorDestination(&trial.cinfo, &trial.vector, ExpectedStreamBytes(picture));
-        const TrialJob job{quality, true, kNoLimit, false};
+        Trial trial(picture, request.stop);
+        if (request.keep_bytes) trial.kept.reserve(std::min<uint64_t>(request.limit, ExpectedStreamBytes(picture)));
+        UseCountingDestination(&trial.cinfo, &trial.counting, request.limit, request.keep_bytes ? &trial.kept : nullptr);
+        const TrialJob job{quality, request.limit, request.count_first == CountFirst::Always};
         switch (RunTrial(&trial, &job)) {
-            case 0: result.bytes = std::move(trial.vector.bytes); break;
-            case kDivisorWraps: result.error = DivisorMessage(picture); break;
-            default: result.error = trial.error.message; break;
+            case 0:
+                length.bytes = CountedBytes(trial.counting);
+                if (request.keep_bytes && length.bytes < request.limit) result.stream = std::move(trial.kept);
+                break;
+            case kLimitReached:
+                length.bytes = request.limit;
+                length.at_least = true;
+                break;
+            case kBoundReached:
+                length.bytes = trial.coefficients.bound;
+                length.at_least = true;
+                length.by_bound = true;
+                break;
+            case kAbandoned: result.abandoned = true; break;
+            case kDivisorWraps: length.error = DivisorMessage(picture); break;
+            default: length.error = trial.error.message; break;
         }
     } catch (const std::bad_alloc&) {
-        result.error = "not enough memory for a trial";
+        length.error = "not enough memory for a trial";
     }
     return result;
 }
 
-TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit, CountFirst count_first) {
-    TrialSize result;
-    if (limit == 0) {
-        result.at_least = true;
-        return result;
-    }
-    try {
-        Trial trial(picture);
-        UseCountingDestination(&trial.cinfo, &trial.counting, limit);
-        const TrialJob job{quality, false, limit, count_first == CountFirst::Always};
-        switch (RunTrial(&trial, &job)) {
-            case 0: result.bytes = CountedBytes(trial.counting); break;
-            case kLimitReached:
-                result.bytes = limit;
-                result.at_least = true;
-                break;
-            case kBoundReached:
-                result.bytes = trial.coefficients.bound;
-                result.at_least = true;
-                result.by_bound = true;
-                break;
-            case kDivisorWraps: result.error = DivisorMessage(picture); break;
-            default: result.error = trial.error.message; break;
-        }
-    } catch (const std::bad_alloc&) {
-        result.error = "not enough memory for a trial";
-    }
-    return result;
+TrialBytes EncodeTrial(const TransformedPicture& picture, int quality) {
+    TrialRequest request;
+    request.keep_bytes = true;
+    TrialOutcome outcome = RunQualityTrial(picture, quality, request);
+    return TrialBytes{std::move(outcome.stream), std::move(outcome.length.error)};
+}
+
+TrialLength MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit, CountFirst count_first) {
+    TrialRequest request;
+    request.limit = limit;
+    request.count_first = count_first;
+    return std::move(RunQualityTrial(picture, quality, request).length);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,13 @@ namespace engine {
 
 inline constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
-struct TrialStream {
+struct TrialBytes {
     std::vector<uint8_t> bytes;
     std::string error;  // libjpeg's message (or ours) when the trial failed; bytes are then empty
     bool Ok() const { return error.empty(); }
 };
 
-struct TrialSize {
+struct TrialLength {
     // The exact stream length, or with at_least a length the stream is known to reach (the
     // limit, or the lower bound that reached it).
     uint64_t bytes = 0;
@@ -42,14 +43,32 @@ enum class CountFirst {
 };
 
 // The whole stream of a trial.
-TrialStream EncodeTrial(const TransformedPicture& picture, int quality);
+TrialBytes EncodeTrial(const TransformedPicture& picture, int quality);
 
 // The stream's length without keeping its bytes. Below `limit` the length is exact; from
 // `limit` on the trial stops and reports at_least (so "fits" means bytes < limit). When a
 // sequential stream's bits are counted first (see CountFirst) and a limit is given, header,
 // Huffman codes and end marker make a lower bound of the length (only the zero bytes stuffed
 // after 0xFF are missing), and a bound that reaches the limit ends the trial before any coding.
-TrialSize MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit = kNoLimit,
-                       CountFirst count_first = CountFirst::WhenItPays);
+TrialLength MeasureTrial(const TransformedPicture& picture, int quality, uint64_t limit = kNoLimit,
+                         CountFirst count_first = CountFirst::WhenItPays);
+
+// A trial as a quality search runs it: measured up to `limit` as MeasureTrial measures, and
+// with keep_bytes the stream itself whenever it ends below the limit, so that the trial that
+// fits needs no second compression. A stop abandons the trial between rows of MCUs.
+struct TrialRequest {
+    uint64_t limit = kNoLimit;
+    bool keep_bytes = false;
+    CountFirst count_first = CountFirst::WhenItPays;
+    std::stop_token stop;
+};
+
+struct TrialOutcome {
+    TrialLength length;
+    bool abandoned = false;        // stopped before it ended; nothing else is known
+    std::vector<uint8_t> stream;   // with keep_bytes and a length below the limit
+};
+
+TrialOutcome RunQualityTrial(const TransformedPicture& picture, int quality, const TrialRequest& request);
 
 }  // namespace engine

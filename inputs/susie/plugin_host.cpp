@@ -10,6 +10,7 @@
 
 #include "platform/directory.h"
 #include "platform/dynamic_library.h"
+#include "platform/file_stream.h"
 #include "platform/heap_block.h"
 #include "platform/registry.h"
 #include "inputs/susie/dib_conversion.h"
@@ -60,15 +61,14 @@ bool NameForPlugin(const std::string& path, NameBuffer& buffer) {
 // opened at all).
 void ReadHead(const std::string& path, std::array<uint8_t, SPI_HEAD_BYTES>& head) {
     head.fill(0);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const platform::FileStream file = platform::OpenForReading(path);
     if (!file) return;
     size_t filled = 0;
     while (filled < head.size()) {
-        const size_t got = std::fread(head.data() + filled, 1, head.size() - filled, file);
+        const size_t got = std::fread(head.data() + filled, 1, head.size() - filled, file.get());
         if (got == 0) break;
         filled += got;
     }
-    std::fclose(file);
 }
 
 std::string CurrentDirectory() {
@@ -162,6 +162,8 @@ void SusiePluginHost::LoadOne(const std::string& path, const std::string& name, 
 }
 
 bool SusiePluginHost::AnyPluginSupports(const std::string& path) const {
+    // A plug-in opens the file itself: a FIFO or a device would hold it forever.
+    if (!platform::IsRegularFile(path)) return false;
     bool supported = false;
     for (const auto& plugin : plugins_) {
         NameBuffer name;
@@ -175,6 +177,7 @@ bool SusiePluginHost::AnyPluginSupports(const std::string& path) const {
 }
 
 std::optional<platform::Bitmap> SusiePluginHost::DecodeWithPlugins(const std::string& path) const {
+    if (!platform::IsRegularFile(path)) return std::nullopt;
     // IsSupported is not asked: a plug-in may read files it does not claim, and the first one
     // whose GetPicture succeeds wins.
     for (const auto& plugin : plugins_) {

@@ -1,6 +1,7 @@
 #include "engine/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -232,6 +233,22 @@ TEST(SettingsFile, GarbageInEveryKeyReadsAsNumbersOrZero) {
     EXPECT_EQ(loaded.adv.SimdEnabled.MMX, 0);
     EXPECT_EQ(engine::ParseLeadingInt("99999999999999"), INT32_MAX);
     EXPECT_EQ(engine::ParseLeadingInt("-99999999999999"), INT32_MIN);
+}
+
+// A settings file that is a FIFO (or cannot be read at all) gives the defaults at once and is
+// never written over.
+TEST(SettingsFile, AFifoInPlaceOfTheFileGivesTheDefaults) {
+    TempDir dir;
+    const std::string path = dir / "Tessavo.ini";
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    engine::Profile profile(path);
+    EXPECT_FALSE(profile.Readable());
+    const Loaded loaded = LoadFrom(path);
+    testsupport::ExpectSameRecords(loaded.option, engine::DefaultOptionSettings());
+    engine::SaveSettings(profile, loaded.option, loaded.adv);
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // A quality is 0 to 100 whatever the file says, and a pixel limit a positive count.

@@ -180,10 +180,10 @@ TEST(TransformedPicture, TrialsAreTheBytesOfAFullCompression) {
                 SCOPED_TRACE(setting.name + ", " + input.name + ", quality " + std::to_string(quality));
                 const testsupport::FullStream full = Full(input, options, quality);
                 ASSERT_EQ(full.error, "");
-                const engine::TrialStream trial = engine::EncodeTrial(*picture, quality);
+                const engine::TrialBytes trial = engine::EncodeTrial(*picture, quality);
                 ASSERT_EQ(trial.error, "");
                 ASSERT_EQ(trial.bytes, full.bytes);
-                const engine::TrialSize size = engine::MeasureTrial(*picture, quality);
+                const engine::TrialLength size = engine::MeasureTrial(*picture, quality);
                 EXPECT_EQ(size.error, "");
                 EXPECT_FALSE(size.at_least);
                 EXPECT_EQ(size.bytes, full.bytes.size());
@@ -285,7 +285,7 @@ TEST(TrialEncoder, MeasuresExactlyBelowTheLimitAndAtLeastFromIt) {
                 SCOPED_TRACE(limit.name + (progressive ? ", progressive" : ", sequential") + ", quality " +
                              std::to_string(quality));
                 const uint64_t bytes = limit.of_size(size);
-                const engine::TrialSize measured = engine::MeasureTrial(*picture, quality, bytes);
+                const engine::TrialLength measured = engine::MeasureTrial(*picture, quality, bytes);
                 EXPECT_EQ(measured.at_least, limit.at_least);
                 if (limit.at_least) {
                     EXPECT_GE(measured.bytes, bytes);
@@ -335,14 +335,14 @@ TEST(TrialEncoder, SequentialBoundIsTheStreamLessItsStuffing) {
                 const auto measure = [&](uint64_t limit) {
                     return engine::MeasureTrial(*picture, quality, limit, engine::CountFirst::Always);
                 };
-                const engine::TrialSize bound = measure(1);
+                const engine::TrialLength bound = measure(1);
                 ASSERT_TRUE(bound.by_bound);
                 EXPECT_EQ(bound.bytes + testsupport::StuffedBytes(stream), stream.size());
 
-                const engine::TrialSize at_bound = measure(bound.bytes);
+                const engine::TrialLength at_bound = measure(bound.bytes);
                 EXPECT_TRUE(at_bound.by_bound);
                 EXPECT_EQ(at_bound.bytes, bound.bytes);
-                const engine::TrialSize past_bound = measure(bound.bytes + 1);
+                const engine::TrialLength past_bound = measure(bound.bytes + 1);
                 EXPECT_FALSE(past_bound.by_bound);
                 EXPECT_EQ(past_bound.at_least, stream.size() > bound.bytes);
 
@@ -366,7 +366,7 @@ TEST(TrialEncoder, TrialsOfOnePictureRunTogether) {
         for (int quality : qualities) expected.push_back(Full(input, options, quality).bytes);
 
         std::vector<std::vector<uint8_t>> streams(qualities.size());
-        std::vector<engine::TrialSize> sizes(qualities.size());
+        std::vector<engine::TrialLength> sizes(qualities.size());
         std::vector<std::thread> threads;
         for (size_t i = 0; i < qualities.size(); ++i) {
             threads.emplace_back([&, i] {
@@ -405,7 +405,7 @@ TEST(TrialEncoder, StepsLibjpegCannotDivideByAreHeldToTheLargestItCan) {
         options.luminance_table = Steps({c.step, 16});
         const auto picture = Transform(input, options, 16);
         ASSERT_TRUE(picture);
-        const engine::TrialStream stream = engine::EncodeTrial(*picture, 75);
+        const engine::TrialBytes stream = engine::EncodeTrial(*picture, 75);
         ASSERT_EQ(stream.error, "") << c.step;
         EXPECT_EQ(testsupport::DecodeJpeg(stream.bytes).luma_table.at(0), c.stored) << c.step;
         EXPECT_EQ(engine::MeasureTrial(*picture, 75).bytes, stream.bytes.size()) << c.step;

@@ -240,6 +240,19 @@ TEST_F(ImageWork, AFakeExifMarkerInACommentIsNotCarried) {
     EXPECT_EQ(decoded.height, 120u);
 }
 
+// A FIFO or a device named like a photo is not read (reading would wait for a writer forever).
+TEST_F(ImageWork, AFifoNamedLikeAPhotoIsRefusedAtOnce) {
+    const std::string fifo = dir_ / "pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    Target(1000);
+    fixture_.RunFile(fifo, Output());
+    EXPECT_EQ(fixture_.recorder.Texts(), std::vector<std::string>{"Jpegファイルの読み込みに失敗しました\n" + fifo});
+    EXPECT_EQ(Outcome().status, Status::Failed);
+    fixture_.recorder.Clear();
+    fixture_.RunFile("/dev/zero", Output());
+    EXPECT_EQ(fixture_.recorder.Texts(), std::vector<std::string>{"Jpegファイルの読み込みに失敗しました\n/dev/zero"});
+}
+
 TEST_F(ImageWork, AReadOnlyOriginalIsNotWrittenOver) {
     ASSERT_EQ(chmod(Source().c_str(), 0444), 0);
     fixture_.option.OverWrite = 1;
