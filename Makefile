@@ -1,11 +1,14 @@
-# Tessavo: make run | make test | make bench | make test-sanitize
+# Tessavo: make run | make test | make bench | make test-sanitize | make fuzz
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CI_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test bench test-sanitize clean
+.PHONY: all deps configure build run test bench test-sanitize fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -38,5 +41,22 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses of every parser of outside input (fuzz/), built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer in their own folder.
+fuzz-build: deps
+	@scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTESSAVO_FUZZ=ON -DTESSAVO_WITH_UI=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Each harness over its seed and grown corpus, then FUZZ_SECONDS of new inputs; findings are kept
+# in $(FUZZ_DIR)/findings/<harness>/ and fail the target.
+fuzz: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# What CI runs: the seeds, then FUZZ_CI_SECONDS of new inputs per harness.
+fuzz-ci: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_CI_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -3,6 +3,7 @@
 # Idempotent: only missing packages are installed; apt-get update runs once, and only then.
 #   scripts/install-deps.sh          build, test and run
 #   scripts/install-deps.sh bench    also the tools that bench/peers.sh compares against
+#   scripts/install-deps.sh fuzz     also clang and its sanitizer and libFuzzer runtimes
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,9 @@ packages=(
 )
 if [ "${1:-}" = "bench" ]; then
   packages+=(imagemagick jpegoptim hyperfine time mate-backgrounds)
+fi
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()
