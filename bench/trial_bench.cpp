@@ -154,7 +154,7 @@ void BM_TrialEncode(benchmark::State& state) {
     const engine::TransformedPicture& picture = Transformed(state.range(0));
     size_t bytes = 0;
     for (auto _ : state) {
-        const engine::TrialStream stream = engine::EncodeTrial(picture, kQuality);
+        const engine::TrialBytes stream = engine::EncodeTrial(picture, kQuality);
         if (!stream.Ok()) state.SkipWithError(stream.error.c_str());
         bytes = stream.bytes.size();
     }
@@ -173,7 +173,7 @@ void BM_TrialMeasure(benchmark::State& state) {
 // A limit of one byte: sequential trials end at the lower bound, having counted their bits.
 void BM_TrialLowerBound(benchmark::State& state) {
     const engine::TransformedPicture& picture = Transformed(state.range(0));
-    engine::TrialSize size;
+    engine::TrialLength size;
     for (auto _ : state) size = engine::MeasureTrial(picture, kQuality, 1, engine::CountFirst::Always);
     if (!size.by_bound) state.SkipWithError("the trial was not decided by the bound");
     state.counters["bound"] = static_cast<double>(size.bytes);

@@ -114,7 +114,7 @@ private:
 
 bool CountDown::Trial(int32_t quality, TrialKind kind) {
     std::unique_lock lock(mutex_);
-    Slot& slot = board_.try_emplace(quality, Slot{kind}).first->second;
+    Slot& slot = board_.try_emplace(quality, Slot{kind, State::Waiting, {}}).first->second;
     if (slot.state == State::Waiting) {
         // Side by side, the helpers take it (it is the first trial their look ahead finds); once
         // they have ended at a stop, or when there are none, it is run here.
@@ -157,7 +157,7 @@ CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
             const auto at = board_.find(q);
             if (at == board_.end() || at->second.state == State::Waiting) {
                 *quality = q;
-                next = at == board_.end() ? &board_.try_emplace(q, Slot{kind}).first->second : &at->second;
+                next = at == board_.end() ? &board_.try_emplace(q, Slot{kind, State::Waiting, {}}).first->second : &at->second;
                 return false;
             }
             const Slot& slot = at->second;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "engine/jpeg/encoder.h"
 #include "engine/jpeg_trials.h"
@@ -23,12 +25,18 @@ public:
     explicit CurveTrials(std::function<uint64_t(int32_t)> curve) : curve_(std::move(curve)) {}
 
     engine::TrialSize Measure(int32_t quality) const override {
-        measured.push_back(quality);
+        {
+            std::lock_guard lock(mutex_);
+            measured.push_back(quality);
+        }
         if (failing && failing(quality)) return {false, 0, "refused at " + std::to_string(quality)};
         return {true, curve_(Clamp(quality)), {}};
     }
     engine::TrialStream Encode(int32_t quality) const override {
-        encoded.push_back(quality);
+        {
+            std::lock_guard lock(mutex_);
+            encoded.push_back(quality);
+        }
         if (failing && failing(quality)) return {false, {}, "refused at " + std::to_string(quality)};
         return {true, std::vector<uint8_t>(curve_(Clamp(quality)), static_cast<uint8_t>(Clamp(quality))), {}};
     }
@@ -40,6 +48,7 @@ public:
 private:
     static int32_t Clamp(int32_t quality) { return quality == 0 ? 0 : std::clamp(quality, 1, 100); }
     std::function<uint64_t(int32_t)> curve_;
+    mutable std::mutex mutex_;
 };
 
 // A photograph's shape: larger at higher qualities.
@@ -74,12 +83,29 @@ Searched Search(const engine::QualityTrials& trials, const engine::SearchPlan& p
     return run;
 }
 
+std::vector<int32_t> Qualities(const std::vector<engine::TrialReport>& reports) {
+    std::vector<int32_t> qualities;
+    for (const engine::TrialReport& report : reports) qualities.push_back(report.quality);
+    return qualities;
+}
+
+// The count-down's trials as reported, in its order; each quality is tried only the first time.
+void ExpectCountDown(const Searched& run, const CurveTrials& trials, const std::vector<int32_t>& order) {
+    EXPECT_EQ(Qualities(run.reports), order);
+    std::vector<int32_t> tried;
+    std::set<int32_t> seen;
+    for (int32_t q : order) {
+        if (seen.insert(q).second) tried.push_back(q);
+    }
+    EXPECT_EQ(trials.measured, tried);
+}
+
 TEST(QualitySearch, FullQualityFitsGivesOneHundred) {
     CurveTrials trials(Falling);
     const Searched run = Search(trials, Plan(Falling(100) + 1));
     EXPECT_EQ(run.result.status, SearchStatus::Fits);
     EXPECT_EQ(run.result.quality, 100);
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 100}));
+    ExpectCountDown(run, trials, {100, 0, 100, 100});
     EXPECT_EQ(run.result.stream, std::vector<uint8_t>(Falling(100), 100));
 }
 
@@ -88,7 +114,7 @@ TEST(QualitySearch, ASizeEqualToTheTargetDoesNotFit) {
     const Searched run = Search(trials, Plan(Falling(0)));
     EXPECT_EQ(run.result.status, SearchStatus::Unreachable);
     EXPECT_EQ(run.result.size, Falling(0));
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0}));
+    ExpectCountDown(run, trials, {100, 0});
     EXPECT_TRUE(trials.encoded.empty());
 }
 
@@ -99,7 +125,7 @@ TEST(QualitySearch, CoarsePassThenCountDownFromItsLastMiss) {
     const Searched run = Search(trials, Plan(Falling(61) + 1));
     EXPECT_EQ(run.result.status, SearchStatus::Fits);
     EXPECT_EQ(run.result.quality, 61);
-    EXPECT_EQ(trials.measured, Concat({100, 0, 100, 75, 50}, CountDown(75, 61)));
+    ExpectCountDown(run, trials, Concat({100, 0, 100, 75, 50}, CountDown(75, 61)));
     EXPECT_EQ(trials.encoded, std::vector<int32_t>{61});
 }
 
@@ -119,8 +145,10 @@ TEST(QualitySearch, StepShapesTheCoarsePassAndNoneStartsAtOneHundred) {
         engine::SearchPlan plan = Plan(Falling(61) + 1);
         plan.coarse_pass = c.coarse;
         plan.coarse_step = c.step;
-        EXPECT_EQ(Search(trials, plan).result.quality, 61);
-        EXPECT_EQ(trials.measured, c.expected) << "coarse " << c.coarse << " step " << c.step;
+        SCOPED_TRACE("coarse " + std::to_string(c.coarse) + " step " + std::to_string(c.step));
+        const Searched run = Search(trials, plan);
+        EXPECT_EQ(run.result.quality, 61);
+        ExpectCountDown(run, trials, c.expected);
     }
 }
 
@@ -129,8 +157,9 @@ TEST(QualitySearch, FloorTrialComesBeforeTheCountDown) {
     engine::SearchPlan plan = Plan(Falling(100) + 1);
     plan.floor_enabled = true;
     plan.floor_quality = 40;
-    EXPECT_EQ(Search(trials, plan).result.status, SearchStatus::Fits);
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 40, 100}));
+    const Searched run = Search(trials, plan);
+    EXPECT_EQ(run.result.status, SearchStatus::Fits);
+    ExpectCountDown(run, trials, {100, 0, 100, 40, 100});
 }
 
 TEST(QualitySearch, FloorTooLargeGivesItsStreamAsOverTarget) {
@@ -142,7 +171,7 @@ TEST(QualitySearch, FloorTooLargeGivesItsStreamAsOverTarget) {
     EXPECT_EQ(run.result.status, SearchStatus::OverTargetAtFloor);
     EXPECT_EQ(run.result.quality, 60);
     EXPECT_EQ(run.result.stream.size(), Falling(60));
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 60}));
+    ExpectCountDown(run, trials, {100, 0, 100, 75, 50, 60});
 }
 
 // The count-down stops at the floor, not at the first fit below it: a curve that rises as the
@@ -159,19 +188,19 @@ TEST(QualitySearch, CountDownEndsAtTheFloorEvenWithoutAFit) {
     const Searched run = Search(trials, plan);
     // Coarse: 100 and 75 miss, 50 fits; the floor, 73, is too large and ends the search at once.
     EXPECT_EQ(run.result.status, SearchStatus::OverTargetAtFloor);
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 73}));
+    ExpectCountDown(run, trials, {100, 0, 100, 75, 50, 73});
 
     CurveTrials floor_fits(curve);
     plan.floor_quality = 90;  // fits, but lies above the count-down's start (75)
     const Searched at_floor = Search(floor_fits, plan);
-    EXPECT_EQ(floor_fits.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 90, 75}));
+    ExpectCountDown(at_floor, floor_fits, {100, 0, 100, 75, 50, 90, 75});
     EXPECT_EQ(at_floor.result.quality, 75);
     EXPECT_EQ(at_floor.result.status, SearchStatus::OverTargetAtFloor);
 
     CurveTrials no_floor(curve);
     plan.floor_enabled = false;
     const Searched down_to_fit = Search(no_floor, plan);
-    EXPECT_EQ(no_floor.measured, Concat({100, 0, 100, 75, 50}, CountDown(75, 50)));
+    ExpectCountDown(down_to_fit, no_floor, Concat({100, 0, 100, 75, 50}, CountDown(75, 50)));
     EXPECT_EQ(down_to_fit.result.status, SearchStatus::Fits);
     EXPECT_EQ(down_to_fit.result.quality, 50);
 }
@@ -179,10 +208,11 @@ TEST(QualitySearch, CountDownEndsAtTheFloorEvenWithoutAFit) {
 TEST(QualitySearch, ReportsSayWhatTheReadOutsShow) {
     CurveTrials trials(Falling);
     const Searched run = Search(trials, Plan(Falling(61) + 1));
-    ASSERT_EQ(run.reports.size(), trials.measured.size());
+    const std::vector<int32_t> order = Concat({100, 0, 100, 75, 50}, CountDown(75, 61));
+    ASSERT_EQ(run.reports.size(), order.size());
     for (size_t i = 0; i < run.reports.size(); ++i) {
         const engine::TrialReport& report = run.reports[i];
-        EXPECT_EQ(report.quality, trials.measured[i]);
+        EXPECT_EQ(report.quality, order[i]);
         EXPECT_EQ(report.size, Falling(std::max(report.quality, 0)));
         EXPECT_EQ(report.full_quality, i == 0);
         // The first trial and the coarse pass (100, 75, 50) are not shown.
@@ -211,7 +241,7 @@ TEST(QualitySearch, EveryTrialRefusedEndsInTheFailureOfTheStream) {
     // Nothing was ever measured, so 0 bytes count as fitting and the search goes to the stream.
     EXPECT_EQ(run.result.status, SearchStatus::Failed);
     EXPECT_EQ(run.result.error, "refused at 100");
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 100}));
+    ExpectCountDown(run, trials, {100, 0, 100, 100});
     for (const engine::TrialReport& report : run.reports) EXPECT_FALSE(report.error.empty());
 }
 
@@ -227,7 +257,7 @@ TEST(QualitySearch, AStopEndsTheCountDownAndGivesNoStream) {
     EXPECT_EQ(run.result.status, SearchStatus::Stopped);
     EXPECT_EQ(run.result.quality, 97);
     EXPECT_TRUE(trials.encoded.empty());
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 99, 98, 97}));
+    ExpectCountDown(run, trials, {100, 0, 100, 99, 98, 97});
     EXPECT_EQ(run.reports.back().quality, 97);
 }
 
@@ -240,7 +270,7 @@ TEST(QualitySearch, AStopBeforeTheCountDownLetsTheFixedTrialsRunButWritesNothing
     plan.floor_quality = 10;
     const Searched run = Search(trials, plan, stop.get_token());
     EXPECT_EQ(run.result.status, SearchStatus::Stopped);
-    EXPECT_EQ(trials.measured, (std::vector<int32_t>{100, 0, 100, 75, 50, 10, 75}));
+    ExpectCountDown(run, trials, {100, 0, 100, 75, 50, 10, 75});
 }
 
 // On a real picture: the stream is the encoder's own at the quality found, the highest that fits
