@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -17,12 +20,10 @@
 
 namespace advtest {
 
-// The first start's settings as the main window holds them once it has detected the processor's
-// sets: enabled exactly where supported.
-inline engine::AdvOptionSettings StartUpSettings(engine::SimdFlags supported = {1, 1, 1, 0}) {
+// The first start's settings as the main window holds them; the instruction-set flags as stored.
+inline engine::AdvOptionSettings StartUpSettings(engine::SimdFlags simd = {1, 1, 1, 1}) {
     engine::AdvOptionSettings settings = engine::DefaultAdvOptionSettings();
-    settings.SimdSupported = supported;
-    settings.SimdEnabled = supported;
+    settings.SimdEnabled = simd;
     return settings;
 }
 
@@ -36,19 +37,32 @@ Widget* Control(const QWidget& dialog, int id) {
 // A user's choice in a drop-down list.
 inline void Select(const QWidget& dialog, int id, int index) { Control<QComboBox>(dialog, id)->setCurrentIndex(index); }
 
-// Runs `action` on the modal dialog that exec() is running, as soon as its event loop turns, and
-// then closes that dialog if the action has not. Call it just before exec().
+// Runs `action` on the modal dialog that exec() is about to run, as soon as it is up, and then
+// closes that dialog if the action has not. Call it just before exec(). Should no new modal
+// dialog come up within a minute, the test fails and every window is closed so that exec() returns.
 inline void WhileModal(const std::function<void(QWidget&)>& action) {
-    QTimer::singleShot(0, [action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            ADD_FAILURE() << "no modal dialog is running";
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    // A modal window already running (the main window's own exec) is not the one awaited.
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, before, action] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || modal == before || !modal->isVisible()) {
+            if (waited->elapsed() < 60000) return;
+            poll->deleteLater();
+            poll->stop();
+            ADD_FAILURE() << "no modal dialog came up";
             for (QWidget* window : QApplication::topLevelWidgets()) window->close();
             return;
         }
+        poll->stop();
+        poll->deleteLater();
         action(*modal);
-        if (modal->isVisible()) modal->close();
+        if (modal && modal->isVisible()) modal->close();
     });
+    poll->start();
 }
 
 }  // namespace advtest

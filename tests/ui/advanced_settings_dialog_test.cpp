@@ -14,16 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
-#include "platform/message_recorder.h"
-#include "tests/support/settings_expect.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
-#include "tests/support/run_fixture.h"
+#include "tests/support/prepared.h"
+#include "tests/support/settings_expect.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/advanced_dialogs_fixture.h"
-#include "ui/plugin_list_dialog.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/plugin_list_dialog.h"
 
 namespace {
 
@@ -63,16 +66,22 @@ void ClickOk(const QWidget& dialog) { Control<QPushButton>(dialog, 1)->click(); 
 
 void ExpectSameSettings(const engine::AdvOptionSettings& a, const engine::AdvOptionSettings& b) {
     testsupport::ExpectSameRecords(a, b);
-    EXPECT_EQ(a.SimdSupported, b.SimdSupported);
 }
+
+// The boxes the dialog asks its questions in, answered by a recorder in place of a person.
+class AdvancedSettings : public ::testing::Test {
+protected:
+    testsupport::MessageRecorder recorder;
+    uitest::RecordingBoxes boxes{recorder};
+};
 
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-TEST(AdvOptDlg, TemplateControlsCarryTheirIdsAndTexts) {
+TEST_F(AdvancedSettings, TemplateControlsCarryTheirIdsAndTexts) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    const AdvancedSettingsDialog dialog(settings, nullptr);
+    const AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("高度な設定"));
     struct Text {
         int id;
@@ -122,7 +131,7 @@ TEST(AdvOptDlg, TemplateControlsCarryTheirIdsAndTexts) {
     EXPECT_EQ(box->text(), QStringLiteral("427"));
 }
 
-TEST(AdvOptDlg, OpensWithTheSettingsItWasGiven) {
+TEST_F(AdvancedSettings, OpensWithTheSettingsItWasGiven) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.DCTMethod = 2;
     settings.SmoothingLevel = 42;
@@ -134,7 +143,7 @@ TEST(AdvOptDlg, OpensWithTheSettingsItWasGiven) {
     settings.DownsamplingCr = {1, 2};
     settings.NoErrorMessage = 1;
     settings.NotSearchRegistry = 1;
-    const AdvancedSettingsDialog dialog(settings, nullptr);
+    const AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), 2);
     EXPECT_EQ(Control<QSlider>(dialog, 1031)->value(), 42);
     EXPECT_EQ(Control<QLineEdit>(dialog, 1032)->text(), QStringLiteral("現在値 : 42"));
@@ -151,27 +160,25 @@ TEST(AdvOptDlg, OpensWithTheSettingsItWasGiven) {
     EXPECT_TRUE(Control<QPushButton>(dialog, 1117)->isEnabled());
 }
 
-TEST(AdvOptDlg, OkWithoutChangesGivesBackWhatCameIn) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, OkWithoutChangesGivesBackWhatCameIn) {
     engine::AdvOptionSettings settings = StartUpSettings({1, 0, 1, 1});
     settings.CustomQuantizerTable = 1;
     settings.SmoothingLevel = 7;
     settings.QuantizerTableY[63] = 65535;
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ExpectSameSettings(dialog.Settings(), settings);
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
-TEST(AdvOptDlg, ValuesNoItemMatchesShowNoSelectionAndAreStoredAsNone) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, ValuesNoItemMatchesShowNoSelectionAndAreStoredAsNone) {
     recorder.ScriptAnswers({MessageAnswer::Yes});
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.DCTMethod = 5;
     settings.QuantizerTableType = 7;
     settings.DownsamplingCb = {0, 9};
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), -1);
     EXPECT_EQ(Control<QComboBox>(dialog, 1035)->currentIndex(), -1);
     EXPECT_EQ(Control<QComboBox>(dialog, 1103)->currentIndex(), -1);
@@ -196,13 +203,12 @@ struct SamplingCase {
 
 void PrintTo(const SamplingCase& sample, std::ostream* out) { *out << sample.name; }
 
-class SamplingRule : public ::testing::TestWithParam<SamplingCase> {};
+class SamplingRule : public AdvancedSettings, public ::testing::WithParamInterface<SamplingCase> {};
 
 TEST_P(SamplingRule, OkAsksExactlyWhenTheChoiceMayNotBeCoded) {
     const SamplingCase& sample = GetParam();
-    platform::MessageRecorder recorder;
     recorder.ScriptAnswers({MessageAnswer::Yes});
-    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr);
+    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr, boxes);
     for (int i = 0; i < 6; ++i) Select(dialog, 1101 + i, sample.factors[i] - 1);
     EXPECT_EQ(dialog.SamplingSafe(), sample.asks ? 0 : 1);
     ClickOk(dialog);
@@ -214,7 +220,7 @@ TEST_P(SamplingRule, OkAsksExactlyWhenTheChoiceMayNotBeCoded) {
         EXPECT_EQ(messages[0].title, "Tessavo");
         EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Question);
         EXPECT_EQ(messages[0].style.buttons, platform::MessageButtons::YesNo);
-        EXPECT_EQ(messages[0].owner, dialog.Handle());
+        EXPECT_EQ(messages[0].owner, &dialog);
     } else {
         EXPECT_TRUE(messages.empty());
     }
@@ -227,7 +233,7 @@ TEST_P(SamplingRule, OkAsksExactlyWhenTheChoiceMayNotBeCoded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AdvOptDlg, SamplingRule,
+    AdvancedSettings, SamplingRule,
     ::testing::Values(SamplingCase{"Y4x2_Cb2x1_Cr1x1_Sum11", {4, 2, 2, 1, 1, 1}, true},
                       SamplingCase{"Y2x1_Rest1x1", {2, 1, 1, 1, 1, 1}, false},
                       SamplingCase{"Defaults", {2, 2, 1, 1, 1, 1}, false},
@@ -241,19 +247,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SamplingCase{"ThreeInCrv", {1, 1, 1, 1, 1, 3}, true}),
     [](const ::testing::TestParamInfo<SamplingCase>& param) { return std::string(param.param.name); });
 
-TEST(AdvOptDlg, UnsafeSubsamplingGivenAtOpeningAsksOnOk) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, UnsafeSubsamplingGivenAtOpeningAsksOnOk) {
     recorder.ScriptAnswers({MessageAnswer::Yes});
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.DownsamplingY = {4, 2};
     settings.DownsamplingCb = {2, 1};
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     EXPECT_EQ(dialog.SamplingSafe(), 0);
     ClickOk(dialog);
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kSamplingQuestion});
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     // Going back to a safe choice stops the question.
-    AdvancedSettingsDialog again(settings, nullptr);
+    AdvancedSettingsDialog again(settings, nullptr, boxes);
     Select(again, 1101, 1);
     recorder.Clear();
     ClickOk(again);
@@ -261,12 +266,11 @@ TEST(AdvOptDlg, UnsafeSubsamplingGivenAtOpeningAsksOnOk) {
     EXPECT_EQ(again.Settings().DownsamplingY, (engine::SamplingFactors{2, 2}));
 }
 
-TEST(AdvOptDlg, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEdit) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEdit) {
     recorder.ScriptAnswers({MessageAnswer::No, MessageAnswer::Yes});
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     dialog.show();
     Type(GridBox(dialog, 0), QStringLiteral("77"));
     Select(dialog, 1035, 1);
@@ -312,11 +316,10 @@ TEST(AdvOptDlg, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEdit) {
 // ---------------------------------------------------------------------------------------------
 // The quantisation tables
 
-TEST(AdvOptDlg, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
     Type(GridBox(dialog, 0), QStringLiteral("5"));
     Type(GridBox(dialog, 63), QStringLiteral("250"));
@@ -346,12 +349,11 @@ TEST(AdvOptDlg, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
-TEST(AdvOptDlg, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
     settings.QuantizerTableCbCr.fill(1);
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     Type(GridBox(dialog, 0), QStringLiteral("3"));
     Select(dialog, 1035, 1);
     Type(GridBox(dialog, 0), QStringLiteral("9"));
@@ -365,7 +367,7 @@ TEST(AdvOptDlg, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) {
     EXPECT_EQ(messages[0].title, "Tessavo");
     EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
     EXPECT_EQ(messages[0].style.buttons, platform::MessageButtons::OkCancel);
-    EXPECT_EQ(messages[0].owner, dialog.Handle());
+    EXPECT_EQ(messages[0].owner, &dialog);
     EXPECT_EQ(GridTexts(dialog), before);
 
     recorder.ScriptAnswers({MessageAnswer::Ok});
@@ -383,13 +385,12 @@ TEST(AdvOptDlg, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) {
     EXPECT_EQ(dialog.Settings().QuantizerTableCbCr, engine::kDefaultQuantizerTableCbCr);
 }
 
-TEST(AdvOptDlg, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlone) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlone) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
     settings.QuantizerTableY.fill(2);
     settings.QuantizerTableCbCr.fill(4);
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     Control<QPushButton>(dialog, 1114)->click();  // the script is empty: OK
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kResetY});
     EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
@@ -398,11 +399,10 @@ TEST(AdvOptDlg, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlone) {
     EXPECT_EQ(dialog.Settings().QuantizerTableCbCr, settings.QuantizerTableCbCr);
 }
 
-TEST(AdvOptDlg, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     const auto grid_enabled = [&dialog](bool enabled) {
         EXPECT_EQ(Control<QComboBox>(dialog, 1035)->isEnabled(), enabled);
         EXPECT_EQ(Control<QPushButton>(dialog, 1114)->isEnabled(), enabled);
@@ -425,17 +425,16 @@ TEST(AdvOptDlg, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
 
     // Opened with the flag off, the grid starts greyed out.
     settings.CustomQuantizerTable = 0;
-    const AdvancedSettingsDialog closed(settings, nullptr);
+    const AdvancedSettingsDialog closed(settings, nullptr, boxes);
     EXPECT_FALSE(Control<QComboBox>(closed, 1035)->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(closed, 1114)->isEnabled());
     EXPECT_FALSE(GridBox(closed, 0)->isEnabled());
 }
 
-TEST(AdvOptDlg, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     Type(GridBox(dialog, 0), QString());
     Type(GridBox(dialog, 1), QStringLiteral("0"));
     ClickOk(dialog);
@@ -445,16 +444,12 @@ TEST(AdvOptDlg, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     EXPECT_EQ(dialog.Settings().QuantizerTableY[2], engine::kDefaultQuantizerTableY[2]);
 
     // On its way to libjpeg a step of 0 becomes 1.
-    testsupport::RunRecords run;
-    run.adv = dialog.Settings();
-    const testsupport::Rgb picture = testsupport::PhotoLike(32, 32);
-    run.Prepare(picture.width, picture.height);
-    std::vector<uint8_t> buffer(1 << 20);
-    uint64_t size = 0;
-    ASSERT_TRUE(engine::CompressToMemory({}, picture.pixels.data(), buffer.data(), buffer.size(), size, run.settings,
-                                         run.context));
-    buffer.resize(size);
-    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(buffer);
+    const engine::EncoderOptions options =
+        engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), dialog.Settings());
+    const engine::EncodedStream stream =
+        engine::EncodeJpeg(testsupport::Prepared(testsupport::PhotoLike(32, 32)), options, 75);
+    ASSERT_TRUE(stream.ok) << stream.error;
+    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(stream.bytes);
     ASSERT_EQ(decoded.luma_table.size(), 64u);
     EXPECT_EQ(decoded.luma_table[0], 1u);
     EXPECT_EQ(decoded.luma_table[1], 1u);
@@ -462,7 +457,7 @@ TEST(AdvOptDlg, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
-TEST(AdvOptDlg, GridBoxValueIsItsLeadingDigits) {
+TEST_F(AdvancedSettings, GridBoxValueIsItsLeadingDigits) {
     struct Case {
         const char* text;
         int32_t value;
@@ -477,9 +472,8 @@ TEST(AdvOptDlg, GridBoxValueIsItsLeadingDigits) {
 // ---------------------------------------------------------------------------------------------
 // Smoothing, SIMD, the Susie options
 
-TEST(AdvOptDlg, TrackbarReadoutFollowsThePosition) {
-    platform::MessageRecorder recorder;
-    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr);
+TEST_F(AdvancedSettings, TrackbarReadoutFollowsThePosition) {
+    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr, boxes);
     auto* trackbar = Control<QSlider>(dialog, 1031);
     auto* readout = Control<QLineEdit>(dialog, 1032);
     EXPECT_EQ(readout->text(), QStringLiteral("現在値 : 0"));
@@ -494,26 +488,25 @@ TEST(AdvOptDlg, TrackbarReadoutFollowsThePosition) {
     EXPECT_EQ(dialog.Settings().SmoothingLevel, 99);
 }
 
-TEST(AdvOptDlg, UnsupportedSimdSetsAreDisabledAndUnchecked) {
-    platform::MessageRecorder recorder;
-    // As start-up leaves them: the detection mask's bits where supported (MMX 1, SSE 4), 0 elsewhere.
-    engine::AdvOptionSettings settings = StartUpSettings({1, 4, 0, 0});
-    AdvancedSettingsDialog dialog(settings, nullptr);
+TEST_F(AdvancedSettings, SimdBoxesAreAlwaysEnabledShowTheStoredValuesAndOkStoresOneOrZero) {
+    // Any non-zero value is on: an older file may hold a set's mask bit (SSE 4).
+    const engine::AdvOptionSettings settings = StartUpSettings({1, 4, 0, 0});
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     const int ids[4] = {1108, 1109, 1110, 1111};
-    const bool supported[4] = {true, true, false, false};
+    const bool stored_on[4] = {true, true, false, false};
     for (int set = 0; set < 4; ++set) {
         const auto* box = Control<QCheckBox>(dialog, ids[set]);
-        EXPECT_EQ(box->isEnabled(), supported[set]) << ids[set];
-        EXPECT_EQ(box->isChecked(), supported[set]) << ids[set];
+        EXPECT_TRUE(box->isEnabled()) << ids[set];
+        EXPECT_EQ(box->isChecked(), stored_on[set]) << ids[set];
     }
+    // Each can be switched.
+    Control<QCheckBox>(dialog, 1110)->click();
     ClickOk(dialog);
-    // OK stores 1 and 0.
-    EXPECT_EQ(dialog.Settings().SimdEnabled, (engine::SimdFlags{1, 1, 0, 0}));
-    EXPECT_EQ(dialog.Settings().SimdSupported, settings.SimdSupported);
+    EXPECT_EQ(dialog.Settings().SimdEnabled, (engine::SimdFlags{1, 1, 1, 0}));
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
-TEST(AdvOptDlg, CancelAndTheCloseBoxChangeNothing) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, CancelAndTheCloseBoxChangeNothing) {
     const engine::AdvOptionSettings original = StartUpSettings();
     const auto change_everything = [](QWidget& dialog) {
         Control<QCheckBox>(dialog, 1108)->click();
@@ -538,14 +531,13 @@ TEST(AdvOptDlg, CancelAndTheCloseBoxChangeNothing) {
                 Control<QPushButton>(dialog, 2)->click();
             }
         });
-        EXPECT_FALSE(ui::EditAdvancedSettings(settings, nullptr, nullptr));
+        EXPECT_FALSE(ui::EditAdvancedSettings(settings, nullptr, boxes, nullptr));
         EXPECT_TRUE(ran);
         ExpectSameSettings(settings, original);
     }
 }
 
-TEST(AdvOptDlg, OkGivesTheCopyBackToTheCaller) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, OkGivesTheCopyBackToTheCaller) {
     engine::AdvOptionSettings settings = StartUpSettings();
     advtest::WhileModal([](QWidget& dialog) {
         Control<QCheckBox>(dialog, 1109)->click();
@@ -553,7 +545,7 @@ TEST(AdvOptDlg, OkGivesTheCopyBackToTheCaller) {
         Select(dialog, 1106, 1);
         ClickOk(dialog);
     });
-    EXPECT_TRUE(ui::EditAdvancedSettings(settings, nullptr, nullptr));
+    EXPECT_TRUE(ui::EditAdvancedSettings(settings, nullptr, boxes, nullptr));
     engine::AdvOptionSettings expected = StartUpSettings();
     expected.SimdEnabled.SSE = 0;
     expected.NoErrorMessage = 1;
@@ -561,20 +553,19 @@ TEST(AdvOptDlg, OkGivesTheCopyBackToTheCaller) {
     ExpectSameSettings(settings, expected);
 }
 
-TEST(AdvOptDlg, SusieOptionsTellThatTheyApplyAfterARestart) {
-    platform::MessageRecorder recorder;
-    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr);
+TEST_F(AdvancedSettings, SusieOptionsTellThatTheyApplyAfterARestart) {
+    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr, boxes);
     Control<QCheckBox>(dialog, 1113)->click();
     Control<QCheckBox>(dialog, 1118)->click();
     Control<QCheckBox>(dialog, 1113)->click();
     const auto messages = recorder.Messages();
     ASSERT_EQ(messages.size(), 3u);
-    for (const platform::RecordedMessage& message : messages) {
+    for (const testsupport::RecordedMessage& message : messages) {
         EXPECT_EQ(message.text, kRestart);
         EXPECT_EQ(message.title, "Tessavo");
         EXPECT_EQ(message.style.icon, platform::MessageIcon::Information);
         EXPECT_EQ(message.style.buttons, platform::MessageButtons::Ok);
-        EXPECT_EQ(message.owner, dialog.Handle());
+        EXPECT_EQ(message.owner, &dialog);
     }
     // The plug-in list stays reachable: the plug-ins loaded at start-up are still there.
     Control<QCheckBox>(dialog, 1113)->click();
@@ -587,11 +578,10 @@ TEST(AdvOptDlg, SusieOptionsTellThatTheyApplyAfterARestart) {
     EXPECT_EQ(dialog.Settings().NotSearchRegistry, 1);
 }
 
-TEST(AdvOptDlg, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
-    platform::MessageRecorder recorder;
+TEST_F(AdvancedSettings, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.NotUseSusie = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr);
+    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
     EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
     // Clearing 1113 now does not bring it back.
     Control<QCheckBox>(dialog, 1113)->click();
@@ -602,15 +592,17 @@ TEST(AdvOptDlg, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
 // ---------------------------------------------------------------------------------------------
 // From the main window
 
-TEST(AdvOptDlg, MainWindowButtonEditsItsSettingsOnACopy) {
-    platform::MessageRecorder recorder;
-    // A current directory of the test's own for the settings file.
+TEST_F(AdvancedSettings, MainWindowButtonEditsItsSettingsOnACopy) {
+    // A current directory of the test's own for the settings file, which holds an older file's
+    // mask bit for one instruction set and one set switched off.
     const testsupport::PluginFolders folders;
+    testsupport::WriteText(folders.Current() + "/Tessavo.ini", "[AdvOption]\nSIMD-SSE=4\nSIMD-3D Now!=0\n");
     engine::AdvOptionSettings before;
     engine::AdvOptionSettings after_cancel;
     engine::AdvOptionSettings after_ok;
     int dialogs_seen = 0;
     ui::Application app;
+    app.SetMessageBoxes(&boxes);
     app.SetMainWindowReady([&](ui::MainWindow& window) {
         QTimer::singleShot(0, &window, [&] {
             before = window.AdvOptions();
@@ -639,15 +631,15 @@ TEST(AdvOptDlg, MainWindowButtonEditsItsSettingsOnACopy) {
     });
     EXPECT_EQ(app.Run({QStringLiteral("tessavo")}), 0);
     EXPECT_EQ(dialogs_seen, 2);
+    EXPECT_EQ(before.SimdEnabled, (engine::SimdFlags{1, 4, 1, 0}));
     ExpectSameSettings(after_cancel, before);
     engine::AdvOptionSettings expected = before;
     expected.SmoothingLevel = 60;
     expected.ForceBaseline = before.ForceBaseline ? 0 : 1;
-    // Start-up holds the detected sets as their mask bits; OK stores each as 1 or 0.
-    const auto as_flag = [](int32_t value) { return value != 0 ? 1 : 0; };
-    expected.SimdEnabled = {as_flag(before.SimdEnabled.MMX), as_flag(before.SimdEnabled.SSE),
-                            as_flag(before.SimdEnabled.SSE2), as_flag(before.SimdEnabled.ThreeDNow)};
+    // OK stores each set as 1 or 0.
+    expected.SimdEnabled = {1, 1, 1, 0};
     ExpectSameSettings(after_ok, expected);
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 }  // namespace

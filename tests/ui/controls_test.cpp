@@ -164,10 +164,14 @@ TEST_F(Controls, TipsFollowTheToolTipSetting) {
 TEST_F(Controls, ATipIsShownInLinesOfAtMost400Pixels) {
     auto window = MakeWindow();
     window->show();
+    // The window's own showing and activation are over first: a tip goes away at the next
+    // activation or focus change.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kPatienceMs));
     QWidget* modes = Control(window.get(), 1007);
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), modes->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(modes, &help);
-    ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
+    // Shown at once, and read before the event loop turns again.
+    ASSERT_TRUE(QToolTip::isVisible());
     const QString shown = QToolTip::text();
     const QFontMetrics metrics(QToolTip::font());
     const QStringList lines = shown.split(QLatin1Char('\n'));
@@ -187,32 +191,54 @@ TEST_F(Controls, ATipIsShownInLinesOfAtMost400Pixels) {
     QToolTip::hideText();
 }
 
-// Closes the About box once it is open, and says what it showed.
-struct AboutWatcher {
+// Closes the About box once it is open, and says what it showed. It looks for the box every few
+// milliseconds from inside the box's own event loop; should none come up, the test fails and the
+// open windows are closed so that nothing waits for ever.
+class AboutWatcher {
+public:
     QString title;
     QStringList texts;
     bool ok_is_default = false;
-    void Arm() {
-        QTimer::singleShot(0, [this] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* about = qobject_cast<ui::AboutDialog*>(top);
-                if (!about || !about->isVisible()) continue;
-                title = about->windowTitle();
-                for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
-                auto* ok = ui::FindControl<QPushButton>(about, 1);
-                ok_is_default = ok && ok->isDefault() && ok->text() == "OK";
-                if (ok) QTest::mouseClick(ok, Qt::LeftButton);
-            }
-        });
+    bool seen = false;
+
+    AboutWatcher() {
+        waited_.start();
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
+        poll_.start();
     }
+
+private:
+    void Look() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* about = qobject_cast<ui::AboutDialog*>(top);
+            if (!about || !about->isVisible()) continue;
+            poll_.stop();
+            seen = true;
+            title = about->windowTitle();
+            for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
+            auto* ok = ui::FindControl<QPushButton>(about, 1);
+            ok_is_default = ok && ok->isDefault() && ok->text() == "OK";
+            if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+            if (about->isVisible()) about->reject();
+            return;
+        }
+        if (waited_.elapsed() > kPatienceMs) {
+            poll_.stop();
+            ADD_FAILURE() << "the About box did not come up";
+        }
+    }
+
+    QTimer poll_;
+    QElapsedTimer waited_;
 };
 
 TEST_F(Controls, F1BeepsAndOpensTheAboutBox) {
     auto window = MakeWindow();
     window->show();
     AboutWatcher watcher;
-    watcher.Arm();
     QTest::keyClick(Control(window.get(), 1006), Qt::Key_F1);
+    EXPECT_TRUE(watcher.seen);
     EXPECT_EQ(recorder_.BeepCount(), 1);
     EXPECT_EQ(watcher.title, "バージョン情報");
     EXPECT_TRUE(watcher.texts.contains("Tessavo Version 2.32 (Unicode)"));
@@ -228,8 +254,8 @@ TEST_F(Controls, TheWindowMenuOffersTheAboutBox) {
     EXPECT_TRUE(window->actions().contains(about));
     EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
     AboutWatcher watcher;
-    watcher.Arm();
     about->trigger();
+    EXPECT_TRUE(watcher.seen);
     EXPECT_EQ(watcher.title, "バージョン情報");
     EXPECT_TRUE(watcher.texts.contains("Tessavo Version 2.32 (Unicode)"));
 }
@@ -241,14 +267,7 @@ namespace uitest {
 namespace {
 
 TEST_F(Controls, TheStatusDialogSitsAtItsTemplatePositionsAndShowsThreeDigits) {
-    engine::ImageInfo image;
-    engine::OutputInfo output;
-    engine::JobPaths paths;
-    engine::JobContext context;
-    context.Image = &image;
-    context.Output = &output;
-    context.Paths = &paths;
-    ui::StatusDialog status(platform::WindowHandle{}, &context);
+    ui::StatusDialog status([] { return pipeline::RunProgress{}; }, [] { return false; });
     const ui::DialogUnits units(status.font());
     EXPECT_EQ(status.size(), units.MapSize(282, 165));
     EXPECT_EQ(status.windowTitle(), "処理中...");

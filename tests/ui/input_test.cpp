@@ -18,7 +18,7 @@
 namespace uitest {
 namespace {
 
-using engine::JobPaths;
+using pipeline::InputKind;
 
 class Input : public UiTest {
 protected:
@@ -63,18 +63,18 @@ TEST_P(JpegNames, DecideBetweenTheJpegDecoderAndThePlugins) {
     const std::string file = Jpeg(c.name, 40, 30);
     auto window = MakeWindow();
     ASSERT_TRUE(window->LoadInput(Folder()));
-    ASSERT_EQ(window->Context().InputKind, engine::FolderInput);
+    ASSERT_EQ(window->SelectedInputKind(), InputKind::Folder);
 
     EXPECT_EQ(window->LoadInput(file), c.jpeg);
     if (c.jpeg) {
-        EXPECT_EQ(window->Context().InputKind, engine::FileInput);
-        EXPECT_EQ(window->Paths().Get(JobPaths::kSource), file);
+        EXPECT_EQ(window->SelectedInputKind(), InputKind::File);
+        EXPECT_EQ(window->SourcePath(), file);
         EXPECT_EQ(Text(window.get(), 1001).toStdString(), file);
         EXPECT_TRUE(window->InfoLine().startsWith(QStringLiteral("画像情報 : 40 x 30 (24 bit, "))) << window->InfoLine().toStdString();
     } else {
         // Refused before anything changed.
-        EXPECT_EQ(window->Context().InputKind, engine::FolderInput);
-        EXPECT_EQ(window->Paths().Get(JobPaths::kSource), Folder());
+        EXPECT_EQ(window->SelectedInputKind(), InputKind::Folder);
+        EXPECT_EQ(window->SourcePath(), Folder());
         EXPECT_EQ(window->InfoLine(), "画像情報 : (フォルダ入力)");
     }
     EXPECT_TRUE(recorder_.Messages().empty());
@@ -94,12 +94,12 @@ TEST_F(Input, AJpegFileIsPreviewedAndUnticksOverwrite) {
     ASSERT_TRUE(window->LoadInput(path));
     EXPECT_FALSE(Control<QCheckBox>(window.get(), 1010)->isChecked());
     // A picture that fits the 260 x 220 box is drawn unscaled in its middle.
-    const QImage& canvas = window->Preview()->Canvas();
+    const QImage& canvas = window->PreviewFrame()->Canvas();
     const QColor middle = canvas.pixelColor(130, 110);
     EXPECT_GT(middle.red(), 180);
     EXPECT_LT(middle.green(), 60);
     EXPECT_EQ(canvas.pixelColor(2, 2), QColor(212, 208, 200));  // the background around it
-    EXPECT_EQ(Control(window.get(), 1015), window->Preview());
+    EXPECT_EQ(Control(window.get(), 1015), window->PreviewFrame());
 }
 
 TEST_F(Input, ShiftOpenOfAFolderClearsTheOutputWhileADropKeepsIt) {
@@ -111,24 +111,24 @@ TEST_F(Input, ShiftOpenOfAFolderClearsTheOutputWhileADropKeepsIt) {
         save_answers_ = {output};
         QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton);
         ASSERT_EQ(Text(window.get(), 1004).toStdString(), output);
-        ASSERT_EQ(window->Paths().Get(JobPaths::kDestination), output);
+        ASSERT_EQ(window->DestinationPath(), output);
 
         if (shift_open) {
             folder_answers_ = {Folder()};
             QTest::mouseClick(Control(window.get(), 1002), Qt::LeftButton, Qt::ShiftModifier);
             ASSERT_EQ(folder_calls_.size(), 1u);
-            EXPECT_EQ(folder_calls_[0].first, "対象フォルダを選択してください");
-            EXPECT_FALSE(folder_calls_[0].second);  // no new-folder button for the input
+            EXPECT_EQ(folder_calls_[0].parent, window.get());
+            EXPECT_FALSE(folder_calls_[0].allow_new_folder);  // no new-folder button for the input
             EXPECT_TRUE(open_filters_.empty());
             EXPECT_EQ(Text(window.get(), 1004), "");
-            EXPECT_EQ(window->Paths().Get(JobPaths::kDestination), "");
+            EXPECT_EQ(window->DestinationPath(), "");
         } else {
             Drop(window.get(), {QString::fromStdString(Folder())});
             EXPECT_EQ(Text(window.get(), 1004).toStdString(), output);
-            EXPECT_EQ(window->Paths().Get(JobPaths::kDestination), output);
+            EXPECT_EQ(window->DestinationPath(), output);
         }
-        EXPECT_EQ(window->Context().InputKind, engine::FolderInput);
-        EXPECT_EQ(window->Paths().Get(JobPaths::kSource), Folder());
+        EXPECT_EQ(window->SelectedInputKind(), InputKind::Folder);
+        EXPECT_EQ(window->SourcePath(), Folder());
         EXPECT_EQ(Text(window.get(), 1001).toStdString(), Folder());
         EXPECT_EQ(window->InfoLine(), "画像情報 : (フォルダ入力)");
         EXPECT_TRUE(recorder_.Messages().empty());
@@ -146,7 +146,7 @@ TEST_F(Input, OpenOffersTheJpegPatternsAndRefusesOtherFormats) {
     ASSERT_EQ(open_filters_.size(), 1u);
     // No plug-in patterns: both places stay empty.
     EXPECT_EQ(open_filters_[0], "画像ファイル (*.jpg;*.jpeg;*.jpe;)|*.jpg;*.jpeg;*.jpe;|");
-    EXPECT_EQ(window->Paths().Get(JobPaths::kSource), photo);
+    EXPECT_EQ(window->SourcePath(), photo);
     EXPECT_TRUE(recorder_.Messages().empty());
 
     QTest::mouseClick(Control(window.get(), 1002), Qt::LeftButton);
@@ -154,8 +154,8 @@ TEST_F(Input, OpenOffersTheJpegPatternsAndRefusesOtherFormats) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "対応していないフォーマットです\n" + Path("notes.txt"));
     EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
-    EXPECT_EQ(messages[0].owner, window->Handle());
-    EXPECT_EQ(window->Paths().Get(JobPaths::kSource), photo);
+    EXPECT_EQ(messages[0].owner, window.get());
+    EXPECT_EQ(window->SourcePath(), photo);
 }
 
 TEST_F(Input, SaveChoosesAFileOrWithShiftAFolder) {
@@ -166,19 +166,19 @@ TEST_F(Input, SaveChoosesAFileOrWithShiftAFolder) {
     save_answers_ = {Path("result.jpg")};
     QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton);
     ASSERT_EQ(save_filters_, std::vector<std::string>{"Jpegファイル (*.jpg)|*.jpg|"});
-    EXPECT_EQ(window->Paths().Get(JobPaths::kDestination), Path("result.jpg"));
+    EXPECT_EQ(window->DestinationPath(), Path("result.jpg"));
 
     folder_answers_ = {folder};
     QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton, Qt::ShiftModifier);
     ASSERT_EQ(folder_calls_.size(), 1u);
-    EXPECT_EQ(folder_calls_[0].first, "対象フォルダを選択してください");
-    EXPECT_TRUE(folder_calls_[0].second);  // with a new-folder button for the output
-    EXPECT_EQ(window->Paths().Get(JobPaths::kDestination), folder);
+    EXPECT_EQ(folder_calls_[0].parent, window.get());
+    EXPECT_TRUE(folder_calls_[0].allow_new_folder);  // with a new-folder button for the output
+    EXPECT_EQ(window->DestinationPath(), folder);
     EXPECT_EQ(Text(window.get(), 1004).toStdString(), folder);
     // A cancelled browser changes nothing.
     QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(window->Paths().Get(JobPaths::kDestination), folder);
-    EXPECT_EQ(window->Context().InputKind, engine::FileInput);
+    EXPECT_EQ(window->DestinationPath(), folder);
+    EXPECT_EQ(window->SelectedInputKind(), InputKind::File);
 }
 
 TEST_F(Input, OfThreeDroppedFilesOnlyTheFirstIsLoaded) {
@@ -186,7 +186,7 @@ TEST_F(Input, OfThreeDroppedFilesOnlyTheFirstIsLoaded) {
     const std::string second = Jpeg("second.jpg", 50, 40);
     auto window = MakeWindow();
     Drop(window.get(), {QString::fromStdString(first), QString::fromStdString(second), QString::fromStdString(Path("x.jpg"))});
-    EXPECT_EQ(window->Paths().Get(JobPaths::kSource), first);
+    EXPECT_EQ(window->SourcePath(), first);
     EXPECT_TRUE(window->InfoLine().startsWith(QStringLiteral("画像情報 : 30 x 20 (24 bit, "))) << window->InfoLine().toStdString();
     EXPECT_TRUE(recorder_.Messages().empty());
 
@@ -208,15 +208,15 @@ TEST_F(Input, TheClipboardPictureIsTakenWithoutSizeAndLocksOverwriteAndTheInputB
 
     QTest::mouseClick(Control(window.get(), 1003), Qt::LeftButton);
     EXPECT_EQ(window->InfoLine(), "画像情報 : 40 x 30 (32 bit)");
-    EXPECT_EQ(window->Context().InputKind, engine::ClipboardInput);
-    EXPECT_EQ(window->Paths().Get(JobPaths::kSource), engine::kClipboardMarker);
+    EXPECT_EQ(window->SelectedInputKind(), InputKind::Clipboard);
+    EXPECT_EQ(window->SourcePath(), pipeline::kClipboardMarker);
     EXPECT_EQ(Text(window.get(), 1001).toStdString(), photo);  // the shown path stays
     EXPECT_EQ(Text(window.get(), 1006), "100");
     auto* overwrite = Control<QCheckBox>(window.get(), 1010);
     EXPECT_FALSE(overwrite->isChecked());
     EXPECT_FALSE(overwrite->isEnabled());
     EXPECT_FALSE(Control(window.get(), 1001)->isEnabled());
-    const QColor middle = window->Preview()->Canvas().pixelColor(130, 110);
+    const QColor middle = window->PreviewFrame()->Canvas().pixelColor(130, 110);
     EXPECT_EQ(middle, QColor(10, 200, 30));
     EXPECT_TRUE(recorder_.Messages().empty());
 
@@ -233,9 +233,13 @@ TEST_F(Input, AnEmptyClipboardChangesNothing) {
     auto window = MakeWindow();
     ASSERT_TRUE(window->LoadInput(photo));
     window->OnClipboard();
-    ASSERT_EQ(recorder_.Messages().size(), 1u);
-    EXPECT_EQ(window->Context().InputKind, engine::FileInput);
-    EXPECT_EQ(window->Paths().Get(JobPaths::kSource), photo);
+    const auto messages = recorder_.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "クリップボードに画像データがありません");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Information);
+    EXPECT_EQ(messages[0].owner, window.get());
+    EXPECT_EQ(window->SelectedInputKind(), InputKind::File);
+    EXPECT_EQ(window->SourcePath(), photo);
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/message_recorder.h"
 #include "inputs/susie/plugin_host.h"
-#include "tests/sources/plugin_fixture.h"
+#include "tests/inputs/plugin_fixture.h"
+#include "tests/support/message_recorder.h"
 #include "tests/ui/advanced_dialogs_fixture.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/advanced_settings_dialog.h"
 
 namespace {
@@ -20,16 +21,14 @@ using inputstest::PluginFolders;
 using inputstest::PluginProbe;
 using ui::PluginListDialog;
 
-// The host as the main window has it after start-up.
+// The host as the main window has it after start-up, with the boxes it showed its problems in.
 struct LoadedHost {
     engine::AdvOptionSettings settings = advtest::StartUpSettings();
     std::string patterns;
-    inputs::SusiePluginHost host{platform::WindowHandle{}};
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host{recorder};
 
-    LoadedHost() {
-        host.SetSettings(&settings);
-        host.LoadPlugins(patterns);
-    }
+    LoadedHost() { host.LoadPlugins(patterns, settings.NotSearchRegistry == 0); }
 };
 
 QStringList Entries(const QWidget& dialog) {
@@ -44,8 +43,7 @@ void ExpectButtons(const QWidget& dialog, bool enabled) {
     EXPECT_EQ(Control<QPushButton>(dialog, 1116)->isEnabled(), enabled);
 }
 
-TEST(SusieListDlg, WithoutPluginsEverythingIsDisabled) {
-    platform::MessageRecorder recorder;
+TEST(PluginListDialog, WithoutPluginsEverythingIsDisabled) {
     const PluginFolders folders;
     const LoadedHost loaded;
     ASSERT_EQ(loaded.host.Count(), 0);
@@ -56,11 +54,10 @@ TEST(SusieListDlg, WithoutPluginsEverythingIsDisabled) {
         EXPECT_EQ(Entries(dialog), QStringList{});
         ExpectButtons(dialog, false);
     }
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(loaded.recorder.Messages().empty());
 }
 
-TEST(SusieListDlg, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
-    platform::MessageRecorder recorder;
+TEST(PluginListDialog, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b_configurable.spi");
@@ -83,8 +80,7 @@ TEST(SusieListDlg, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
     ExpectButtons(dialog, false);
 }
 
-TEST(SusieListDlg, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
-    platform::MessageRecorder recorder;
+TEST(PluginListDialog, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b_configurable.spi");
@@ -105,15 +101,16 @@ TEST(SusieListDlg, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
     EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{owner, 1}));
     Control<QPushButton>(dialog, 1116)->click();
     EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{owner, 0}));
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(loaded.recorder.Messages().empty());
 }
 
-TEST(SusieListDlg, AdvancedSettingsOpenItWithTheMainWindowsHost) {
-    platform::MessageRecorder recorder;
+TEST(PluginListDialog, AdvancedSettingsOpenItWithTheMainWindowsHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
     const LoadedHost loaded;
-    ui::AdvancedSettingsDialog advanced(loaded.settings, &loaded.host);
+    testsupport::MessageRecorder recorder;
+    uitest::RecordingBoxes boxes(recorder);
+    ui::AdvancedSettingsDialog advanced(loaded.settings, &loaded.host, boxes);
     advanced.show();
     QStringList shown;
     bool owned_by_advanced = false;

@@ -1,6 +1,6 @@
-// The Qt implementations of the platform interfaces: message boxes and the clipboard used from a
-// worker thread, the image decoder's depths, the preview canvas, posted messages and the folder
-// browser.
+// The Qt side of the services the core is handed: message boxes and the clipboard used from a
+// worker thread, the boxes of one window, the image decoder's depths, the preview canvas and the
+// folder browser.
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -11,16 +11,12 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/clipboard.h"
-#include "platform/folder_browser.h"
-#include "platform/image_decoder.h"
-#include "platform/message_box.h"
 #include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/file_dialogs.h"
 #include "ui/preview_canvas.h"
 #include "ui/qt_platform.h"
-#include "ui/qt_window.h"
 
 namespace uitest {
 namespace {
@@ -32,10 +28,41 @@ QMessageBox* OpenMessageBox() {
     return nullptr;
 }
 
+// Looks for an open message box every few milliseconds, from inside the box's own event loop,
+// and hands the first one found to `act` (which must answer it); gives up after the patience.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(std::function<void(QMessageBox&)> act) : act_(std::move(act)) {
+        waited_.start();
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            QMessageBox* box = OpenMessageBox();
+            if (!box) {
+                if (waited_.elapsed() > kPatienceMs) {
+                    poll_.stop();
+                    ADD_FAILURE() << "no message box came up";
+                }
+                return;
+            }
+            poll_.stop();
+            seen_ = true;
+            act_(*box);
+        });
+        poll_.start();
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    std::function<void(QMessageBox&)> act_;
+    QTimer poll_;
+    QElapsedTimer waited_;
+    bool seen_ = false;
+};
+
 TEST(QtPlatform, AWorkersMessageBoxRunsOnTheGuiThreadAndBlocksTheWorker) {
     QWidget owner;
     owner.show();
-    ui::PostedEventWindow window(&owner);
+    ui::QtMessageBoxes boxes;
     std::atomic<bool> answered{false};
     platform::MessageAnswer answer = platform::MessageAnswer::Ok;
     // The box runs its own event loop on this thread: it is looked at and answered from there.
@@ -44,33 +71,34 @@ TEST(QtPlatform, AWorkersMessageBoxRunsOnTheGuiThreadAndBlocksTheWorker) {
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        QStringList button_texts;
         QWidget* parent = nullptr;
         bool worker_waiting = false;
     };
     std::optional<Seen> seen;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QMessageBox* box = OpenMessageBox();
-        if (!box || seen) return;
-        seen = Seen{box->thread() == QApplication::instance()->thread(), box->windowTitle(), box->text(), box->icon(),
-                    box->standardButtons(), box->parentWidget(), !answered.load()};
-        box->button(QMessageBox::No)->click();
+    BoxWatcher watcher([&](QMessageBox& box) {
+        QStringList texts;
+        for (QAbstractButton* button : box.buttons()) texts << button->text();
+        texts.sort();
+        seen = Seen{box.thread() == QApplication::instance()->thread(), box.windowTitle(), box.text(), box.icon(),
+                    box.standardButtons(), texts, box.parentWidget(), !answered.load()};
+        box.button(QMessageBox::No)->click();
     });
-    poll.start();
     std::thread worker([&] {
-        answer = ui::ShowQtMessageBox(window.Handle(), "処理を中止しました", "Tessavo",
-                                      {platform::MessageIcon::Warning, platform::MessageButtons::YesNo, false});
+        answer = boxes.Show(&owner, {"処理を中止しました", "Tessavo",
+                                     {platform::MessageIcon::Warning, platform::MessageButtons::YesNo, false}});
         answered = true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return answered.load(); }));
+    const bool done = WaitUntil([&] { return answered.load(); });
     worker.join();
+    ASSERT_TRUE(done);
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->gui_thread);
     EXPECT_EQ(seen->title, "Tessavo");
     EXPECT_EQ(seen->text, "処理を中止しました");
     EXPECT_EQ(seen->icon, QMessageBox::Warning);
     EXPECT_EQ(seen->buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(seen->button_texts, (QStringList{"いいえ(&N)", "はい(&Y)"}));
     EXPECT_EQ(seen->parent, &owner);
     EXPECT_TRUE(seen->worker_waiting);
     EXPECT_EQ(answer, platform::MessageAnswer::No);
@@ -80,16 +108,49 @@ TEST(QtPlatform, AMessageBoxOfADisabledOwnerStillTakesInput) {
     QWidget owner;
     owner.show();
     owner.setEnabled(false);
-    ui::PostedEventWindow window(&owner);
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        QMessageBox* box = OpenMessageBox();
-        if (!box) return;
-        seen = box->isEnabled() && box->parentWidget() == nullptr;
-        box->button(QMessageBox::Ok)->click();
+    ui::QtMessageBoxes boxes;
+    bool enabled_without_parent = false;
+    BoxWatcher watcher([&](QMessageBox& box) {
+        enabled_without_parent = box.isEnabled() && box.parentWidget() == nullptr;
+        box.button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(ui::ShowQtMessageBox(window.Handle(), "text", "Tessavo", platform::kErrorStyle), platform::MessageAnswer::Ok);
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(boxes.Show(&owner, {"text", "Tessavo", platform::kErrorStyle}), platform::MessageAnswer::Ok);
+    EXPECT_TRUE(watcher.Seen());
+    EXPECT_TRUE(enabled_without_parent);
+    EXPECT_EQ(ui::DialogParentFor(&owner), nullptr);
+    owner.setEnabled(true);
+    EXPECT_EQ(ui::DialogParentFor(&owner), &owner);
+    EXPECT_EQ(ui::DialogParentFor(nullptr), nullptr);
+}
+
+// Records the owner of every box it is asked to show.
+class OwnerRecorder : public ui::WindowMessageBoxes {
+public:
+    std::vector<QWidget*> owners;
+    platform::MessageAnswer Show(QWidget* owner, const platform::Message& message) override {
+        owners.push_back(owner);
+        return platform::AffirmativeAnswer(message.style.buttons);
+    }
+};
+
+TEST(QtPlatform, TheBoxesOfAWindowBelongToItUntilItIsGone) {
+    OwnerRecorder recorded;
+    auto window = std::make_unique<QWidget>();
+    ui::OwnedMessageBoxes boxes(recorded, window.get());
+    EXPECT_EQ(boxes.Show({"one", "Tessavo", platform::kWarningStyle}), platform::MessageAnswer::Ok);
+    // From a worker the owner is looked at on the GUI thread.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        boxes.Show({"two", "Tessavo", {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
+        done = true;
+    });
+    const bool answered = WaitUntil([&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(answered);
+    QWidget* const address = window.get();
+    window.reset();
+    boxes.Show({"three", "Tessavo", platform::kErrorStyle});
+    EXPECT_EQ(recorded.owners, (std::vector<QWidget*>{address, address, nullptr}));
 }
 
 TEST(QtPlatform, TheClipboardIsReadFromAWorkerThread) {
@@ -97,30 +158,36 @@ TEST(QtPlatform, TheClipboardIsReadFromAWorkerThread) {
     picture.fill(QColor(10, 20, 30));
     picture.setPixelColor(0, 0, QColor(200, 100, 50));
     QGuiApplication::clipboard()->setImage(picture);
+    ui::QtClipboard clipboard;
     std::optional<platform::Bitmap> copied;
     bool offered = false;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        const auto clipboard = platform::CurrentClipboard();
-        offered = clipboard->HasBitmap();
-        if (clipboard->Open()) {
-            copied = clipboard->CopyBitmap();
-            clipboard->Close();
+        offered = clipboard.HasBitmap();
+        if (clipboard.Open()) {
+            copied = clipboard.CopyBitmap();
+            clipboard.Close();
         }
         done = true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    const bool finished = WaitUntil([&] { return done.load(); });
     worker.join();
+    ASSERT_TRUE(finished);
     EXPECT_TRUE(offered);
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->width, 3u);
-    EXPECT_EQ(copied->height, 2u);
+    ASSERT_EQ(copied->height, 2u);
     EXPECT_EQ(copied->bits_per_pixel, 32);
+    ASSERT_EQ(copied->rows.size(), copied->RowBytes() * 2);
     // The top left pixel is in the last row: blue, green, red.
     const uint8_t* top_left = copied->rows.data() + copied->RowBytes();
     EXPECT_EQ(top_left[0], 50);
     EXPECT_EQ(top_left[1], 100);
     EXPECT_EQ(top_left[2], 200);
+
+    // Text alone is no picture.
+    QGuiApplication::clipboard()->setText(QStringLiteral("text"));
+    EXPECT_FALSE(clipboard.HasBitmap());
 }
 
 TEST(QtPlatform, TheDecoderGivesTheDepthsOfColourGreyAndAlphaPictures) {
@@ -144,17 +211,19 @@ TEST(QtPlatform, TheDecoderGivesTheDepthsOfColourGreyAndAlphaPictures) {
         {"grey.jpg", 8, 8, {90}},
         {"alpha.png", 32, 5, {255, 0, 0, 128}},
     };
+    ui::QtImageFileDecoder decoder;
     for (const auto& c : cases) {
-        const std::optional<platform::Bitmap> bitmap = platform::DecodeImageFile(dir / c.name);
+        const std::optional<platform::Bitmap> bitmap = decoder.Decode(dir / c.name);
         ASSERT_TRUE(bitmap) << c.name;
         EXPECT_EQ(bitmap->bits_per_pixel, c.bits) << c.name;
         EXPECT_EQ(bitmap->width, c.width) << c.name;
-        EXPECT_EQ(bitmap->rows.size(), bitmap->RowBytes() * bitmap->height) << c.name;
+        ASSERT_EQ(bitmap->rows.size(), bitmap->RowBytes() * bitmap->height) << c.name;
+        ASSERT_GE(bitmap->rows.size(), c.first_pixel.size()) << c.name;
         for (size_t i = 0; i < c.first_pixel.size(); ++i) {
             EXPECT_NEAR(bitmap->rows[i], c.first_pixel[i], 4) << c.name << " byte " << i;
         }
     }
-    EXPECT_FALSE(platform::DecodeImageFile(dir / "missing.jpg"));
+    EXPECT_FALSE(decoder.Decode(dir / "missing.jpg"));
 }
 
 TEST(QtPlatform, ThePreviewCanvasKeepsWhatWasPainted) {
@@ -179,51 +248,39 @@ TEST(QtPlatform, ThePreviewCanvasKeepsWhatWasPainted) {
     EXPECT_FALSE(canvas.StretchDraw(mono, {0, 0, 8, 1}, {0, 0, 8, 1}, false));
 }
 
-class EventCounter : public QWidget {
-public:
-    std::vector<int> seen;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() >= QEvent::User) seen.push_back(event->type());
-        return QWidget::event(event);
-    }
-};
-
-TEST(QtPlatform, PostedMessagesArriveAsEventsUntilTheWindowIsGone) {
-    EventCounter widget;
-    platform::WindowHandle handle;
-    {
-        ui::PostedEventWindow window(&widget);
-        handle = window.Handle();
-        EXPECT_EQ(ui::WidgetFor(handle), &widget);
-        std::thread([&] {
-            platform::PostMessage(handle, engine::WM_JOB_FINISHED);
-            platform::PostMessage(handle, engine::WM_STATUS_CLOSE_ACK);
-        }).join();
-        ASSERT_TRUE(WaitUntil([&] { return widget.seen.size() == 2; }));
-        EXPECT_EQ(widget.seen, (std::vector<int>{33768, 33874}));
-    }
-    EXPECT_FALSE(platform::PostMessage(handle, engine::WM_JOB_FINISHED));
-    EXPECT_EQ(ui::WidgetFor(handle), nullptr);
-}
-
 TEST(QtPlatform, TheFolderBrowserHasTheTitleAndOffersANewFolderOnlyWhenAsked) {
+    const ui::FileDialogs dialogs = ui::FileDialogs::Standard();
+    ASSERT_TRUE(dialogs.browse_folder);
     for (bool new_folder : {false, true}) {
         QString title;
         bool read_only = false;
         bool directories = false;
-        QTimer::singleShot(0, [&] {
+        bool seen = false;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QFileDialog*>(top);
                 if (!dialog || !dialog->isVisible()) continue;
+                seen = true;
+                poll.stop();
                 title = dialog->windowTitle();
                 read_only = dialog->testOption(QFileDialog::ReadOnly);
                 directories = dialog->fileMode() == QFileDialog::Directory;
                 dialog->reject();
+                return;
+            }
+            if (waited.elapsed() > kPatienceMs) {
+                poll.stop();
+                ADD_FAILURE() << "no folder browser came up";
+                for (QWidget* top : QApplication::topLevelWidgets()) top->close();
             }
         });
-        EXPECT_EQ(platform::BrowseFolder(platform::WindowHandle{}, "対象フォルダを選択してください", new_folder), "");
+        poll.start();
+        EXPECT_EQ(dialogs.browse_folder(nullptr, new_folder), "");
+        EXPECT_TRUE(seen);
         EXPECT_EQ(title, "対象フォルダを選択してください");
         EXPECT_EQ(read_only, !new_folder);
         EXPECT_TRUE(directories);

@@ -1,15 +1,23 @@
-// The start command and a run through the real job and monitor threads: the checks in their
-// order, the status dialog from opening to "処理完了", a stop, one run at a time, auto-close.
+// The start command and a run on its worker thread: the checks in their order, the status dialog
+// from opening to "処理完了", a stop before and after the first measurement, one run at a time,
+// auto-close, the read-outs and the end of a run that had nothing to do.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <QTimer>
+#include <stdexcept>
 
 #include "tests/support/pictures.h"
 #include "tests/ui/ui_fixture.h"
@@ -18,136 +26,206 @@
 namespace uitest {
 namespace {
 
-using engine::JobPaths;
+const std::string kStopped = "処理を中止しました";
 
-// Holds the job thread inside its quality search (at the trial of quality 0, when the
-// full-quality size is known) until the test lets it go.
-class TrialGate {
+// A JPEG file that the run reads through a named pipe. The run's worker, once it opens the file,
+// waits in its read until the test lets it go with the file's bytes, so that the test acts at a
+// known point of the run while the event loop turns freely. Declare it after the window: the
+// window's end waits for its run, and so for this file.
+class HeldInput {
 public:
-    void Install(pipeline::CThreadMgr& run) {
-        run.Func->TrialObserver = [this](int32_t quality, uint64_t) {
-            if (quality != 0) return;
-            std::unique_lock lock(mutex_);
-            held_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
-        };
+    HeldInput(std::string path, std::vector<uint8_t> bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
+        if (mkfifo(path_.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed for " + path_);
     }
-    bool Held() {
-        std::lock_guard lock(mutex_);
-        return held_;
+    ~HeldInput() {
+        // A test that failed early: a worker already at the pipe gets its bytes, one that comes
+        // later finds no file.
+        if (!released_ && !Reached()) unlink(path_.c_str());
+        Release();
     }
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Whether the worker has opened the file; from then on it waits for Release. Opening the
+    // writing end without waiting succeeds only once a reader has the pipe open.
+    bool Reached() {
+        if (fd_ < 0 && !released_) fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        return fd_ >= 0;
     }
-    ~TrialGate() { Open(); }
+
+    // Hands the worker the file's bytes and its end.
+    void Release() {
+        if (released_ || fd_ < 0) return;
+        released_ = true;
+        size_t written = 0;
+        while (written < bytes_.size()) {
+            const ssize_t n = write(fd_, bytes_.data() + written, bytes_.size() - written);
+            if (n > 0) {
+                written += static_cast<size_t>(n);
+            } else if (n < 0 && errno == EAGAIN) {
+                // The pipe is full until the worker reads; it needs nothing of this thread for that.
+                pollfd writable{fd_, POLLOUT, 0};
+                poll(&writable, 1, -1);
+            } else if (n < 0 && errno != EINTR) {
+                break;
+            }
+        }
+        close(fd_);
+        fd_ = -1;
+    }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool open_ = false;
+    std::string path_;
+    std::vector<uint8_t> bytes_;
+    int fd_ = -1;
+    bool released_ = false;
+};
+
+// Counts the ticks of a status dialog's refresh timer (a member of the dialog), as they are
+// delivered, so that a test knows the dialog has had its chances to refresh.
+class RefreshTicks : public QObject {
+public:
+    explicit RefreshTicks(const ui::StatusDialog* dialog) : dialog_(reinterpret_cast<const char*>(dialog)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~RefreshTicks() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* at = reinterpret_cast<const char*>(watched);
+        if (event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched) && at >= dialog_ &&
+            at < dialog_ + sizeof(ui::StatusDialog)) {
+            ++count_;
+        }
+        return false;
+    }
+
+private:
+    const char* dialog_;
+    int count_ = 0;
 };
 
 class Run : public UiTest {
-protected:
+public:
     Run() {
-        WriteSettings("[AdvOption]\nNotUseSusie=1\n");
+        // No plug-ins; warnings about skipped inputs silenced, so that only the boxes a test looks
+        // for are shown.
+        WriteSettings("[AdvOption]\nNotUseSusie=1\nNo ErrorMessage=1\n");
         photo_ = testsupport::EncodeJpeg(testsupport::PhotoLike(320, 240, 7), {.quality = 95});
     }
+
     std::string WritePhoto(const std::string& path) {
         testsupport::WriteFile(path, photo_);
         return path;
     }
-    // A window with a photograph as input, `output` as output and half its size as the target.
+    std::string MakeFolder(const std::string& name) {
+        std::filesystem::create_directories(Path(name));
+        return Path(name);
+    }
+    // The output as the save dialog gives it.
+    void ChooseOutput(ui::MainWindow& window, const std::string& path) {
+        save_answers_ = {path};
+        window.OnSave();
+    }
+    // A window with `input` as input, `output` as output (none when empty) and half the
+    // photograph's size as the target.
     std::unique_ptr<ui::MainWindow> PreparedWindow(const std::string& input, const std::string& output) {
         auto window = MakeWindow();
         window->show();
         EXPECT_TRUE(window->LoadInput(input));
-        window->Paths().Set(JobPaths::kDestination, output);
+        if (!output.empty()) ChooseOutput(*window, output);
         Control<QComboBox>(window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
         Control<QLineEdit>(window.get(), 1006)->setText(QString::number(Target()));
         return window;
     }
     uint64_t Target() const { return photo_.size() / 2; }
-    static ui::StatusDialog* Status(ui::MainWindow& window) { return window.StatusDialog(); }
+    static ui::StatusDialog* Status(ui::MainWindow& window) { return window.StatusDialogWindow(); }
     static QString Read(QWidget* dialog, int id) { return Control<QLineEdit>(dialog, id)->text(); }
     static bool Completed(ui::MainWindow& window) {
-        ui::StatusDialog* status = window.StatusDialog();
+        ui::StatusDialog* status = window.StatusDialogWindow();
         return status && status->windowTitle() == "処理完了" &&
                ui::FindControl<QPushButton>(status, 1)->text() == "閉じる";
     }
     static void Press(QWidget* dialog, int id) { QTest::mouseClick(Control(dialog, id), Qt::LeftButton); }
+    static void Start(ui::MainWindow& window) { Press(&window, 1014); }
     static bool Idle(ui::MainWindow& window) {
-        return !window.RunInProgress() && !window.StatusDialog() && window.isEnabled();
+        return !window.RunInProgress() && !window.StatusDialogWindow() && window.isEnabled();
+    }
+    // The worker is inside the job of `path`: the read-outs name it as the run's current input.
+    static bool WorkingOn(ui::MainWindow& window, const std::string& path) {
+        return window.CurrentRun() && window.CurrentRun()->Progress().source == path;
     }
 
     std::vector<uint8_t> photo_;
 };
 
-struct RefusalCase {
-    const char* name;
-    // Prepares the window; the input photo.jpg and the output out.jpg exist.
-    std::function<void(ui::MainWindow&, const std::string& photo, const std::string& output)> setup;
-    const char* message;
-};
-
 void SetText(ui::MainWindow& window, int id, const char* text) { ui::FindControl<QLineEdit>(&window, id)->setText(text); }
 void SetUnit(ui::MainWindow& window, int unit) { ui::FindControl<QComboBox>(&window, 1008)->setCurrentIndex(unit); }
 
+struct RefusalCase {
+    const char* name;
+    // Prepares the window; the input photo.jpg exists, the output out.jpg does not.
+    std::function<void(Run&, ui::MainWindow&, const std::string& photo, const std::string& output)> setup;
+    const char* message;
+};
+
 const RefusalCase kRefusals[] = {
     // Later faults are present too: the first check in order speaks.
-    {"NoInput", [](ui::MainWindow& w, auto&, auto&) { SetText(w, 1006, "0"); },
+    {"NoInput", [](Run&, ui::MainWindow& w, auto&, auto&) { SetText(w, 1006, "0"); },
      "ファイルサイズを調整する画像が指定されていません"},
     {"NoOutput",
-     [](ui::MainWindow& w, auto& photo, auto&) {
+     [](Run&, ui::MainWindow& w, auto& photo, auto&) {
          w.LoadInput(photo);
          SetText(w, 1006, "0");
      },
      "ファイルサイズ調整後の出力先が指定されていません"},
     {"NoTarget",
-     [](ui::MainWindow& w, auto& photo, auto& out) {
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
          w.LoadInput(photo);
-         w.Paths().Set(JobPaths::kDestination, out);
+         test.ChooseOutput(w, out);
          SetText(w, 1006, "0");
          SetUnit(w, engine::kUnitGB);
      },
      "目的サイズが指定されていません"},
     {"OverFourGB",
-     [](ui::MainWindow& w, auto&, auto& out) {
-         w.Paths().Set(JobPaths::kSource, out);  // named, but no picture loaded
-         w.Paths().Set(JobPaths::kDestination, out);
+     [](Run& test, ui::MainWindow& w, auto&, auto& out) {
+         // Named and typed, but nothing could be loaded.
+         w.LoadInput(out);
+         SetText(w, 1001, out.c_str());
+         test.ChooseOutput(w, out);
          SetText(w, 1006, "5");
          SetUnit(w, engine::kUnitGB);
      },
      "処理可能な上限ファイルサイズは4GBです"},
     {"NoPicture",
-     [](ui::MainWindow& w, auto&, auto& out) {
-         w.Paths().Set(JobPaths::kSource, out);
-         w.Paths().Set(JobPaths::kDestination, out);
+     [](Run& test, ui::MainWindow& w, auto&, auto& out) {
+         w.LoadInput(out);
+         SetText(w, 1001, out.c_str());
+         test.ChooseOutput(w, out);
          SetText(w, 1006, "4");
          SetUnit(w, engine::kUnitGB);
      },
      "ファイルサイズを調整する画像が読み込まれていません"},
     {"FolderIntoAFile",
-     [](ui::MainWindow& w, auto& photo, auto&) {
+     [](Run& test, ui::MainWindow& w, auto& photo, auto&) {
          w.LoadInput(std::filesystem::path(photo).parent_path().string());
-         w.Paths().Set(JobPaths::kDestination, photo);
+         test.ChooseOutput(w, photo);
      },
      "出力先に無効なパスが指定されています"},
     {"EmptyTarget",
-     [](ui::MainWindow& w, auto& photo, auto& out) {
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
          w.LoadInput(photo);
-         w.Paths().Set(JobPaths::kDestination, out);
+         test.ChooseOutput(w, out);
          SetText(w, 1006, "");
      },
      "Please enter an integer."},
     {"LowestQualityAbove100",
-     [](ui::MainWindow& w, auto& photo, auto& out) {
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
          w.LoadInput(photo);
-         w.Paths().Set(JobPaths::kDestination, out);
+         test.ChooseOutput(w, out);
          ui::FindControl<QCheckBox>(&w, 1024)->setChecked(true);
          SetText(w, 1023, "150");
      },
@@ -163,16 +241,17 @@ TEST_P(Refusal, ShowsItsWarningAndStartsNothing) {
     const std::string photo = WritePhoto(Path("photo.jpg"));
     auto window = MakeWindow();
     window->show();
-    c.setup(*window, photo, Path("out.jpg"));
+    c.setup(*this, *window, photo, Path("out.jpg"));
     recorder_.Clear();
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
+    Start(*window);
     const auto messages = recorder_.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, c.message);
     EXPECT_EQ(messages[0].title, "Tessavo");
     EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(messages[0].owner, window->Handle());
+    EXPECT_EQ(messages[0].owner, window.get());
     EXPECT_FALSE(window->RunInProgress());
+    EXPECT_EQ(window->StatusDialogWindow(), nullptr);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_FALSE(testsupport::FileExists(Path("out.jpg")));
 }
@@ -189,141 +268,359 @@ TEST_F(Run, LowestQualityOutOfRangeIsStoredAndItsBoxGetsTheFocus) {
     EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{"Please enter an integer between 0 and 100."});
     EXPECT_EQ(window->Options().LowestQuality, 150);
     EXPECT_EQ(window->focusWidget(), Control(window.get(), 1023));
+    EXPECT_FALSE(window->RunInProgress());
 }
 
 TEST_F(Run, AFileRunReachesCompleteAndCloses) {
     const std::string photo = WritePhoto(Path("photo.jpg"));
     const std::string output = Path("out.jpg");
     auto window = PreparedWindow(photo, output);
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
+    Start(*window);
     ASSERT_TRUE(window->RunInProgress());
     EXPECT_FALSE(window->isEnabled());
+    ASSERT_NE(Status(*window), nullptr);
+    EXPECT_EQ(Status(*window)->windowTitle(), "処理中...");
     ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
     ui::StatusDialog* status = Status(*window);
+    // The run has finished, but the window waits for its dialog.
+    EXPECT_TRUE(window->CurrentRun()->Finished());
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(status->isVisible());
 
-    // One more read-out now that the values are final, through the window's own message.
-    platform::PostMessage(window->Handle(), engine::WM_STATUS_REFRESH);
+    // The last read-out shows the end of the run.
+    ASSERT_TRUE(testsupport::FileExists(output));
     const uint64_t written = testsupport::FileSize(output);
-    ASSERT_TRUE(WaitUntil([&] { return Read(status, 1026) == QString::number(written) + " Byte"; }))
-        << Read(status, 1026).toStdString() << " vs " << written;
     EXPECT_LT(written, Target());
+    EXPECT_EQ(Read(status, 1026), QString::number(written) + " Byte");
     EXPECT_EQ(Read(status, 1019).toStdString(), photo);
     EXPECT_EQ(Read(status, 1020).toStdString(), output);
     EXPECT_EQ(Read(status, 1025), QString::number(Target()) + " Byte");
     const int quality = Read(status, 1018).toInt();
     EXPECT_GE(quality, 1);
     EXPECT_LT(quality, 100);
-    const uint64_t scale = window->Context().Output->FullQualitySize.Load() / 100;
+    const uint64_t scale = window->CurrentRun()->Progress().full_quality_bytes / 100;
     ASSERT_GT(scale, 0u);
     EXPECT_EQ(Control<QProgressBar>(status, 1022)->value(), static_cast<int>(std::min<uint64_t>(100, Target() / scale)));
     EXPECT_EQ(Control<QProgressBar>(status, 1017)->value(), static_cast<int>(std::min<uint64_t>(100, written / scale)));
+    EXPECT_EQ(recorder_.BeepCount(), 1);
 
     // "閉じる" ends the run; the window takes input again.
     Press(status, 1);
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
     EXPECT_EQ(recorder_.BeepCount(), 1);
     EXPECT_TRUE(recorder_.Messages().empty());
+    EXPECT_EQ(window->Options().AutoCloseStatusDialog, 0);
     // The same input can be started again at once.
-    EXPECT_EQ(window->Paths().Get(JobPaths::kSource), photo);
+    EXPECT_EQ(window->SourcePath(), photo);
+    EXPECT_EQ(window->DestinationPath(), output);
 }
 
 TEST_F(Run, AFolderRunWritesEveryFileAndKeepsItsFolders) {
-    const std::string input = Path("in");
-    const std::string output = Path("out");
-    std::filesystem::create_directories(input);
-    std::filesystem::create_directories(output);
+    const std::string input = MakeFolder("in");
+    const std::string output = MakeFolder("out");
     WritePhoto(input + "/a.jpg");
     WritePhoto(input + "/b.jpg");
     auto window = PreparedWindow(input, output);
     EXPECT_EQ(window->InfoLine(), "画像情報 : (フォルダ入力)");
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
+    Start(*window);
     ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    // The read-outs name the folders again at the end.
+    EXPECT_EQ(Read(Status(*window), 1019).toStdString(), input);
+    EXPECT_EQ(Read(Status(*window), 1020).toStdString(), output);
     Press(Status(*window), 1);
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
     for (const char* name : {"a.jpg", "b.jpg"}) {
         ASSERT_TRUE(testsupport::FileExists(output + "/" + name)) << name;
         EXPECT_LT(testsupport::FileSize(output + "/" + name), Target()) << name;
     }
-    EXPECT_EQ(window->Paths().Get(JobPaths::kSource), input);
-    EXPECT_EQ(window->Paths().Get(JobPaths::kDestination), output);
+    EXPECT_EQ(window->SourcePath(), input);
+    EXPECT_EQ(window->DestinationPath(), output);
+    EXPECT_EQ(window->SelectedInputKind(), pipeline::InputKind::Folder);
+    EXPECT_EQ(recorder_.BeepCount(), 1);
     EXPECT_TRUE(recorder_.Messages().empty());
 }
 
-TEST_F(Run, AfterAStopNoRunStartsAndTheWindowStaysUntilTheJobThreadHasFinished) {
-    const std::string photo = WritePhoto(Path("photo.jpg"));
-    auto window = PreparedWindow(photo, Path("out.jpg"));
-    TrialGate gate;
-    int prepared_runs = 0;
-    window->SetRunPrepare([&](pipeline::CThreadMgr& run) {
-        ++prepared_runs;
-        if (prepared_runs == 1) gate.Install(run);
-    });
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Held() && Status(*window); }));
-    EXPECT_EQ(Control<QPushButton>(Status(*window), 1)->text(), "中止");
+// A stop after the first measurement, with the auto-close box ticked or not.
+class StopAfterMeasurement : public Run, public ::testing::WithParamInterface<bool> {};
 
-    Press(Status(*window), 1);
-    ASSERT_TRUE(WaitUntil([&] { return !window->StatusDialog(); }));
-    EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{"処理を中止しました"});
-    EXPECT_EQ(recorder_.Messages()[0].style.icon, platform::MessageIcon::Warning);
+TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
+    const bool auto_close = GetParam();
+    // a.jpg is measured and written; the subfolder's file, read after it, holds the worker.
+    const std::string input = MakeFolder("in");
+    MakeFolder("in/sub");
+    const std::string output = MakeFolder("out");
+    WritePhoto(input + "/a.jpg");
+    auto window = PreparedWindow(input, output);
+    Control<QCheckBox>(window.get(), 1011)->setChecked(true);
+    HeldInput held(input + "/sub/held.jpg", photo_);
+    Start(*window);
+    const pipeline::Run* run = window->CurrentRun();
+    ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+    Control<QCheckBox>(status, 1021)->setChecked(auto_close);
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    ASSERT_NE(window->CurrentRun()->Progress().full_quality_bytes, 0u);
+    EXPECT_EQ(Control<QPushButton>(status, 1)->text(), "中止");
+    EXPECT_TRUE(testsupport::FileExists(output + "/a.jpg"));
 
-    // The job thread is still inside its search: the window refuses every command and does not close.
+    Press(status, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !window->StatusDialogWindow(); }));
+    const auto messages = recorder_.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, kStopped);
+    EXPECT_EQ(messages[0].title, "Tessavo");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(messages[0].owner, status);
+    EXPECT_EQ(window->Options().AutoCloseStatusDialog, auto_close ? 1 : 0);
+
+    // The worker is still inside its job: the window refuses every command and does not close.
     EXPECT_TRUE(window->RunInProgress());
     EXPECT_FALSE(window->isEnabled());
     window->OnStart();
-    EXPECT_EQ(prepared_runs, 1);
-    window->OnDropFile(photo);
+    EXPECT_EQ(window->CurrentRun(), run);
+    EXPECT_EQ(window->StatusDialogWindow(), nullptr);
+    window->OnDropFile(input + "/a.jpg");
+    EXPECT_EQ(window->SourcePath(), input);
     window->close();
     EXPECT_TRUE(window->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->RunInProgress());
+    EXPECT_FALSE(window->isEnabled());
     EXPECT_EQ(recorder_.Messages().size(), 1u);
 
-    gate.Open();
+    held.Release();
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
-    // Stopped before anything was written.
-    EXPECT_FALSE(testsupport::FileExists(Path("out.jpg")));
+    // Stopped before the held file was written.
+    EXPECT_FALSE(testsupport::FileExists(output + "/sub/held.jpg"));
+    EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{kStopped});
+    EXPECT_TRUE(boxes_.AllOnGuiThread());
 
     // Now a new run starts and completes.
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
-    EXPECT_EQ(prepared_runs, 2);
-    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
-    Press(Status(*window), 1);
+    unlink(held.Path().c_str());
+    Control<QCheckBox>(window.get(), 1011)->setChecked(false);
+    Start(*window);
+    ASSERT_TRUE(window->RunInProgress());
+    if (!auto_close) {
+        ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+        Press(Status(*window), 1);
+    }
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
-    EXPECT_TRUE(testsupport::FileExists(Path("out.jpg")));
     window->close();
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(Run, AutoCloseTickedDuringARunClosesItsDialogAndIsSaved) {
+INSTANTIATE_TEST_SUITE_P(AutoClose, StopAfterMeasurement, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Ticked" : "Unticked");
+                         });
+
+TEST_F(Run, AStopBeforeAnyMeasurementClosesWithoutABox) {
+    const std::string input = MakeFolder("in");
+    const std::string output = MakeFolder("out");
+    auto window = PreparedWindow(input, output);
+    HeldInput held(input + "/held.jpg", photo_);
+    Start(*window);
+    ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+    const RefreshTicks ticks(status);
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    // The first run after start-up has nothing to show before its first trial: the dialog's
+    // timer ticks, the read-outs stay empty.
+    ASSERT_TRUE(WaitUntil([&] { return ticks.Count() >= 3; }));
+    EXPECT_EQ(window->CurrentRun()->Progress().full_quality_bytes, 0u);
+    for (int id : {1019, 1020, 1025, 1026, 1018}) EXPECT_EQ(Read(status, id), "") << id;
+
+    Press(status, 1);
+    EXPECT_EQ(window->StatusDialogWindow(), nullptr);
+    EXPECT_TRUE(window->RunInProgress());
+    EXPECT_FALSE(window->isEnabled());
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_TRUE(recorder_.Messages().empty());
+    EXPECT_FALSE(testsupport::FileExists(output + "/held.jpg"));
+}
+
+TEST_F(Run, AfterTheFirstTrialTheReadoutsRefreshDuringTheRun) {
+    const std::string input = MakeFolder("in");
+    MakeFolder("in/sub");
+    const std::string output = MakeFolder("out");
+    WritePhoto(input + "/a.jpg");
+    auto window = PreparedWindow(input, output);
+    Control<QCheckBox>(window.get(), 1011)->setChecked(true);
+    HeldInput held(input + "/sub/held.jpg", photo_);
+    Start(*window);
+    ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    // Held before the second file's first trial, the dialog shows that file.
+    ASSERT_TRUE(WaitUntil([&] { return Read(status, 1019).toStdString() == held.Path(); }));
+    EXPECT_EQ(Read(status, 1020).toStdString(), output + "/sub/held.jpg");
+    EXPECT_EQ(Read(status, 1025), QString::number(Target()) + " Byte");
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    Press(Status(*window), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_TRUE(testsupport::FileExists(output + "/sub/held.jpg"));
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+TEST_F(Run, TheSecondRunsReadoutsStartAtOnce) {
     const std::string photo = WritePhoto(Path("photo.jpg"));
+    auto window = PreparedWindow(photo, Path("out.jpg"));
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    Press(Status(*window), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+
+    // The second run starts from the first one's size at quality 100: its dialog shows the held
+    // file before that file's first trial.
+    const std::string input = MakeFolder("in");
+    const std::string output = MakeFolder("out");
+    ASSERT_TRUE(window->LoadInput(input));
+    ChooseOutput(*window, output);
+    HeldInput held(input + "/held.jpg", photo_);
+    Start(*window);
+    ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Read(status, 1019).toStdString() == held.Path(); }));
+    EXPECT_EQ(Read(status, 1020).toStdString(), output + "/held.jpg");
+    EXPECT_EQ(Read(status, 1025), QString::number(Target()) + " Byte");
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    Press(Status(*window), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_TRUE(testsupport::FileExists(output + "/held.jpg"));
+}
+
+TEST_F(Run, AutoCloseTickedDuringARunClosesItsDialogAndIsSaved) {
+    const std::string input = MakeFolder("in");
+    const std::string output = MakeFolder("out");
     {
-        auto window = PreparedWindow(photo, Path("out.jpg"));
-        TrialGate gate;
-        window->SetRunPrepare([&](pipeline::CThreadMgr& run) { gate.Install(run); });
-        QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return gate.Held() && Status(*window); }));
-        auto* auto_close = Control<QCheckBox>(Status(*window), 1021);
+        auto window = PreparedWindow(input, output);
+        HeldInput held(input + "/held.jpg", photo_);
+        Start(*window);
+        ui::StatusDialog* status = Status(*window);
+        ASSERT_NE(status, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+        auto* auto_close = Control<QCheckBox>(status, 1021);
         EXPECT_FALSE(auto_close->isChecked());
         QTest::mouseClick(auto_close, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return window->Options().AutoCloseStatusDialog.Load() == 1; }));
-        gate.Open();
+        ASSERT_TRUE(auto_close->isChecked());
+        held.Release();
         // Nobody presses "閉じる".
         ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
-        EXPECT_TRUE(testsupport::FileExists(Path("out.jpg")));
+        EXPECT_TRUE(testsupport::FileExists(output + "/held.jpg"));
+        EXPECT_EQ(window->Options().AutoCloseStatusDialog, 1);
+        EXPECT_EQ(recorder_.BeepCount(), 1);
         EXPECT_TRUE(recorder_.Messages().empty());
+        unlink(held.Path().c_str());
     }
-    EXPECT_EQ(ReadIni(SettingsPath()).at("Option").at("AutoCloseStatusDialog"), "1");
+    const IniSections saved = ReadIni(SettingsPath());
+    ASSERT_EQ(saved.count("Option"), 1u);
+    ASSERT_EQ(saved.at("Option").count("AutoCloseStatusDialog"), 1u);
+    EXPECT_EQ(saved.at("Option").at("AutoCloseStatusDialog"), "1");
 
     // The next start shows the box ticked.
-    auto window = PreparedWindow(photo, Path("out2.jpg"));
-    TrialGate gate;
-    window->SetRunPrepare([&](pipeline::CThreadMgr& run) { gate.Install(run); });
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return gate.Held() && Status(*window); }));
+    auto window = PreparedWindow(input, output);
+    HeldInput held(input + "/held2.jpg", photo_);
+    Start(*window);
+    ASSERT_NE(Status(*window), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
     EXPECT_TRUE(Control<QCheckBox>(Status(*window), 1021)->isChecked());
-    gate.Open();
+    held.Release();
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+}
+
+TEST_F(Run, ASkippedSingleFileEndsLikeAStopWithoutTheSound) {
+    WriteSettings("[AdvOption]\nNotUseSusie=1\n");
+    const std::string photo = WritePhoto(Path("photo.jpg"));
+    auto window = PreparedWindow(photo, Path("out.jpg"));
+    // A target above the file's size: there is nothing to do.
+    const uint64_t limit = photo_.size() + 100;
+    SetText(*window, 1006, std::to_string(limit).c_str());
+    Start(*window);
+    const ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    const auto messages = recorder_.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "指定されたファイルは既に上限サイズ以下になっています\n\n画像ファイル\t: " + photo +
+                                    "\n画像ファイルサイズ\t: " + std::to_string(photo_.size()) +
+                                    " Byte\n上限サイズ\t: " + std::to_string(limit) + " Byte");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(messages[0].owner, status);
+    EXPECT_EQ(recorder_.BeepCount(), 0);
+    EXPECT_FALSE(testsupport::FileExists(Path("out.jpg")));
+}
+
+TEST_F(Run, AClipboardRunWhosePictureIsGoneEndsWithoutTheSound) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(picture);
+    auto window = MakeWindow();
+    window->show();
+    window->OnClipboard();
+    ASSERT_EQ(window->SelectedInputKind(), pipeline::InputKind::Clipboard);
+    ChooseOutput(*window, Path("out.jpg"));
+    // The picture is taken anew when the run starts; by then the clipboard holds text.
+    QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    const auto messages = recorder_.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "クリップボードに画像データがありません");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Information);
+    // The run's loader shows its boxes without an owner.
+    EXPECT_EQ(messages[0].owner, nullptr);
+    EXPECT_EQ(recorder_.BeepCount(), 0);
+    Press(Status(*window), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_FALSE(testsupport::FileExists(Path("out.jpg")));
+    EXPECT_TRUE(boxes_.AllOnGuiThread());
+}
+
+TEST_F(Run, ARunThatEndsWhileTheStopBoxIsOpenStillClosesItsDialog) {
+    const std::string input = MakeFolder("in");
+    MakeFolder("in/sub");
+    const std::string output = MakeFolder("out");
+    WritePhoto(input + "/a.jpg");
+    auto window = PreparedWindow(input, output);
+    Control<QCheckBox>(window.get(), 1011)->setChecked(true);
+    HeldInput held(input + "/sub/held.jpg", photo_);
+    Start(*window);
+    ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    ASSERT_NE(window->CurrentRun()->Progress().full_quality_bytes, 0u);
+    // While the stop's box is open the run ends: the dialog is told so under the box.
+    bool shown_complete_under_the_box = false;
+    boxes_.WhileOpen(kStopped, [&] {
+        held.Release();
+        shown_complete_under_the_box = WaitUntil([&] {
+            return window->CurrentRun() && window->CurrentRun()->Finished() && Completed(*window);
+        });
+    });
+    Press(status, 1);
+    EXPECT_TRUE(shown_complete_under_the_box);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{kStopped});
+    EXPECT_FALSE(testsupport::FileExists(output + "/sub/held.jpg"));
+}
+
+TEST_F(Run, TearingTheWindowDownDuringARunLetsTheRunEndWithoutItsBoxes) {
+    const std::string input = MakeFolder("in");
+    const std::string output = MakeFolder("out");
+    auto window = PreparedWindow(input, output);
+    // Not a JPEG stream: once read, the run asks for a box that nobody will see.
+    HeldInput held(input + "/held.jpg", {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    held.Release();
+    window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder_.Messages().empty());
+    EXPECT_TRUE(testsupport::FileExists(SettingsPath()));
 }
 
 TEST_F(Run, OverwritingAFileDoesNotLeaveItAsTheOutputOfLaterRuns) {
@@ -331,13 +628,14 @@ TEST_F(Run, OverwritingAFileDoesNotLeaveItAsTheOutputOfLaterRuns) {
     auto window = PreparedWindow(photo, "");
     window->Options().AutoCloseStatusDialog = 1;
     Control<QCheckBox>(window.get(), 1010)->setChecked(true);
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
+    Start(*window);
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
     EXPECT_LT(testsupport::FileSize(photo), Target());
-    EXPECT_EQ(window->Paths().Get(JobPaths::kDestination), "");
+    EXPECT_EQ(window->DestinationPath(), "");
+    EXPECT_TRUE(recorder_.Messages().empty());
 
     Control<QCheckBox>(window.get(), 1010)->setChecked(false);
-    QTest::mouseClick(Control(window.get(), 1014), Qt::LeftButton);
+    Start(*window);
     EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{"ファイルサイズ調整後の出力先が指定されていません"});
     EXPECT_FALSE(window->RunInProgress());
 }

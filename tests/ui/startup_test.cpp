@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <set>
 
-#include "platform/simd.h"
 #include "tests/support/pictures.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/application.h"
@@ -31,6 +30,7 @@ protected:
     int RunProgram(QStringList arguments, std::function<void(ui::MainWindow&)> act) {
         ui::Application app;
         app.SetFileDialogs(ScriptedDialogs());
+        app.SetMessageBoxes(&boxes_);
         app.SetMainWindowReady(std::move(act));
         arguments.prepend(QStringLiteral("tessavo"));
         return app.Run(arguments);
@@ -44,7 +44,7 @@ protected:
 TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenOnClose) {
     ASSERT_FALSE(FileExists(SettingsPath()));
     const std::string own_settings = std::filesystem::current_path().string() + "/Tessavo.ini";
-    int seen_kind = 0;
+    std::optional<pipeline::InputKind> seen_kind;
     const int code = RunProgram({}, [&](ui::MainWindow& window) {
         EXPECT_EQ(Control<QComboBox>(&window, 1007)->currentIndex(), 0);
         EXPECT_EQ(Control<QComboBox>(&window, 1008)->currentText(), "KB");
@@ -52,17 +52,18 @@ TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenOnClos
         EXPECT_EQ(Control<QLineEdit>(&window, 1023)->text(), "0");
         EXPECT_EQ(Control<QLineEdit>(&window, 1001)->text(), "");
         EXPECT_EQ(window.InfoLine(), "");
-        seen_kind = window.Context().InputKind;
+        seen_kind = window.SelectedInputKind();
         CloseWhenRunning(window);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(seen_kind, engine::FileInput);
+    EXPECT_EQ(seen_kind, pipeline::InputKind::File);
     EXPECT_TRUE(recorder_.Messages().empty());
 
     // The file is the current directory's, with both sections whole.
     ASSERT_TRUE(FileExists(own_settings));
     const IniSections ini = ReadIni(own_settings);
     ASSERT_EQ(ini.count("Option"), 1u);
+    ASSERT_EQ(ini.count("AdvOption"), 1u);
     EXPECT_EQ(ini.at("Option"), kDefaultOption);
     std::set<std::string> adv_keys;
     for (const auto& [key, value] : ini.at("AdvOption")) adv_keys.insert(key);
@@ -70,12 +71,10 @@ TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenOnClos
                                                "QuantizerTableY", "QuantizerTableCbCr", "ForceBaseline", "Downsampling Y",
                                                "Downsampling Cb", "Downsampling Cr", "SIMD-MMX", "SIMD-SSE", "SIMD-SSE2",
                                                "SIMD-3D Now!", "No ErrorMessage", "NotUseSusie", "NotSearchRegistry"}));
-    // The detected instruction sets replace the stored ones, as their bit values.
-    const int mask = platform::QuerySimdSupport();
-    EXPECT_EQ(ini.at("AdvOption").at("SIMD-MMX"), std::to_string(mask & 1));
-    EXPECT_EQ(ini.at("AdvOption").at("SIMD-SSE"), std::to_string(mask & 4));
-    EXPECT_EQ(ini.at("AdvOption").at("SIMD-SSE2"), std::to_string(mask & 8));
-    EXPECT_EQ(ini.at("AdvOption").at("SIMD-3D Now!"), std::to_string(mask & 2));
+    // The instruction sets are kept as stored, on by default.
+    for (const char* key : {"SIMD-MMX", "SIMD-SSE", "SIMD-SSE2", "SIMD-3D Now!"}) {
+        EXPECT_EQ(ini.at("AdvOption").at(key), "1") << key;
+    }
     EXPECT_EQ(ini.at("AdvOption").at("Downsampling Y"), "2x2");
 }
 
@@ -94,8 +93,10 @@ TEST_P(Interval, OutsideOneToNinetyNineEndsTheProgramWithItsMessage) {
     testsupport::WriteText(std::filesystem::current_path().string() + "/Tessavo.ini",
                            std::string("[Option]\nFindOptimizeQualityInterval=") + c.stored + "\n");
     bool window_built = false;
+    const void* owner = nullptr;
     const int code = RunProgram({}, [&](ui::MainWindow& window) {
         window_built = true;
+        owner = &window;
         // A window that refuses to start closes by itself; one that starts is closed here.
         if (!c.refused) CloseWhenRunning(window);
     });
@@ -112,9 +113,12 @@ TEST_P(Interval, OutsideOneToNinetyNineEndsTheProgramWithItsMessage) {
                                     ")\n\niniファイルを編集し直して下さい. 終了します.");
     EXPECT_EQ(messages[0].title, "Tessavo");
     EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
-    EXPECT_TRUE(messages[0].owner);
+    // Owned by the main window, which closes by itself once its event loop runs.
+    EXPECT_NE(messages[0].owner, nullptr);
+    EXPECT_EQ(messages[0].owner, owner);
     // The closing still saves the settings, the value as it was read.
     const IniSections ini = ReadIni(std::filesystem::current_path().string() + "/Tessavo.ini");
+    ASSERT_EQ(ini.count("Option"), 1u);
     EXPECT_EQ(ini.at("Option").at("FindOptimizeQualityInterval"), std::to_string(c.shown));
     EXPECT_EQ(ini.at("Option").at("MaxSize"), "100");
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "tests/support/temp_dir.h"
+#include "ui/gui_thread.h"
 
 namespace uitest {
 namespace {
@@ -19,7 +20,41 @@ std::string MakeFolder(const std::string& path) {
     return path;
 }
 
+// Takes the next scripted answer; the empty text (cancelled) when the script has run out.
+std::string NextAnswer(std::deque<std::string>& answers) {
+    if (answers.empty()) return std::string();
+    std::string answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 }  // namespace
+
+platform::MessageAnswer RecordingBoxes::Show(QWidget* owner, const platform::Message& message) {
+    std::function<void()> action;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ui::OnGuiThread()) all_on_gui_thread_ = false;
+        const auto found = while_open_.find(message.text);
+        if (found != while_open_.end()) {
+            action = std::move(found->second);
+            while_open_.erase(found);
+        }
+    }
+    const platform::MessageAnswer answer = recorder_.Record(owner, message);
+    if (action) action();
+    return answer;
+}
+
+void RecordingBoxes::WhileOpen(const std::string& text, std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    while_open_[text] = std::move(action);
+}
+
+bool RecordingBoxes::AllOnGuiThread() const {
+    std::lock_guard lock(mutex_);
+    return all_on_gui_thread_;
+}
 
 IniSections ReadIni(const std::string& path) {
     IniSections sections;
@@ -42,17 +77,9 @@ IniSections ReadIni(const std::string& path) {
 }
 
 UiTest::UiTest()
-    : config_home_("XDG_CONFIG_HOME", MakeFolder(dir_ / "config")), current_(MakeFolder(dir_ / "current")) {
-    previous_browser_ = platform::SetFolderBrowserImpl([this](platform::WindowHandle, const std::string& title, bool new_folder) {
-        folder_calls_.emplace_back(title, new_folder);
-        if (folder_answers_.empty()) return std::string();
-        std::string answer = folder_answers_.front();
-        folder_answers_.pop_front();
-        return answer;
-    });
-}
+    : config_home_("XDG_CONFIG_HOME", MakeFolder(dir_ / "config")), current_(MakeFolder(dir_ / "current")) {}
 
-UiTest::~UiTest() { platform::SetFolderBrowserImpl(previous_browser_); }
+UiTest::~UiTest() = default;
 
 void UiTest::WriteSettings(const std::string& text) const { testsupport::WriteText(SettingsPath(), text); }
 
@@ -60,26 +87,34 @@ ui::FileDialogs UiTest::ScriptedDialogs() {
     ui::FileDialogs dialogs;
     dialogs.open_file = [this](QWidget*, const ui::FileFilter& filter) {
         open_filters_.push_back(filter);
-        if (open_answers_.empty()) return std::string();
-        std::string answer = open_answers_.front();
-        open_answers_.pop_front();
-        return answer;
+        return NextAnswer(open_answers_);
     };
     dialogs.save_file = [this](QWidget*, const ui::FileFilter& filter) {
         save_filters_.push_back(filter);
-        if (save_answers_.empty()) return std::string();
-        std::string answer = save_answers_.front();
-        save_answers_.pop_front();
-        return answer;
+        return NextAnswer(save_answers_);
+    };
+    dialogs.browse_folder = [this](QWidget* parent, bool allow_new_folder) {
+        folder_calls_.push_back({parent, allow_new_folder});
+        return NextAnswer(folder_answers_);
     };
     return dialogs;
+}
+
+ui::MainWindow::Services UiTest::Services() {
+    ui::MainWindow::Services services;
+    services.message_boxes = &boxes_;
+    services.clipboard = &clipboard_;
+    services.image_decoder = &decoder_;
+    services.file_dialogs = ScriptedDialogs();
+    services.beep = [this] { recorder_.Beep(); };
+    return services;
 }
 
 std::unique_ptr<ui::MainWindow> UiTest::MakeWindow(std::optional<std::string> first_argument) {
     ui::MainWindow::StartUp start_up;
     start_up.settings_path = SettingsPath();
     start_up.first_argument = std::move(first_argument);
-    start_up.file_dialogs = ScriptedDialogs();
+    start_up.services = Services();
     return std::make_unique<ui::MainWindow>(std::move(start_up));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop program's tests share: a temporary world (current directory, settings file,
-// no registry plug-in folder), the recorder that answers message boxes, scripted answers for the
-// file dialogs and the folder browser, and waiting for the event loop to bring a condition about.
+// no registry plug-in folder), the boxes a person would answer (recorded, with the widget that
+// owns each), scripted answers for the file dialogs and the folder browser, and waiting for the
+// event loop to bring a condition about.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,16 +15,19 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/folder_browser.h"
-#include "platform/message_recorder.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_layout.h"
 #include "ui/main_window.h"
+#include "ui/qt_platform.h"
 
 namespace uitest {
 
@@ -42,6 +46,28 @@ bool WaitUntil(Predicate done, int timeout_ms = kPatienceMs) {
     }
     return true;
 }
+
+// The desktop program's message boxes answered by a recorder in place of a person: each box is
+// recorded with the widget that owns it (null for none), and whether it came on the GUI thread,
+// where Qt shows its boxes.
+class RecordingBoxes : public ui::WindowMessageBoxes {
+public:
+    explicit RecordingBoxes(testsupport::MessageRecorder& recorder) : recorder_(recorder) {}
+
+    platform::MessageAnswer Show(QWidget* owner, const platform::Message& message) override;
+
+    // While the next box with `text` is open, `action` runs, as a person might act while a box
+    // waits for the answer (Qt's boxes keep the event loop turning). The box is answered after it.
+    void WhileOpen(const std::string& text, std::function<void()> action);
+    // False once a box came from a thread other than the GUI thread.
+    bool AllOnGuiThread() const;
+
+private:
+    testsupport::MessageRecorder& recorder_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::function<void()>> while_open_;
+    bool all_on_gui_thread_ = true;
+};
 
 // Sets an environment variable, or removes it, for a test's time.
 class ScopedVariable {
@@ -86,6 +112,12 @@ private:
 using IniSections = std::map<std::string, std::map<std::string, std::string>>;
 IniSections ReadIni(const std::string& path);
 
+// A call of the folder browser: the widget it was asked for and whether it offered a new folder.
+struct FolderCall {
+    QWidget* parent = nullptr;
+    bool allow_new_folder = false;
+};
+
 // A temporary world for one test. The current directory is an empty folder (so no plug-in is
 // found there) and the registry file is absent (so no plug-in folder is named).
 class UiTest : public ::testing::Test {
@@ -98,8 +130,10 @@ protected:
     // Writes the settings file; "[Option]\nToolTip=0\n" and the like.
     void WriteSettings(const std::string& text) const;
 
-    // The main window, built as the program builds it, with the test's file dialogs.
+    // The main window, built as the program builds it, with the Qt clipboard and decoder and the
+    // test's boxes, sound and dialogs.
     std::unique_ptr<ui::MainWindow> MakeWindow(std::optional<std::string> first_argument = std::nullopt);
+    ui::MainWindow::Services Services();
     ui::FileDialogs ScriptedDialogs();
 
     template <typename Widget = QWidget>
@@ -112,19 +146,19 @@ protected:
     testsupport::TempDir dir_;
     ScopedVariable config_home_;
     ScopedDirectory current_;
-    platform::MessageRecorder recorder_;
+    testsupport::MessageRecorder recorder_;
+    RecordingBoxes boxes_{recorder_};
+    ui::QtClipboard clipboard_;
+    ui::QtImageFileDecoder decoder_;
 
     // What the open and save dialogs answer, in order ("" = cancelled), and the filters they got.
     std::deque<std::string> open_answers_;
     std::deque<std::string> save_answers_;
     std::vector<std::string> open_filters_;
     std::vector<std::string> save_filters_;
-    // What the folder browser answers, and the calls it got (title, new-folder button).
+    // What the folder browser answers, and the calls it got.
     std::deque<std::string> folder_answers_;
-    std::vector<std::pair<std::string, bool>> folder_calls_;
-
-private:
-    platform::FolderBrowserImpl previous_browser_;
+    std::vector<FolderCall> folder_calls_;
 };
 
 }  // namespace uitest
