@@ -176,7 +176,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     // The plug-ins are found where the desktop program finds them.
     inputs::SusiePluginHost host(messages);
     std::string patterns;
-    if (adv.NotUseSusie == 0) host.LoadPlugins(patterns, adv.NotSearchRegistry == 0);
+    if (adv.NotUseSusie == 0) host.LoadPlugins(patterns, {adv.NotSearchRegistry == 0, inputs::ProgramPluginFolder()});
 
     pipeline::RunRequest request;
     request.source = invocation.input;

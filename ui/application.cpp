@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/settings_file.h"
+#include "inputs/susie/plugin_host.h"
 #include "ui/advanced_settings_dialog.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt_platform.h"
@@ -45,6 +46,7 @@ int Application::Run(const QStringList& arguments) {
     MainWindow::StartUp start_up;
     start_up.settings_path = engine::SettingsPathIn(*directory);
     if (arguments.size() > 1) start_up.first_argument = FromQtPath(arguments.at(1));
+    start_up.plugin_folder = inputs::ProgramPluginFolder();
     start_up.services.message_boxes = message_boxes_;
     start_up.services.clipboard = &clipboard_;
     start_up.services.image_decoder = &image_decoder_;

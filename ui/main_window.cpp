@@ -102,6 +102,7 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       settings_path_(std::move(start_up.settings_path)),
+      plugin_folder_(std::move(start_up.plugin_folder)),
       services_(std::move(start_up.services)),
       own_boxes_(*services_.message_boxes, this) {
     // 1. The controls of the template.
@@ -130,7 +131,7 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         RequestEnd();
         return;
     }
-    if (adv_.NotUseSusie == 0) host_->LoadPlugins(patterns_, adv_.NotSearchRegistry == 0);
+    if (adv_.NotUseSusie == 0) host_->LoadPlugins(patterns_, {adv_.NotSearchRegistry == 0, plugin_folder_});
     // 8. Lists, check boxes and tips.
     WriteOptionControls();
     if (option_.ToolTip != 0) InstallToolTips();

@@ -50,6 +50,8 @@ public:
         std::string settings_path;
         // The first argument of the command line, loaded as the input.
         std::optional<std::string> first_argument;
+        // The program's own plug-in folder ("Tessavoのフォルダ"); none when empty.
+        std::string plugin_folder;
         Services services;
     };
 
@@ -148,6 +150,7 @@ private:
     engine::AdvOptionSettings adv_;
     std::string patterns_;
     std::string settings_path_;
+    std::string plugin_folder_;
     Services services_;
     OwnedMessageBoxes own_boxes_;
 

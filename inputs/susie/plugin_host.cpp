@@ -1,6 +1,10 @@
 #include "inputs/susie/plugin_host.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +14,7 @@
 
 #include "platform/directory.h"
 #include "platform/dynamic_library.h"
+#include "platform/executable.h"
 #include "platform/file_stream.h"
 #include "platform/heap_block.h"
 #include "platform/registry.h"
@@ -48,6 +53,8 @@ constexpr int32_t kMaxPatternNumber = 2 * 512;
 
 constexpr const char* kTooManyPlugins = "読み込めるSusieプラグインの最大数に達しました";
 constexpr const char* kPluginInitFailed = "Susieプラグインの初期化に失敗しました\n";
+constexpr const char* kOthersMayWrite = "他のユーザーが書き換えられるためSusieプラグインを読み込みません\n";
+constexpr const char* kInstalledPluginFolder = "/../lib/tessavo/plugins";
 
 // False for a path longer than the buffer: such a path is never handed to a plug-in.
 bool NameForPlugin(const std::string& path, NameBuffer& buffer) {
@@ -71,21 +78,15 @@ void ReadHead(const std::string& path, std::array<uint8_t, SPI_HEAD_BYTES>& head
     }
 }
 
-std::string CurrentDirectory() {
-    std::string buffer(256, '\0');
-    while (true) {
-        if (getcwd(buffer.data(), buffer.size())) {
-            buffer.resize(std::strlen(buffer.c_str()));
-            return buffer;
-        }
-        if (errno != ERANGE) return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 template <typename Function>
 Function Lookup(const platform::DynamicLibrary& library, const char* name) {
     return reinterpret_cast<Function>(library.Symbol(name));
+}
+
+// A FIFO, a device or a folder: something that exists but is no file to hand a plug-in.
+bool IsSpecialFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 struct HeapBlockFree {
@@ -99,20 +100,41 @@ SusiePluginHost::SusiePluginHost(platform::MessageBoxes& messages) : messages_(m
 
 SusiePluginHost::~SusiePluginHost() { UnloadPlugins(); }
 
-void SusiePluginHost::LoadPlugins(std::string& patterns, bool search_registry) {
-    if (search_registry) {
+std::string ProgramPluginFolder() {
+    const std::string folder = platform::ExecutableFolder();
+    if (folder.empty()) return {};
+    const std::string installed = folder + kInstalledPluginFolder;
+    struct stat info {};
+    if (stat(installed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        char resolved[PATH_MAX];
+        return realpath(installed.c_str(), resolved) ? std::string(resolved) : installed;
+    }
+    return folder;
+}
+
+void SusiePluginHost::LoadPlugins(std::string& patterns, const PluginFolders& folders) {
+    if (folders.search_registry) {
         const std::optional<std::string> folder = platform::ReadUserRegistryValue(kRegistryKey, kRegistryValue);
         if (folder && folder->size() < kRegistryValueBytes) ScanFolder(*folder, patterns);
     }
-    // The two folders are not compared: a registry value naming the current directory loads its
-    // plug-ins twice.
-    const std::string current = CurrentDirectory();
-    if (!current.empty()) ScanFolder(current, patterns);
+    if (!folders.program_folder.empty()) ScanFolder(folders.program_folder, patterns);
+}
+
+bool SusiePluginHost::Trusted(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    // As ssh refuses a key that others could have changed: a plug-in is code that will run.
+    const bool others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const bool foreign_owner = info.st_uid != 0 && info.st_uid != geteuid();
+    if (!others_may_write && !foreign_owner) return true;
+    messages_.Show({kOthersMayWrite + path, platform::kAppTitle, platform::kErrorStyle});
+    return false;
 }
 
 void SusiePluginHost::ScanFolder(const std::string& folder, std::string& patterns) {
     platform::DirectoryReader reader(folder);
     if (!reader.IsOpen()) return;
+    bool folder_checked = false;
     std::vector<std::string> names;
     platform::DirectoryEntry entry;
     while (reader.Next(entry)) {
@@ -122,11 +144,21 @@ void SusiePluginHost::ScanFolder(const std::string& folder, std::string& pattern
     // and so which plug-in decodes a file first, the same on every machine.
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
+        // One plug-in file name is loaded once, from the first folder that has it.
+        const bool loaded_already = std::any_of(plugins_.begin(), plugins_.end(),
+                                                [&](const auto& plugin) { return plugin->file_name == name; });
+        if (loaded_already) continue;
+        if (!folder_checked) {
+            if (!Trusted(folder)) return;
+            folder_checked = true;
+        }
         if (Count() >= kMaxPlugins) {
             messages_.Show({kTooManyPlugins, platform::kAppTitle, platform::kWarningStyle});
             return;
         }
-        LoadOne(folder + "/" + name, name, patterns);
+        const std::string path = folder + "/" + name;
+        if (!Trusted(path)) continue;
+        LoadOne(path, name, patterns);
     }
 }
 
@@ -163,7 +195,7 @@ void SusiePluginHost::LoadOne(const std::string& path, const std::string& name, 
 
 bool SusiePluginHost::AnyPluginSupports(const std::string& path) const {
     // A plug-in opens the file itself: a FIFO or a device would hold it forever.
-    if (!platform::IsRegularFile(path)) return false;
+    if (IsSpecialFile(path)) return false;
     bool supported = false;
     for (const auto& plugin : plugins_) {
         NameBuffer name;
@@ -177,7 +209,7 @@ bool SusiePluginHost::AnyPluginSupports(const std::string& path) const {
 }
 
 std::optional<platform::Bitmap> SusiePluginHost::DecodeWithPlugins(const std::string& path) const {
-    if (!platform::IsRegularFile(path)) return std::nullopt;
+    if (IsSpecialFile(path)) return std::nullopt;
     // IsSupported is not asked: a plug-in may read files it does not claim, and the first one
     // whose GetPicture succeeds wins.
     for (const auto& plugin : plugins_) {

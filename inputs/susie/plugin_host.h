@@ -13,6 +13,18 @@
 
 namespace inputs {
 
+// Where plug-ins are looked for: the folder the registry names (unless told not to), then the
+// program's own plug-in folder. Never the working directory: a library lying in a downloaded
+// photo folder must not run.
+struct PluginFolders {
+    bool search_registry = true;
+    std::string program_folder;  // empty: none
+};
+
+// The program's own plug-in folder, found from the running executable: lib/tessavo/plugins
+// beside an installed program's bin folder, or the executable's own folder in the build tree.
+std::string ProgramPluginFolder();
+
 class SusiePluginHost {
 public:
     static constexpr int kMaxPlugins = 100;
@@ -23,9 +35,11 @@ public:
     SusiePluginHost(const SusiePluginHost&) = delete;
     SusiePluginHost& operator=(const SusiePluginHost&) = delete;
 
-    // Scans the registry's plug-in folder (when `search_registry`) and then the current
-    // directory; appends every pattern of every accepted plug-in to `patterns`, each followed by ";".
-    void LoadPlugins(std::string& patterns, bool search_registry = true);
+    // Scans the registry's plug-in folder (when asked) and then the program's own; appends every
+    // pattern of every accepted plug-in to `patterns`, each followed by ";". A plug-in whose file
+    // name was loaded from one folder is not loaded again from another, and a folder or plug-in
+    // file that another user may write to is refused with a message.
+    void LoadPlugins(std::string& patterns, const PluginFolders& folders);
     // True when at least one loaded plug-in's IsSupported accepts the file.
     bool AnyPluginSupports(const std::string& path) const;
     // The first plug-in whose GetPicture succeeds wins; the picture in 32 bits per pixel.
@@ -43,6 +57,8 @@ public:
 private:
     struct Plugin;
     void ScanFolder(const std::string& folder, std::string& patterns);
+    // False (after its message) for a folder or file that others may change.
+    bool Trusted(const std::string& path);
     void LoadOne(const std::string& path, const std::string& name, std::string& patterns);
 
     std::vector<std::unique_ptr<Plugin>> plugins_;

@@ -309,14 +309,14 @@ class BmpPlugin : public testing::TestWithParam<DecodeCase> {};
 TEST_P(BmpPlugin, DecodesThroughTheHost) {
     const DecodeCase& c = GetParam();
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
+    host.LoadPlugins(patterns, {true, folders.Program()});
     ASSERT_EQ(patterns, "*.bmp;*.dib;");
     EXPECT_TRUE(recorder.Messages().empty());
-    const std::string path = folders.Current() + "/picture.bmp";
+    const std::string path = folders.Program() + "/picture.bmp";
     testsupport::WriteFile(path, c.file);
 
     EXPECT_TRUE(host.AnyPluginSupports(path));
@@ -352,16 +352,16 @@ TEST(BmpPluginFailures, EveryCutOfAFileFails) {
 
 TEST(BmpPluginFailures, CutFileFailsThroughTheHost) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
+    host.LoadPlugins(patterns, {true, folders.Program()});
     std::vector<uint8_t> file = Write(Indexed({8, 8, 8, 256}, false).first);
     file.resize(file.size() - 9);
-    testsupport::WriteFile(folders.Current() + "/cut.bmp", file);
-    EXPECT_TRUE(host.AnyPluginSupports(folders.Current() + "/cut.bmp"));
-    EXPECT_FALSE(host.DecodeWithPlugins(folders.Current() + "/cut.bmp"));
+    testsupport::WriteFile(folders.Program() + "/cut.bmp", file);
+    EXPECT_TRUE(host.AnyPluginSupports(folders.Program() + "/cut.bmp"));
+    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/cut.bmp"));
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
@@ -430,12 +430,12 @@ TEST_P(BmpRunsLeavingThePicture, AreCutAndTheRestKeepsIndexZero) {
     const BmpFile rle{.width = c.width, .height = c.height, .bit_count = 8, .compression = 1, .palette = palette,
                       .colours_used = 4, .pixels = c.stream};
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
-    const std::string path = folders.Current() + "/runs.bmp";
+    host.LoadPlugins(patterns, {true, folders.Program()});
+    const std::string path = folders.Program() + "/runs.bmp";
     testsupport::WriteFile(path, Write(rle));
 
     const auto bitmap = host.DecodeWithPlugins(path);

@@ -252,12 +252,12 @@ TEST(ImageLoaderConvert, OtherDepthsAreRefusedAndTheBufferIsLeftAlone) {
 TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
     MessageRecorder recorder;
     const inputstest::PluginFolders folders;
-    inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
+    host.LoadPlugins(patterns, {true, folders.Program()});
     // 2 x 2 at 24 bits: bottom row red, green; top row blue, white.
-    const std::string path = folders.Current() + "/picture.tst";
+    const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(
                                      inputstest::InfoBlock({.width = 2, .height = 2, .bit_count = 24}),
                                      std::vector<uint8_t>{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
@@ -275,8 +275,8 @@ TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
     EXPECT_TRUE(recorder.Messages().empty());
 
     // A file no plug-in reads: the message, and the picture before stays.
-    testsupport::WriteText(folders.Current() + "/plain.txt", "text");
-    EXPECT_FALSE(loader.LoadThroughPlugins(folders.Current() + "/plain.txt", before.Callback()));
+    testsupport::WriteText(folders.Program() + "/plain.txt", "text");
+    EXPECT_FALSE(loader.LoadThroughPlugins(folders.Program() + "/plain.txt", before.Callback()));
     ExpectOneMessage(recorder, kPluginFailed, platform::MessageIcon::Error);
     EXPECT_EQ(loader.Width(), 2u);
     EXPECT_EQ(before.calls, 1);

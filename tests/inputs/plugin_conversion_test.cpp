@@ -42,11 +42,11 @@ TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
     ASSERT_FALSE(c.expected.empty());
     testsupport::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
-    const std::string path = folders.Current() + "/picture.tst";
+    host.LoadPlugins(patterns, {true, folders.Program()});
+    const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(InfoBlock(c.header), c.bits));
 
     const auto bitmap = host.DecodeWithPlugins(path);
@@ -127,11 +127,11 @@ TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     const BadCase& c = GetParam();
     testsupport::MessageRecorder recorder;
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
-    const std::string path = folders.Current() + "/picture.tst";
+    host.LoadPlugins(patterns, {true, folders.Program()});
+    const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(c.info, c.bits));
 
     EXPECT_FALSE(host.DecodeWithPlugins(path));

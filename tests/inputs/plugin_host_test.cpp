@@ -30,10 +30,10 @@ struct Loaded {
     std::string patterns;
 };
 
-Loaded Load(bool search_registry = true, std::string patterns = {}) {
+Loaded Load(const PluginFolders& folders, bool search_registry = true, std::string patterns = {}) {
     Loaded loaded{std::make_unique<MessageRecorder>(), nullptr, std::move(patterns)};
     loaded.host = std::make_unique<inputs::SusiePluginHost>(*loaded.recorder);
-    loaded.host->LoadPlugins(loaded.patterns, search_registry);
+    loaded.host->LoadPlugins(loaded.patterns, {search_registry, folders.Program()});
     return loaded;
 }
 
@@ -53,24 +53,24 @@ std::vector<std::string> FileNames(const inputs::SusiePluginHost& host) {
 
 TEST(PluginHost, NothingToLoadLeavesEverythingEmpty) {
     const PluginFolders folders;
-    const Loaded loaded = Load();
+    const Loaded loaded = Load(folders);
     EXPECT_EQ(loaded.host->Count(), 0);
     EXPECT_EQ(loaded.patterns, "");
     EXPECT_TRUE(loaded.recorder->Messages().empty());
-    testsupport::WriteFile(folders.Current() + "/x.tst", OnePixelFile());
-    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Current() + "/x.tst"));
-    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Current() + "/x.tst"));
+    testsupport::WriteFile(folders.Program() + "/x.tst", OnePixelFile());
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Program() + "/x.tst"));
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Program() + "/x.tst"));
 }
 
-TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
+TEST(PluginHost, LoadsRegistryFolderThenTheProgramsFolderEachInNameOrder) {
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
     PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Registry(), "b.spi");
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "a.spi");
-    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "c.spi");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "0.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "c.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "0.spi");
 
-    const Loaded loaded = Load(true, "before;");
+    const Loaded loaded = Load(folders, true, "before;");
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"a.spi", "b.spi", "0.spi", "c.spi"}));
     // Every pattern followed by ";", in load order and in the order of the information numbers.
     EXPECT_EQ(loaded.patterns, "before;*.tst;*.tw1;*.tw2;*.tst;*.tsn;");
@@ -83,21 +83,21 @@ TEST(PluginHost, LoadsRegistryFolderThenCurrentDirectoryEachInNameOrder) {
 
 TEST(PluginHost, OnlyNamesEndingInSpiAreTriedWhateverTheirCase) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "upper.SPI");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi.bak");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.so");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "spi");
-    const Loaded loaded = Load();
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "upper.SPI");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi.bak");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.so");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "spi");
+    const Loaded loaded = Load(folders);
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"upper.SPI"}));
     EXPECT_TRUE(loaded.recorder->Messages().empty());
 }
 
 TEST(PluginHost, ArchiveAndIncompletePluginsAreDroppedSilently) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kArchivePlugin, folders.Current(), "archive.spi");
-    PluginFolders::Install(inputstest::kNoGetPicturePlugin, folders.Current(), "incomplete.spi");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    const Loaded loaded = Load();
+    PluginFolders::Install(inputstest::kArchivePlugin, folders.Program(), "archive.spi");
+    PluginFolders::Install(inputstest::kNoGetPicturePlugin, folders.Program(), "incomplete.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
+    const Loaded loaded = Load(folders);
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
     EXPECT_EQ(loaded.patterns, "*.tst;");
     EXPECT_TRUE(loaded.recorder->Messages().empty());
@@ -107,24 +107,24 @@ TEST(PluginHost, FileTheLoaderRefusesIsReportedWithItsFullPath) {
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
     testsupport::WriteText(folders.Registry() + "/text.spi", "this is not a library");
-    testsupport::WriteFile(folders.Current() + "/empty.spi", {});
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    const Loaded loaded = Load();
+    testsupport::WriteFile(folders.Program() + "/empty.spi", {});
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
+    const Loaded loaded = Load(folders);
     EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi"}));
     const auto messages = loaded.recorder->Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, kInitFailed + folders.Registry() + "/text.spi");
-    EXPECT_EQ(messages[1].text, kInitFailed + folders.Current() + "/empty.spi");
+    EXPECT_EQ(messages[1].text, kInitFailed + folders.Program() + "/empty.spi");
     for (const auto& message : messages) ExpectProgramBox(message, platform::MessageIcon::Error);
 }
 
 struct LimitCase {
-    bool current_has_plugin;
+    bool program_has_plugin;
     size_t warnings;
 };
 
 // Names the case in test listings.
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << (c.current_has_plugin ? "with" : "without") << " plug-in in the current directory"; }
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << (c.program_has_plugin ? "with" : "without") << " plug-in in the program's folder"; }
 
 class PluginLimit : public testing::TestWithParam<LimitCase> {};
 
@@ -136,11 +136,11 @@ TEST_P(PluginLimit, HundredAreLoadedAndEachFullFolderWarnsOnce) {
         std::snprintf(name, sizeof(name), "p%03d.spi", i);
         PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Registry(), name);
     }
-    testsupport::WriteText(folders.Current() + "/readme.txt", "not a plug-in");
-    if (GetParam().current_has_plugin) {
-        PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    testsupport::WriteText(folders.Program() + "/readme.txt", "not a plug-in");
+    if (GetParam().program_has_plugin) {
+        PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
     }
-    const Loaded loaded = Load();
+    const Loaded loaded = Load(folders);
     ASSERT_EQ(loaded.host->Count(), inputs::SusiePluginHost::kMaxPlugins);
     EXPECT_EQ(loaded.host->FileName(0), "p000.spi");
     EXPECT_EQ(loaded.host->FileName(99), "p099.spi");
@@ -156,56 +156,97 @@ TEST_P(PluginLimit, HundredAreLoadedAndEachFullFolderWarnsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, PluginLimit,
-                         testing::Values(LimitCase{.current_has_plugin = true, .warnings = 2},
-                                         LimitCase{.current_has_plugin = false, .warnings = 1}));
+                         testing::Values(LimitCase{.program_has_plugin = true, .warnings = 2},
+                                         LimitCase{.program_has_plugin = false, .warnings = 1}));
 
-TEST(PluginHost, WithoutTheRegistrySearchOnlyTheCurrentDirectoryIsLoaded) {
+TEST(PluginHost, WithoutTheRegistrySearchOnlyTheProgramsFolderIsLoaded) {
     const PluginFolders folders;
     folders.SetRegistryFolder(folders.Registry());
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "registry.spi");
-    PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Current(), "current.spi");
-    const Loaded skipping = Load(false);
-    EXPECT_EQ(FileNames(*skipping.host), (std::vector<std::string>{"current.spi"}));
+    PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Program(), "program.spi");
+    const Loaded skipping = Load(folders, false);
+    EXPECT_EQ(FileNames(*skipping.host), (std::vector<std::string>{"program.spi"}));
     EXPECT_EQ(skipping.patterns, "*.tw1;*.tw2;");
-    const Loaded searching = Load(true);
-    EXPECT_EQ(FileNames(*searching.host), (std::vector<std::string>{"registry.spi", "current.spi"}));
+    const Loaded searching = Load(folders, true);
+    EXPECT_EQ(FileNames(*searching.host), (std::vector<std::string>{"registry.spi", "program.spi"}));
     EXPECT_TRUE(skipping.recorder->Messages().empty());
     EXPECT_TRUE(searching.recorder->Messages().empty());
 }
 
-TEST(PluginHost, WithoutRegistryValueOnlyTheCurrentDirectoryIsScanned) {
+TEST(PluginHost, WithoutRegistryValueOnlyTheProgramsFolderIsScanned) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Registry(), "registry.spi");
-    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "current.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "program.spi");
     // No registry file at all; then a file without the value; then a value naming no folder.
     for (const std::string& text : {std::string(), std::string("[Software\\Quenthar\\Susie\\Plug-in]\nOther=1\n"),
                                     "[Software\\Quenthar\\Susie\\Plug-in]\nPath=" + folders.Path("missing") + "\n"}) {
         if (!text.empty()) folders.WriteRegistryFile(text);
-        const Loaded loaded = Load();
-        EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"current.spi"})) << text;
+        const Loaded loaded = Load(folders);
+        EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"program.spi"})) << text;
         EXPECT_TRUE(loaded.recorder->Messages().empty()) << text;
     }
 }
 
-TEST(PluginHost, RegistryNamingTheCurrentDirectoryLoadsItsPluginsTwice) {
+// A plug-in file name is loaded once, from the first folder that has it: a registry value naming
+// the program's folder loads nothing twice.
+TEST(PluginHost, APluginNameLoadsOnceFromTheFirstFolderThatHasIt) {
     const PluginFolders folders;
-    folders.SetRegistryFolder(folders.Current());
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    const Loaded loaded = Load();
-    EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"reader.spi", "reader.spi"}));
-    EXPECT_EQ(loaded.patterns, "*.tst;*.tst;");
+    folders.SetRegistryFolder(folders.Program());
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
+    const Loaded same = Load(folders);
+    EXPECT_EQ(FileNames(*same.host), (std::vector<std::string>{"reader.spi"}));
+    EXPECT_EQ(same.patterns, "*.tst;");
+
+    folders.SetRegistryFolder(folders.Registry());
+    PluginFolders::Install(inputstest::kTwoPatternPlugin, folders.Registry(), "reader.spi");
+    const Loaded both = Load(folders);
+    EXPECT_EQ(FileNames(*both.host), (std::vector<std::string>{"reader.spi"}));
+    EXPECT_EQ(both.patterns, "*.tw1;*.tw2;");  // the registry folder's, which comes first
+    EXPECT_TRUE(both.recorder->Messages().empty());
+}
+
+// A library lying in the folder the program is started from never runs.
+TEST(PluginHost, TheWorkingDirectoryIsNeverSearched) {
+    const PluginFolders folders;
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "planted.spi");
+    const Loaded loaded = Load(folders);
+    EXPECT_EQ(loaded.host->Count(), 0);
     EXPECT_TRUE(loaded.recorder->Messages().empty());
+}
+
+// Plug-ins are code that runs: a folder or a file that another user may write to is refused, as
+// ssh refuses a key that others could have changed.
+TEST(PluginHost, FoldersAndFilesOthersMayWriteAreRefused) {
+    const PluginFolders folders;
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "a.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "b.spi");
+    ASSERT_EQ(chmod((folders.Program() + "/a.spi").c_str(), 0666), 0);
+    const Loaded one_file = Load(folders);
+    EXPECT_EQ(FileNames(*one_file.host), (std::vector<std::string>{"b.spi"}));
+    ASSERT_EQ(one_file.recorder->Texts().size(), 1u);
+    EXPECT_EQ(one_file.recorder->Texts()[0],
+              "他のユーザーが書き換えられるためSusieプラグインを読み込みません\n" + folders.Program() + "/a.spi");
+    ExpectProgramBox(one_file.recorder->Messages()[0], platform::MessageIcon::Error);
+
+    for (mode_t folder_mode : {0775, 0757, 01777}) {
+        ASSERT_EQ(chmod(folders.Program().c_str(), folder_mode), 0);
+        const Loaded whole_folder = Load(folders);
+        EXPECT_EQ(whole_folder.host->Count(), 0) << std::oct << folder_mode;
+        EXPECT_EQ(whole_folder.recorder->Texts(),
+                  std::vector<std::string>{"他のユーザーが書き換えられるためSusieプラグインを読み込みません\n" + folders.Program()});
+    }
+    ASSERT_EQ(chmod(folders.Program().c_str(), 0755), 0);
 }
 
 TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "b.spi");
-    const Loaded loaded = Load();
-    const PluginProbe first(folders.Current() + "/a.spi");
-    const PluginProbe second(folders.Current() + "/b.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "a.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "b.spi");
+    const Loaded loaded = Load(folders);
+    const PluginProbe first(folders.Program() + "/a.spi");
+    const PluginProbe second(folders.Program() + "/b.spi");
 
-    const std::string picture = folders.Current() + "/picture.tst";
+    const std::string picture = folders.Program() + "/picture.tst";
     const std::vector<uint8_t> file = OnePixelFile();
     testsupport::WriteFile(picture, file);
     EXPECT_TRUE(loaded.host->AnyPluginSupports(picture));
@@ -220,26 +261,33 @@ TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {
     // A file larger than the head: its first 2048 bytes.
     std::vector<uint8_t> large(5000);
     for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + 1);
-    testsupport::WriteFile(folders.Current() + "/large.bin", large);
-    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Current() + "/large.bin"));
+    testsupport::WriteFile(folders.Program() + "/large.bin", large);
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Program() + "/large.bin"));
     std::copy(large.begin(), large.begin() + 2048, expected_head.begin());
     EXPECT_EQ(first.LastHead(), expected_head);
 
     // A file that cannot be read: the plug-ins are still asked, with a head of zeros.
-    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Current() + "/missing.tst"));
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Program() + "/missing.tst"));
     EXPECT_EQ(first.IsSupportedCalls(), 3);
     EXPECT_EQ(first.LastHead(), (std::array<uint8_t, 2048>{}));
-    EXPECT_EQ(first.LastName(), folders.Current() + "/missing.tst");
+    EXPECT_EQ(first.LastName(), folders.Program() + "/missing.tst");
+
+    // A FIFO named like a picture is never handed to a plug-in: opening it would wait forever.
+    const std::string fifo = folders.Program() + "/pipe.tst";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(loaded.host->AnyPluginSupports(fifo));
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(fifo));
+    EXPECT_EQ(first.IsSupportedCalls(), 3);
 }
 
 TEST(PluginHost, FirstSuccessfulGetPictureWinsWhateverIsSupportedSays) {
     const PluginFolders folders;
     // "a" claims nothing but decodes (inverting the bytes); "b" claims the file and decodes it.
-    PluginFolders::Install(inputstest::kInvertingPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b.spi");
-    const Loaded loaded = Load();
-    const PluginProbe second(folders.Current() + "/b.spi");
-    const std::string picture = folders.Current() + "/picture.tst";
+    PluginFolders::Install(inputstest::kInvertingPlugin, folders.Program(), "a.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "b.spi");
+    const Loaded loaded = Load(folders);
+    const PluginProbe second(folders.Program() + "/b.spi");
+    const std::string picture = folders.Program() + "/picture.tst";
     testsupport::WriteFile(picture, OnePixelFile());
 
     EXPECT_TRUE(loaded.host->AnyPluginSupports(picture));
@@ -251,12 +299,12 @@ TEST(PluginHost, FirstSuccessfulGetPictureWinsWhateverIsSupportedSays) {
 
 TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kClaimAllPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b.spi");
-    const Loaded loaded = Load();
-    const PluginProbe first(folders.Current() + "/a.spi");
-    const PluginProbe second(folders.Current() + "/b.spi");
-    const std::string picture = folders.Current() + "/picture.tst";
+    PluginFolders::Install(inputstest::kClaimAllPlugin, folders.Program(), "a.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "b.spi");
+    const Loaded loaded = Load(folders);
+    const PluginProbe first(folders.Program() + "/a.spi");
+    const PluginProbe second(folders.Program() + "/b.spi");
+    const std::string picture = folders.Program() + "/picture.tst";
     testsupport::WriteFile(picture, OnePixelFile());
 
     const auto bitmap = loaded.host->DecodeWithPlugins(picture);
@@ -269,18 +317,18 @@ TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
     // IsSupported is not part of decoding.
     EXPECT_EQ(first.IsSupportedCalls(), 0);
 
-    testsupport::WriteText(folders.Current() + "/plain.txt", "no picture");
-    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Current() + "/plain.txt"));
+    testsupport::WriteText(folders.Program() + "/plain.txt", "no picture");
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Program() + "/plain.txt"));
     EXPECT_EQ(first.GetPictureCalls(), 2);
     EXPECT_EQ(second.GetPictureCalls(), 2);
 }
 
 TEST(PluginHost, PathsLongerThan260BytesAreNeverHandedToAPlugin) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    const Loaded loaded = Load();
-    const PluginProbe probe(folders.Current() + "/reader.spi");
-    const std::string prefix = folders.Current() + "/";
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
+    const Loaded loaded = Load(folders);
+    const PluginProbe probe(folders.Program() + "/reader.spi");
+    const std::string prefix = folders.Program() + "/";
     ASSERT_LT(prefix.size() + 10, 255u) << "temporary folder too deep for this test";
     for (const size_t length : {size_t{259}, size_t{260}, size_t{261}, size_t{300}}) {
         // A name of the length that makes the whole path `length` bytes, in a nested folder when
@@ -309,10 +357,10 @@ TEST(PluginHost, PathsLongerThan260BytesAreNeverHandedToAPlugin) {
 
 TEST(PluginHost, ConfigurationDialogIsThePluginsOwn) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "a.spi");
-    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "b.spi");
-    const Loaded loaded = Load();
-    const PluginProbe probe(folders.Current() + "/a.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "a.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "b.spi");
+    const Loaded loaded = Load(folders);
+    const PluginProbe probe(folders.Program() + "/a.spi");
     loaded.host->ConfigurationDlg(0, 0x1234, 1);
     EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{0x1234, 1}));
     loaded.host->ConfigurationDlg(0, 0x99, 0);
@@ -328,10 +376,10 @@ TEST(PluginHost, ConfigurationDialogIsThePluginsOwn) {
 
 TEST(PluginHost, UnloadEmptiesTheTable) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    const std::string picture = folders.Current() + "/picture.tst";
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
+    const std::string picture = folders.Program() + "/picture.tst";
     testsupport::WriteFile(picture, OnePixelFile());
-    const Loaded loaded = Load();
+    const Loaded loaded = Load(folders);
     ASSERT_EQ(loaded.host->Count(), 1);
     loaded.host->UnloadPlugins();
     EXPECT_EQ(loaded.host->Count(), 0);

@@ -209,14 +209,14 @@ class PngPlugin : public testing::TestWithParam<PngSpec> {};
 TEST_P(PngPlugin, DecodesThroughTheHost) {
     const PngSpec& shape = GetParam();
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kPngPlugin, folders.Current(), "ifpng.spi");
+    PluginFolders::Install(inputstest::kPngPlugin, folders.Program(), "ifpng.spi");
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
+    host.LoadPlugins(patterns, {true, folders.Program()});
     ASSERT_EQ(patterns, "*.png;");
     EXPECT_TRUE(recorder.Messages().empty());
-    const std::string path = folders.Current() + "/picture.png";
+    const std::string path = folders.Program() + "/picture.png";
     testsupport::WriteFile(path, WritePng(shape));
 
     EXPECT_TRUE(host.AnyPluginSupports(path));
@@ -358,24 +358,24 @@ TEST(PngPluginInfo, AnswersItsInformationAndPictureFacts) {
 
 TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kBmpPlugin, folders.Current(), "ifbmp.spi");
-    PluginFolders::Install(inputstest::kPngPlugin, folders.Current(), "ifpng.spi");
+    PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
+    PluginFolders::Install(inputstest::kPngPlugin, folders.Program(), "ifpng.spi");
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
+    host.LoadPlugins(patterns, {true, folders.Program()});
     EXPECT_EQ(patterns, "*.bmp;*.dib;*.png;");
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_FALSE(host.HasConfigurationDlg(0));
     EXPECT_FALSE(host.HasConfigurationDlg(1));
-    testsupport::WriteFile(folders.Current() + "/a.png", WritePng({.name = "a"}));
-    testsupport::WriteText(folders.Current() + "/a.txt", "BN not a bitmap");
-    EXPECT_TRUE(host.AnyPluginSupports(folders.Current() + "/a.png"));
-    EXPECT_FALSE(host.AnyPluginSupports(folders.Current() + "/a.txt"));
-    EXPECT_FALSE(host.DecodeWithPlugins(folders.Current() + "/a.txt"));
+    testsupport::WriteFile(folders.Program() + "/a.png", WritePng({.name = "a"}));
+    testsupport::WriteText(folders.Program() + "/a.txt", "BN not a bitmap");
+    EXPECT_TRUE(host.AnyPluginSupports(folders.Program() + "/a.png"));
+    EXPECT_FALSE(host.AnyPluginSupports(folders.Program() + "/a.txt"));
+    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/a.txt"));
     // A PNG named as a bitmap is still read: decoding asks every plug-in.
-    testsupport::WriteFile(folders.Current() + "/named.bmp", WritePng({.name = "b"}));
-    EXPECT_TRUE(host.DecodeWithPlugins(folders.Current() + "/named.bmp"));
+    testsupport::WriteFile(folders.Program() + "/named.bmp", WritePng({.name = "b"}));
+    EXPECT_TRUE(host.DecodeWithPlugins(folders.Program() + "/named.bmp"));
 }
 
 }  // namespace

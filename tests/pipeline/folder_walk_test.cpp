@@ -134,8 +134,8 @@ namespace {
 class PluginFolderWalk : public FolderWalk {
 protected:
     PluginFolderWalk() : host_(fixture_.recorder) {
-        testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders_.Current(), "ifbmp.spi");
-        host_.LoadPlugins(patterns_);
+        testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders_.Program(), "ifbmp.spi");
+        host_.LoadPlugins(patterns_, {true, folders_.Program()});
         fixture_.services.plugins = &host_;
         fixture_.plugin_patterns = patterns_;
         bmp_ = testsupport::EncodeBmp(testsupport::PhotoLike(40, 30, 2));

@@ -169,9 +169,9 @@ TEST_F(PictureFidelity, AGreySourceGivesAGreyOutputOfTheSamePixels) {
 // skipped with the same-name message.
 TEST_F(PictureFidelity, TwoInputsWithOneOutputNameNeverReplaceEachOther) {
     testsupport::PluginFolders folders;
-    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Current(), "ifbmp.spi");
+    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
     inputs::SusiePluginHost host(fixture_.recorder);
-    host.LoadPlugins(fixture_.plugin_patterns);
+    host.LoadPlugins(fixture_.plugin_patterns, {true, folders.Program()});
     fixture_.services.plugins = &host;
     std::filesystem::create_directories(dir_ / "in");
     std::filesystem::create_directories(dir_ / "out");

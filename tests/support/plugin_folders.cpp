@@ -59,6 +59,7 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
 
 PluginFolders::PluginFolders()
     : root_(RealPath(dir_.Path())),
+      program_(MakeFolder(root_ + "/program")),
       current_(MakeFolder(root_ + "/current")),
       registry_(MakeFolder(root_ + "/registry-plugins")),
       config_home_("XDG_CONFIG_HOME", MakeFolder(root_ + "/config")),

@@ -38,13 +38,15 @@ private:
     std::string previous_;
 };
 
-// A temporary world for the host: XDG_CONFIG_HOME points into it (with no registry file yet),
-// and the current directory is its "current" folder. Both are restored on destruction.
+// A temporary world for the host: XDG_CONFIG_HOME points into it (with no registry file yet), a
+// folder stands for the program's own plug-in folder, and the current directory is another
+// folder of it (whose plug-ins must never load). All is restored on destruction.
 class PluginFolders {
 public:
     PluginFolders();
 
-    // The folder's real path (as getcwd reports it).
+    // The folders' real paths (the current one as getcwd reports it).
+    const std::string& Program() const { return program_; }
     const std::string& Current() const { return current_; }
     const std::string& Registry() const { return registry_; }
     std::string Path(const std::string& name) const { return dir_ / name; }
@@ -58,6 +60,7 @@ public:
 private:
     testsupport::TempDir dir_;
     std::string root_;
+    std::string program_;
     std::string current_;
     std::string registry_;
     ScopedEnvironment config_home_;
