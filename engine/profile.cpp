@@ -9,6 +9,7 @@
 #include "platform/file_stream.h"
 #include "platform/ini_document.h"
 #include "platform/replacement_file.h"
+#include "platform/user_folders.h"
 
 namespace engine {
 namespace {
@@ -78,6 +79,9 @@ void Profile::WriteProfileString(std::string_view section, std::string_view key,
     if (!Read(document)) return;
     document.Set(section, key, value);
     const std::string text = document.Serialize();
+    // The settings' own folder (the XDG one) is made when the file is first written.
+    const size_t slash = path_.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) platform::MakeFolders(path_.substr(0, slash));
     platform::ReplacementFile file(path_);
     if (!file.Open()) return;
     std::fwrite(text.data(), 1, text.size(), file.Stream());

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
+#include "platform/user_folders.h"
+
 namespace engine {
 namespace {
 
@@ -23,7 +27,13 @@ void ForEachPiece(std::string_view text, char separator, Visit visit) {
 
 }  // namespace
 
-std::string SettingsPathIn(const std::string& directory) { return directory + "/" + kSettingsFileName; }
+std::string SettingsFileFor(const std::string& directory) {
+    const std::string local = directory + "/" + kSettingsFileName;
+    if (!directory.empty() && access(local.c_str(), F_OK) == 0) return local;
+    const std::string config = platform::UserConfigFolder();
+    if (config.empty()) return directory.empty() ? std::string() : local;
+    return config + "/tessavo/" + kSettingsFileName;
+}
 
 void ParseQuantTable(std::string_view text, QuantTable& table) {
     size_t next = 0;

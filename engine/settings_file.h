@@ -11,8 +11,10 @@ namespace engine {
 
 inline constexpr const char* kSettingsFileName = "Tessavo.ini";
 
-// The settings file of a program started in `directory`.
-std::string SettingsPathIn(const std::string& directory);
+// The settings file of a program started in `directory`: that folder's Tessavo.ini when there is
+// one (for portable use and scripts), otherwise ${XDG_CONFIG_HOME:-$HOME/.config}/tessavo/Tessavo.ini,
+// whose folder is made when the file is first written. Empty when neither can be named.
+std::string SettingsFileFor(const std::string& directory);
 
 // Reads every key; absent keys take their defaults, nothing is range-checked. Quantisation
 // entries that the file does not supply keep what the records held.

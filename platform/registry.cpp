@@ -1,24 +1,14 @@
 #include "platform/registry.h"
 
-#include <cstdlib>
-
 #include "platform/file_stream.h"
 #include "platform/ini_document.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 
 std::string UserRegistryFile() {
-    // As the shell's ${XDG_CONFIG_HOME:-$HOME/.config}: an empty variable counts as unset.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config && *config) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return {};
-        base = std::string(home) + "/.config";
-    }
-    return base + "/registry/HKEY_CURRENT_USER.ini";
+    const std::string base = UserConfigFolder();
+    return base.empty() ? std::string() : base + "/registry/HKEY_CURRENT_USER.ini";
 }
 
 std::optional<std::string> ReadUserRegistryValue(const std::string& key_path, const std::string& value_name) {

@@ -37,14 +37,14 @@ int Application::Run(const QStringList& arguments) {
     QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(ProgramIcon());
 
-    // The settings file lives in the current directory, not in the program's folder.
+    // The settings file: the current directory's when it has one, otherwise the user's own.
     const std::optional<std::string> directory = CurrentDirectory();
     if (!directory) {
         message_boxes_->Show(nullptr, {kNoMemoryForSettingsPath, platform::kAppTitle, platform::kErrorStyle});
         return 1;
     }
     MainWindow::StartUp start_up;
-    start_up.settings_path = engine::SettingsPathIn(*directory);
+    start_up.settings_path = engine::SettingsFileFor(*directory);
     if (arguments.size() > 1) start_up.first_argument = FromQtPath(arguments.at(1));
     start_up.plugin_folder = inputs::ProgramPluginFolder();
     start_up.services.message_boxes = message_boxes_;

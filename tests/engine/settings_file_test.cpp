@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/support/settings_expect.h"
+#include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -249,6 +250,28 @@ TEST(SettingsFile, AFifoInPlaceOfTheFileGivesTheDefaults) {
     struct stat info {};
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// The current directory's Tessavo.ini when there is one (portable use, scripts); otherwise the
+// user's configuration folder, made when the file is first written.
+TEST(SettingsFile, TheFileLiesInTheCurrentDirectoryOrTheUsersConfiguration) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "work").c_str(), 0755), 0);
+    const std::string config = dir / "config";
+    testsupport::ScopedEnvironment xdg("XDG_CONFIG_HOME", config);
+    const std::string user_file = config + "/tessavo/Tessavo.ini";
+    EXPECT_EQ(engine::SettingsFileFor(dir / "work"), user_file);
+
+    engine::Profile profile(engine::SettingsFileFor(dir / "work"));
+    engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    EXPECT_TRUE(testsupport::FileExists(user_file));  // the folders were made
+
+    testsupport::WriteText(dir / "work/Tessavo.ini", "[Option]\nMaxSize=7\n");
+    EXPECT_EQ(engine::SettingsFileFor(dir / "work"), dir / "work/Tessavo.ini");
+
+    testsupport::ScopedEnvironment no_xdg("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::ScopedEnvironment home("HOME", dir / "home");
+    EXPECT_EQ(engine::SettingsFileFor(dir / "elsewhere"), dir / "home/.config/tessavo/Tessavo.ini");
 }
 
 // A quality is 0 to 100 whatever the file says, and a pixel limit a positive count.
