@@ -1,5 +1,9 @@
 #include "engine/jpeg_trials.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "engine/jpeg/encoder.h"
 #include "engine/jpeg/trial_encoder.h"
 
@@ -27,6 +31,27 @@ TrialResult JpegTrials::Try(int32_t quality, const TrialAsk& ask) const {
         result.stream = std::move(encoded.bytes);
     }
     return result;
+}
+
+uint64_t JpegTrials::MemoryPerTrial() const {
+    constexpr uint64_t kRowsAndTables = 1 << 20;
+    if (!options_.progressive && !options_.optimize_coding) return kRowsAndTables;
+    // Up to three 16-bit coefficients per pixel (no subsampling), fewer with it.
+    return kRowsAndTables + uint64_t{picture_.width} * picture_.height * static_cast<uint64_t>(picture_.components) * 2;
+}
+
+uint64_t TransformedTrials::MemoryPerTrial() const {
+    constexpr uint64_t kRowsAndTables = 1 << 20;
+    return picture_.Options().progressive ? kRowsAndTables + picture_.CoefficientBytes() : kRowsAndTables;
+}
+
+int32_t TrialsAtOnce(int32_t wanted, uint64_t memory_per_trial) {
+    wanted = std::max<int32_t>(wanted, 1);
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0 || memory_per_trial == 0) return wanted;
+    const uint64_t room = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) / 2;
+    return static_cast<int32_t>(std::clamp<uint64_t>(room / memory_per_trial, 1, static_cast<uint64_t>(wanted)));
 }
 
 TrialSize TransformedTrials::Measure(int32_t quality) const {

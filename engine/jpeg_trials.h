@@ -21,6 +21,9 @@ public:
     TrialStream Encode(int32_t quality) const override;
     // The whole stream when it is wanted, so that the trial that fits is not compressed again.
     TrialResult Try(int32_t quality, const TrialAsk& ask) const override;
+    // What one compression holds besides the picture: a whole-picture coefficient buffer when
+    // libjpeg needs one (progressive or optimised streams).
+    uint64_t MemoryPerTrial() const;
 
 private:
     const PreparedPicture& picture_;
@@ -40,10 +43,16 @@ public:
     TrialStream Encode(int32_t quality) const override;
     // Stops at the limit, keeps the stream when asked, and is abandoned at a stop.
     TrialResult Try(int32_t quality, const TrialAsk& ask) const override;
+    // What one trial holds: a progressive trial's quantised blocks, otherwise a few rows.
+    uint64_t MemoryPerTrial() const;
 
 private:
     const TransformedPicture& picture_;
     TrialCounting counting_;
 };
+
+// How many trials may run at once: `wanted` (at least 1), held to what half of the memory the
+// system has free can give them.
+int32_t TrialsAtOnce(int32_t wanted, uint64_t memory_per_trial);
 
 }  // namespace engine

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "engine/icc_profile.h"
 #include "engine/jpeg/decoder.h"
+#include "engine/jpeg/transformed_picture.h"
 #include "engine/jpeg_trials.h"
 #include "engine/orientation.h"
 #include "engine/prepared_picture.h"
@@ -55,6 +58,55 @@ public:
 
 private:
     RunObserver& observer_;
+};
+
+// A picture ready for its search: transformed once when the options allow it, otherwise its
+// prepared pixels for full compressions.
+struct SearchablePicture {
+    std::optional<engine::TransformedPicture> transformed;
+    std::optional<engine::PreparedPicture> prepared;
+};
+
+// The decoder's rows straight into the transform, made grey on the way when asked for; the
+// source's sRGB profile is dropped as from a decoded picture.
+class RowsIntoTransform : public engine::DecodedRows {
+public:
+    RowsIntoTransform(const engine::EncoderOptions& options, bool grey) : options_(options), grey_(grey) {}
+
+    bool Begin(uint32_t width, uint32_t height, int components, const engine::PictureMarkers& markers) override {
+        try {
+            engine::PictureMarkers kept = markers;
+            // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
+            if (engine::IsSrgbProfile(kept.icc_profile)) kept.icc_profile.clear();
+            to_grey_ = grey_ && components == 3;
+            width_ = width;
+            if (to_grey_) grey_rows_.resize(static_cast<size_t>(width) * 16);
+            return transform_.Begin(width, height, to_grey_ ? 1 : components, options_, kept);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    bool Rows(const uint8_t* rows, uint32_t count) override {
+        if (!to_grey_) return transform_.WriteRows(rows, count);
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t part = std::min<uint32_t>(count - done, 16);
+            const uint8_t* in = rows + static_cast<size_t>(done) * width_ * 3;
+            const size_t pixels = static_cast<size_t>(part) * width_;
+            for (size_t i = 0; i < pixels; ++i, in += 3) grey_rows_[i] = engine::GreyValue(in[0], in[1], in[2]);
+            if (!transform_.WriteRows(grey_rows_.data(), part)) return false;
+            done += part;
+        }
+        return true;
+    }
+    std::optional<engine::TransformedPicture> Finish() { return transform_.Finish(); }
+
+private:
+    const engine::EncoderOptions& options_;
+    const bool grey_;
+    bool to_grey_ = false;
+    uint32_t width_ = 0;
+    std::vector<uint8_t> grey_rows_;
+    engine::PictureTransform transform_;
 };
 
 class ImageWork {
@@ -140,9 +192,19 @@ private:
                FormatInUnit(context_.target_bytes, unit);
     }
 
-    void SearchAndWrite(engine::PreparedPicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif) {
-        const engine::JpegTrials trials(picture, context_.encoder);
-        const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
+    void SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif) {
+        std::optional<engine::TransformedTrials> fast;
+        std::optional<engine::JpegTrials> full;
+        engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
+        const int32_t cores = std::max<int32_t>(context_.trials_at_once, 1);
+        if (picture.transformed) {
+            fast.emplace(*picture.transformed);
+            plan.parallel_trials = engine::TrialsAtOnce(cores, fast->MemoryPerTrial());
+        } else {
+            full.emplace(*picture.prepared, context_.encoder);
+            plan.parallel_trials = engine::TrialsAtOnce(cores, full->MemoryPerTrial());
+        }
+        const engine::QualityTrials& trials = fast ? static_cast<const engine::QualityTrials&>(*fast) : *full;
         engine::SearchResult result = engine::SearchQuality(
             trials, plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
         outcome_.quality = result.quality;
@@ -216,15 +278,31 @@ private:
             orientation = ExifOrientation(CopyExifSegment(*bytes, exif.offset, ExifSegmentSize(*bytes, exif.offset)));
         }
 
-        std::optional<engine::PreparedPicture> picture = DecodeAndPrepare(*bytes, orientation);
+        std::optional<SearchablePicture> picture = DecodeAndPrepare(*bytes, orientation);
         if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
         SearchAndWrite(std::move(*picture), stream_target, segment);
     }
 
-    std::optional<engine::PreparedPicture> DecodeAndPrepare(const std::vector<uint8_t>& bytes, int orientation) {
+    std::optional<SearchablePicture> DecodeAndPrepare(const std::vector<uint8_t>& bytes, int orientation) {
         engine::DecodeLimits limits;
         limits.max_pixels = PixelLimit();
         limits.stop = context_.stop;
+        // Only a picture that is turned upright is needed whole; the others go row by row from
+        // the decoder into the transform, and only their DCT results are kept.
+        if (!engine::ChangesPicture(orientation) && engine::CanTransformOnce(context_.encoder)) {
+            RowsIntoTransform receiver(context_.encoder, context_.option.GrayScale != 0);
+            const engine::DecodedPicture streamed = engine::DecodeJpegRows(bytes.data(), bytes.size(), receiver, limits);
+            if (streamed.failure == engine::DecodedPicture::Failure::None) {
+                if (std::optional<engine::TransformedPicture> transformed = receiver.Finish()) {
+                    return SearchablePicture{std::move(transformed), std::nullopt};
+                }
+            } else if (streamed.failure != engine::DecodedPicture::Failure::Declined) {
+                ReportDecodeFailure(streamed);
+                return std::nullopt;
+            }
+            // The transform refused the picture (options libjpeg refuses, or no memory for it):
+            // the full path tells why, as it always has.
+        }
         engine::DecodedPicture decoded = engine::DecodeJpeg(bytes.data(), bytes.size(), limits);
         if (!decoded.ok()) {
             ReportDecodeFailure(decoded);
@@ -247,10 +325,7 @@ private:
                 std::swap(markers.x_density, markers.y_density);
             }
         }
-        std::optional<engine::PreparedPicture> picture =
-            Prepare(std::move(decoded.samples), width, height, decoded.components);
-        if (picture) picture->markers = std::move(markers);
-        return picture;
+        return Prepare(std::move(decoded.samples), width, height, decoded.components, std::move(markers));
     }
 
     uint64_t PixelLimit() const {
@@ -270,18 +345,39 @@ private:
                             platform::kErrorStyle);
             case Failure::TooManyScans: return Show(kTooManyScans + job_.source, platform::kErrorStyle);
             case Failure::Stopped: return;
+            case Failure::Declined:  // only the row receiver declines, and it is not used here
             case Failure::Codec:
             case Failure::None: break;
         }
         ShowCodecError(decoded.codec_message);
     }
 
-    std::optional<engine::PreparedPicture> Prepare(platform::ByteBuffer samples, uint32_t width, uint32_t height,
-                                                   int components) {
+    // Grey when asked for, then transformed once when the options allow it (the pixels are then
+    // released); otherwise the pixels stay for full compressions.
+    std::optional<SearchablePicture> Prepare(platform::ByteBuffer samples, uint32_t width, uint32_t height,
+                                             int components, engine::PictureMarkers markers = {}) {
         engine::PreparedPictureOrFailure prepared =
             engine::PreparePicture(std::move(samples), width, height, components, context_.option.GrayScale != 0);
-        if (!prepared.picture) Show(prepared.failure, platform::kErrorStyle);
-        return std::move(prepared.picture);
+        if (!prepared.picture) {
+            Show(prepared.failure, platform::kErrorStyle);
+            return std::nullopt;
+        }
+        prepared.picture->markers = std::move(markers);
+        if (engine::CanTransformOnce(context_.encoder)) {
+            if (std::optional<engine::TransformedPicture> transformed = Transform(*prepared.picture)) {
+                return SearchablePicture{std::move(transformed), std::nullopt};
+            }
+        }
+        return SearchablePicture{std::nullopt, std::move(prepared.picture)};
+    }
+
+    std::optional<engine::TransformedPicture> Transform(const engine::PreparedPicture& picture) const {
+        engine::PictureTransform transform;
+        if (!transform.Begin(picture.width, picture.height, picture.components, context_.encoder, picture.markers)) {
+            return std::nullopt;
+        }
+        if (!transform.WriteRows(picture.Row(0), picture.height)) return std::nullopt;
+        return transform.Finish();
     }
 
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
@@ -314,7 +410,7 @@ private:
 
         const uint64_t stream_target = context_.target_bytes;
         ResetProgress(stream_target, 0);
-        std::optional<engine::PreparedPicture> picture = Prepare(std::move(pixels), width, height, 3);
+        std::optional<SearchablePicture> picture = Prepare(std::move(pixels), width, height, 3);
         if (!picture) return FailWrite();
         SearchAndWrite(std::move(*picture), stream_target, {});
     }

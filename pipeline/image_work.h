@@ -41,6 +41,9 @@ struct ImageWorkContext {
     RunObserver& observer;
     ProgressBoard& progress;
     std::stop_token stop;
+    // Trials of one image's search at once (each on a thread of its own above 1), held further
+    // to what memory allows.
+    int32_t trials_at_once = 1;
 };
 
 ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context);

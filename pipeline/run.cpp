@@ -1,9 +1,42 @@
 #include "pipeline/run.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
 #include "engine/encoder_options.h"
 
 namespace pipeline {
 namespace {
+
+// Hands the observer one call at a time, whichever image's thread makes it.
+class SerialObserver : public RunObserver {
+public:
+    explicit SerialObserver(RunObserver& observer) : observer_(observer) {}
+    void ImageStarted(const ImageJob& job, size_t index) override {
+        std::lock_guard lock(mutex_);
+        observer_.ImageStarted(job, index);
+    }
+    void Progress(const ImageProgress& progress) override {
+        std::lock_guard lock(mutex_);
+        observer_.Progress(progress);
+    }
+    platform::MessageAnswer Notice(const RunNotice& notice) override {
+        std::lock_guard lock(mutex_);
+        return observer_.Notice(notice);
+    }
+    void ImageFinished(const ImageOutcome& outcome, size_t index) override {
+        std::lock_guard lock(mutex_);
+        observer_.ImageFinished(outcome, index);
+    }
+
+private:
+    RunObserver& observer_;
+    std::mutex mutex_;
+};
 
 RunProgress InitialProgress(const RunRequest& request, const engine::OptionSettings& option,
                             uint64_t full_quality_bytes) {
@@ -18,8 +51,9 @@ RunProgress InitialProgress(const RunRequest& request, const engine::OptionSetti
 }  // namespace
 
 Run::Run(RunRequest request, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
-         RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes)
+         RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes, RunOptions options)
     : request_(std::move(request)),
+      options_(options),
       option_(option),
       adv_(adv),
       services_(services),
@@ -43,30 +77,87 @@ void Run::Work() {
     const std::vector<ImageJob> jobs = PlanJobs(request_);
     const engine::EncoderOptions encoder = engine::EncoderOptionsFromSettings(option_, adv_);
     const uint64_t target = engine::TargetBytes(option_.MaxSize, option_.MaxSizeUnit);
-    std::set<std::string> written;
-    ImageWorkContext context{option_, adv_, encoder, target, request_.plugin_patterns, written, services_, observer_,
-                             progress_, stop_.get_token()};
+    const std::stop_token stop = stop_.get_token();
+    const size_t in_flight =
+        std::clamp<size_t>(static_cast<size_t>(std::max<int32_t>(options_.images_in_flight, 1)), 1, std::max<size_t>(jobs.size(), 1));
+    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t trials_at_once = options_.trials_per_image > 0
+                                       ? options_.trials_per_image
+                                       : std::max<int32_t>(1, cores / static_cast<int32_t>(in_flight));
+    // The earlier job with the same output name, which a job waits for: whether that one wrote
+    // its output decides whether this one may.
+    std::vector<size_t> earlier_same_name(jobs.size(), SIZE_MAX);
+    {
+        std::map<std::string, size_t> last;
+        for (size_t index = 0; index < jobs.size(); ++index) {
+            const auto [at, inserted] = last.try_emplace(jobs[index].destination, index);
+            if (!inserted) {
+                earlier_same_name[index] = at->second;
+                at->second = index;
+            }
+        }
+    }
 
+    SerialObserver observer(observer_);
+    std::mutex mutex;
+    std::condition_variable finished_one;
+    size_t next_job = 0;
+    std::vector<bool> finished(jobs.size(), false);
+    std::vector<std::optional<ImageOutcome>> outcomes(jobs.size());
+    size_t next_told = 0;
+    std::set<std::string> written;
     RunEnd end;
     const bool single_input = request_.kind != InputKind::Folder;
-    for (size_t index = 0; index < jobs.size(); ++index) {
-        if (stop_.stop_requested()) break;
-        const ImageJob& job = jobs[index];
-        progress_.Update([&](RunProgress& progress) {
-            progress.source = job.source;
-            progress.destination = job.destination;
-        });
-        observer_.ImageStarted(job, index);
-        const ImageOutcome outcome = ProcessImage(job, index, context);
-        if (outcome.status == ImageOutcome::Status::Written || outcome.status == ImageOutcome::Status::WrittenOverTarget) {
-            written.insert(job.destination);
+
+    const auto work = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (stop.stop_requested() || next_job == jobs.size()) return;
+            const size_t index = next_job++;
+            const ImageJob& job = jobs[index];
+            if (earlier_same_name[index] != SIZE_MAX) {
+                finished_one.wait(lock, [&] { return finished[earlier_same_name[index]]; });
+            }
+            // Only this job's own output name is ever looked up.
+            std::set<std::string> taken;
+            if (written.count(job.destination) != 0) taken.insert(job.destination);
+            lock.unlock();
+
+            progress_.Update([&](RunProgress& progress) {
+                progress.source = job.source;
+                progress.destination = job.destination;
+            });
+            observer.ImageStarted(job, index);
+            ImageWorkContext context{option_, adv_,    encoder,  target, request_.plugin_patterns, taken, services_,
+                                     observer, progress_, stop, trials_at_once};
+            ImageOutcome outcome = ProcessImage(job, index, context);
+
+            lock.lock();
+            if (outcome.status == ImageOutcome::Status::Written ||
+                outcome.status == ImageOutcome::Status::WrittenOverTarget) {
+                written.insert(job.destination);
+            }
+            finished[index] = true;
+            outcomes[index] = std::move(outcome);
+            // In the order of the inputs: a later image's outcome waits for the earlier ones.
+            for (; next_told < jobs.size() && outcomes[next_told]; ++next_told) {
+                const ImageOutcome& told = *outcomes[next_told];
+                observer.ImageFinished(told, next_told);
+                if (single_input && jobs[next_told].kind == ImageJob::Kind::Jpeg &&
+                    told.status == ImageOutcome::Status::Skipped) {
+                    end.ended_like_stop = true;
+                    end.information_beep = false;
+                }
+                if (single_input && told.picture_unavailable) end.information_beep = false;
+                outcomes[next_told].reset();
+            }
+            finished_one.notify_all();
         }
-        observer_.ImageFinished(outcome, index);
-        if (single_input && job.kind == ImageJob::Kind::Jpeg && outcome.status == ImageOutcome::Status::Skipped) {
-            end.ended_like_stop = true;
-            end.information_beep = false;
-        }
-        if (single_input && outcome.picture_unavailable) end.information_beep = false;
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t i = 1; i < in_flight; ++i) helpers.emplace_back(work);
+        work();
     }
     if (!single_input) {
         // The read-outs show the folders again, so the same run can be started at once.

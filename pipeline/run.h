@@ -3,6 +3,12 @@
 // everything that happens told to a RunObserver. A front end creates it at its start command,
 // reads Progress() whenever it likes, may ask for a stop at any time, and destroys it once the
 // observer has been told that the run finished.
+//
+// With RunOptions::images_in_flight above 1, that many images are processed at once, each with
+// its own search. The outputs are those of one image at a time: an input whose output name an
+// earlier input takes waits for that one. The observer is called by one thread at a time; its
+// ImageStarted and Progress calls of different images may interleave (they carry the image's
+// index), ImageFinished comes in the order of the inputs.
 
 #include <atomic>
 #include <cstdint>
@@ -17,21 +23,31 @@
 
 namespace pipeline {
 
+struct RunOptions {
+    // Images processed at once (held to at least 1). The desktop program keeps 1 and gives the
+    // cores to the trials of its one image.
+    int32_t images_in_flight = 1;
+    // Trials of one image's search at once; 0: the machine's cores shared among the images in
+    // flight (at least one each).
+    int32_t trials_per_image = 0;
+};
+
 class Run {
 public:
     // The settings are copied: a run reads the values of its start. `previous_full_quality_bytes`
     // is what the read-outs are scaled by until the first measurement of this run (the previous
     // run's, so that a second run's read-outs start at once).
     Run(RunRequest request, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
-        RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes = 0);
+        RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes = 0,
+        RunOptions options = {});
     // Asks for a stop and waits for the worker.
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
     void Start();
-    // Ends the run at its next step: within the count-down of the current image, and before the
-    // next image. Safe from any thread.
+    // Ends the run at its next step: within the count-down of every image in flight (their trials
+    // are abandoned), and before the next image. Safe from any thread.
     void RequestStop() { stop_.request_stop(); }
     bool StopRequested() const { return stop_.stop_requested(); }
     // True once the run has done its work, as the observer is told that it finished.
@@ -45,6 +61,7 @@ private:
     void Work();
 
     const RunRequest request_;
+    const RunOptions options_;
     const engine::OptionSettings option_;
     const engine::AdvOptionSettings adv_;
     const RunServices services_;

@@ -1,6 +1,8 @@
 #include "engine/jpeg/decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "engine/jpeg/collected_error.h"
 
@@ -10,6 +12,10 @@ namespace {
 // Jumps besides libjpeg's errors and damaged data.
 constexpr int kTooManyScans = kFirstFreeJump;
 constexpr int kStopped = kFirstFreeJump + 1;
+constexpr int kDeclined = kFirstFreeJump + 4;
+
+// Rows handed to a DecodedRows receiver at a time.
+constexpr JDIMENSION kRowsAtATime = 16;
 
 struct DecodeJob {
     const uint8_t* data;
@@ -18,6 +24,7 @@ struct DecodeJob {
     DecodedPicture* result;  // lives in the caller's frame
     JOCTET* icc_profile;     // from libjpeg's malloc; the caller copies and frees it
     unsigned int icc_profile_bytes;
+    DecodedRows* receiver;   // null: the whole picture goes into result->samples
 };
 
 // libjpeg calls its progress monitor between rows and, for a progressive stream, between the
@@ -59,6 +66,49 @@ void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components,
     }
 }
 
+bool CopyProfile(const DecodeJob* job, PictureMarkers* markers) noexcept {
+    try {
+        markers->icc_profile.assign(job->icc_profile, job->icc_profile + job->icc_profile_bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        job->result->failure = DecodedPicture::Failure::OutOfMemory;
+        return false;
+    }
+}
+
+// Decodes the rest of the picture into `receiver`, a few rows at a time, in buffers of libjpeg's
+// own pool (freed with the decompress object, whichever way the decoding ends).
+int ReceiveRows(jpeg_decompress_struct* cinfo, DecodeJob* job, int components, int result_components) {
+    DecodedPicture& result = *job->result;
+    // The result lives in the caller's frame, which no error jump leaves.
+    if (job->icc_profile && !CopyProfile(job, &result.markers)) return kFirstFreeJump + 3;
+    if (!job->receiver->Begin(result.width, result.height, result_components, result.markers)) return kDeclined;
+    const JDIMENSION row_bytes = cinfo->output_width * static_cast<JDIMENSION>(result_components);
+    JSAMPARRAY chunk = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                   row_bytes * kRowsAtATime, 1);
+    JSAMPARRAY row_buffer = nullptr;
+    if (components != 3 && components != 1) {
+        row_buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                  cinfo->output_width * static_cast<JDIMENSION>(components), 1);
+    }
+    const bool inverted_cmyk = cinfo->saw_Adobe_marker != 0;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const JDIMENSION count = std::min(kRowsAtATime, cinfo->output_height - cinfo->output_scanline);
+        for (JDIMENSION i = 0; i < count; ++i) {
+            JSAMPROW out = chunk[0] + static_cast<size_t>(i) * row_bytes;
+            if (row_buffer == nullptr) {
+                jpeg_read_scanlines(cinfo, &out, 1);
+            } else {
+                jpeg_read_scanlines(cinfo, row_buffer, 1);
+                ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk);
+            }
+        }
+        if (!job->receiver->Rows(chunk[0], count)) return kDeclined;
+    }
+    jpeg_finish_decompress(cinfo);
+    return 0;
+}
+
 // The libjpeg part of a decoding; plain data only, since the error manager jumps back here.
 // Returns 0, or the recovery point's value on a libjpeg error, damaged data or a limit; false
 // also when the pixel buffer cannot be allocated or the picture is too large (noted in result).
@@ -93,6 +143,7 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
     const int components = cinfo->output_components;
     // A grey stream stays grey; everything else becomes R, G, B.
     result.components = components == 1 ? 1 : 3;
+    if (job->receiver) return ReceiveRows(cinfo, job, components, result.components);
     const uint64_t row_bytes = static_cast<uint64_t>(cinfo->output_width) * static_cast<uint64_t>(result.components);
     result.samples = platform::TryAllocate(row_bytes * cinfo->output_height);
     if (!result.samples) {
@@ -121,11 +172,9 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
     return 0;
 }
 
-}  // namespace
-
-DecodedPicture DecodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits) {
+DecodedPicture Decode(const uint8_t* data, size_t size, DecodedRows* receiver, const DecodeLimits& limits) {
     DecodedPicture result;
-    DecodeJob job{data, size, &limits, &result, nullptr, 0};
+    DecodeJob job{data, size, &limits, &result, nullptr, 0, receiver};
     jpeg_decompress_struct cinfo{};
     CollectedError error{};
     Watch watch{};
@@ -150,9 +199,20 @@ DecodedPicture DecodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& 
             break;
         case kTooManyScans: result.failure = DecodedPicture::Failure::TooManyScans; break;
         case kStopped: result.failure = DecodedPicture::Failure::Stopped; break;
+        case kDeclined: result.failure = DecodedPicture::Failure::Declined; break;
         default: break;  // the failure was noted where it was found
     }
     return result;
+}
+
+}  // namespace
+
+DecodedPicture DecodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits) {
+    return Decode(data, size, nullptr, limits);
+}
+
+DecodedPicture DecodeJpegRows(const uint8_t* data, size_t size, DecodedRows& rows, const DecodeLimits& limits) {
+    return Decode(data, size, &rows, limits);
 }
 
 }  // namespace engine

@@ -36,6 +36,7 @@ struct DecodedPicture {
         TooManyScans,  // more scans than the limit
         OutOfMemory,
         Stopped,
+        Declined,  // the row receiver of DecodeJpegRows ended the decoding (its reason is its own)
     };
 
     Failure failure = Failure::None;
@@ -53,5 +54,21 @@ struct DecodedPicture {
 };
 
 DecodedPicture DecodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits = {});
+
+// Takes the decoded rows as they come, for a caller that keeps no whole picture. Neither call may
+// throw; returning false ends the decoding as Declined.
+class DecodedRows {
+public:
+    virtual ~DecodedRows() = default;
+    // Once the header is read: the size, the samples per pixel (3: R, G, B; 1: grey) and the
+    // source's markers.
+    virtual bool Begin(uint32_t width, uint32_t height, int components, const PictureMarkers& markers) = 0;
+    // `count` packed rows, continuing from the last call, top to bottom.
+    virtual bool Rows(const uint8_t* rows, uint32_t count) = 0;
+};
+
+// DecodeJpeg with the rows handed to `rows` a few at a time instead of kept: the result has no
+// samples, and is whole when its failure is None.
+DecodedPicture DecodeJpegRows(const uint8_t* data, size_t size, DecodedRows& rows, const DecodeLimits& limits = {});
 
 }  // namespace engine

@@ -1,6 +1,10 @@
 #include "engine/jpeg/transformed_picture.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <new>
 
 #include <jpegint.h>  // the coefficient controller interface
@@ -123,6 +127,27 @@ bool WriteScanlines(jpeg_compress_struct* cinfo, CollectedError* error, JSAMPROW
 
 }  // namespace
 
+void CoefficientStore::Free::operator()(void* data) const { std::free(data); }
+
+bool CoefficientStore::Allocate(size_t bytes) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    data_.reset();
+    bytes_ = 0;
+    void* data = nullptr;
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        data = std::aligned_alloc(kHugePage, rounded);
+        // Only a hint: without huge pages the memory is the same, only slower to fill.
+        if (data) madvise(data, rounded, MADV_HUGEPAGE);
+    } else {
+        data = std::malloc(std::max<size_t>(bytes, 1));
+    }
+    if (!data) return false;
+    data_.reset(data);
+    bytes_ = bytes;
+    return true;
+}
+
 bool CanTransformOnce(const EncoderOptions& options) {
     const DctReproduction& library = LibraryDctReproduction();
     switch (LibraryDctMethod(options.dct_method)) {
@@ -135,7 +160,7 @@ bool CanTransformOnce(const EncoderOptions& options) {
 
 size_t TransformedPicture::CoefficientBytes() const {
     size_t bytes = 0;
-    for (int c = 0; c < 3; ++c) bytes += integer_[c].size() * sizeof(int16_t) + floating_[c].size() * sizeof(float);
+    for (int c = 0; c < 3; ++c) bytes += store_[c].Bytes();
     return bytes;
 }
 
@@ -177,12 +202,13 @@ bool PictureTransform::Begin(uint32_t width, uint32_t height, int components, co
             const jpeg_component_info& info = run.cinfo.comp_info[c];
             geometry.component[c] = {info.h_samp_factor, info.v_samp_factor, info.width_in_blocks, info.height_in_blocks};
             const size_t count = static_cast<size_t>(info.width_in_blocks) * info.height_in_blocks * DCTSIZE2;
+            CoefficientStore& store = run.picture.store_[c];
             if (run.capture.method == JDCT_FLOAT) {
-                run.picture.floating_[c].resize(count);
-                run.capture.floating[c] = run.picture.floating_[c].data();
+                if (!store.Allocate(count * sizeof(float))) return Fail("not enough memory for the DCT results of the picture");
+                run.capture.floating[c] = static_cast<float*>(store.Data());
             } else {
-                run.picture.integer_[c].resize(count);
-                run.capture.integer[c] = run.picture.integer_[c].data();
+                if (!store.Allocate(count * sizeof(int16_t))) return Fail("not enough memory for the DCT results of the picture");
+                run.capture.integer[c] = static_cast<int16_t*>(store.Data());
             }
         }
         run.capture.geometry = geometry;

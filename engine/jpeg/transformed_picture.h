@@ -53,6 +53,23 @@ struct PictureGeometry {
     std::array<ComponentGeometry, 3> component{};
 };
 
+// Room for the DCT results of a component: not cleared (the transform writes every result), and
+// when large, in huge pages, so that filling it takes a handful of page faults, not thousands.
+class CoefficientStore {
+public:
+    // False when the memory cannot be had.
+    bool Allocate(size_t bytes);
+    void* Data() const { return data_.get(); }
+    size_t Bytes() const { return bytes_; }
+
+private:
+    struct Free {
+        void operator()(void* data) const;
+    };
+    std::unique_ptr<void, Free> data_;
+    size_t bytes_ = 0;
+};
+
 class TransformedPicture {
 public:
     const PictureGeometry& Geometry() const { return geometry_; }
@@ -65,8 +82,8 @@ public:
 
     // 64 results per block in natural order, blocks left to right, block rows top to bottom.
     // Integer methods fill IntegerBlocks, the float method FloatBlocks.
-    const int16_t* IntegerBlocks(int component) const { return integer_[component].data(); }
-    const float* FloatBlocks(int component) const { return floating_[component].data(); }
+    const int16_t* IntegerBlocks(int component) const { return static_cast<const int16_t*>(store_[component].Data()); }
+    const float* FloatBlocks(int component) const { return static_cast<const float*>(store_[component].Data()); }
     size_t CoefficientBytes() const;
 
 private:
@@ -76,8 +93,7 @@ private:
     PictureMarkers markers_;
     J_DCT_METHOD dct_method_ = JDCT_ISLOW;
     FloatRounding rounding_ = FloatRounding::NearestEven;
-    std::array<std::vector<int16_t>, 3> integer_;
-    std::array<std::vector<float>, 3> floating_;
+    std::array<CoefficientStore, 3> store_;
 };
 
 class PictureTransform {
