@@ -8,10 +8,13 @@
 #include <mutex>
 #include <thread>
 
+#include <algorithm>
+
+#include "cli/input_plan.h"
+#include "cli/summary.h"
+#include "cli/terminal_text.h"
 #include "engine/settings_file.h"
 #include "inputs/susie/plugin_host.h"
-#include "pipeline/file_facts.h"
-#include "pipeline/planning.h"
 #include "pipeline/run.h"
 
 namespace cli {
@@ -22,10 +25,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Joined(const std::string& folder, const std::string& name) {
-    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 void Complain(const std::string& text) { std::fprintf(stderr, "tessavo-cli: %s\n", text.c_str()); }
 
 // Message boxes become lines on standard error; every question gets its affirmative answer.
@@ -34,7 +33,7 @@ public:
     platform::MessageAnswer Show(const platform::Message& message) override {
         std::lock_guard lock(mutex_);
         std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", message.title.c_str(),
-                     message.text.c_str());
+                     EscapeMessageForTerminal(message.text).c_str());
         return platform::AffirmativeAnswer(message.style.buttons);
     }
 
@@ -88,12 +87,13 @@ public:
 
     void ImageStarted(const pipeline::ImageJob& job, size_t) override {
         std::lock_guard lock(mutex_);
-        current_ = BaseName(job.source);
+        ++started_;
+        current_ = EscapeForTerminal(BaseName(job.source));
     }
     void Progress(const pipeline::ImageProgress& progress) override {
         if (!progress_) return;
         std::lock_guard lock(mutex_);
-        std::fprintf(stderr, "\r\033[K%s  品質 %d%%  %llu / %llu Byte", current_.c_str(), progress.quality,
+        std::fprintf(stderr, "\r\033[K%zu  %s  品質 %d%%  %llu / %llu Byte", started_, current_.c_str(), progress.quality,
                      static_cast<unsigned long long>(progress.current_bytes),
                      static_cast<unsigned long long>(progress.target_bytes));
         std::fflush(stderr);
@@ -106,10 +106,10 @@ public:
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t) override {
         ClearLine();
         std::lock_guard lock(mutex_);
-        summary.outcomes.push_back(outcome);
+        outcomes.push_back(outcome);
     }
 
-    RunSummary summary;
+    std::vector<pipeline::ImageOutcome> outcomes;
 
 private:
     void ClearLine() {
@@ -123,54 +123,19 @@ private:
     const bool progress_;
     std::mutex mutex_;
     std::string current_;
+    size_t started_ = 0;
     bool shown_ = false;
 };
 
-const char* StatusText(pipeline::ImageOutcome::Status status) {
-    switch (status) {
-        case pipeline::ImageOutcome::Status::Written: return "書き込み";
-        case pipeline::ImageOutcome::Status::WrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
-        case pipeline::ImageOutcome::Status::Skipped: return "スキップ";
-        case pipeline::ImageOutcome::Status::Stopped: return "中止";
-        case pipeline::ImageOutcome::Status::Failed: break;
-    }
-    return "失敗";
-}
-
-bool WasWritten(const pipeline::ImageOutcome& outcome) {
-    return outcome.status == pipeline::ImageOutcome::Status::Written ||
-           outcome.status == pipeline::ImageOutcome::Status::WrittenOverTarget;
-}
-
-void PrintSummary(const RunSummary& summary) {
-    int written = 0, skipped = 0, failed = 0;
-    for (const pipeline::ImageOutcome& outcome : summary.outcomes) {
-        if (WasWritten(outcome)) {
-            ++written;
-            std::printf("%s\t品質 %d\t%llu Byte\t%s\n", StatusText(outcome.status), outcome.quality,
-                        static_cast<unsigned long long>(outcome.size), outcome.destination.c_str());
-        } else {
-            (outcome.status == pipeline::ImageOutcome::Status::Skipped ? skipped : failed) += 1;
-            std::printf("%s\t\t\t%s\n", StatusText(outcome.status), outcome.source.c_str());
-        }
-    }
-    std::printf("書き込み %d 件, スキップ %d 件, 失敗 %d 件\n", written, skipped, failed);
-}
-
 }  // namespace
-
-bool RunSummary::every_input_written() const {
-    for (const pipeline::ImageOutcome& outcome : outcomes) {
-        if (!WasWritten(outcome)) return false;
-    }
-    return true;
-}
 
 int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option, engine::AdvOptionSettings& adv) {
     if (const auto message = engine::IntervalCheckMessage(option)) {
         Complain(*message);
         return 1;
     }
+    // Only this command line's --overwrite writes over the inputs, whatever the settings file says.
+    option.OverWrite = invocation.overwrite ? 1 : 0;
 
     StandardErrorMessages messages;
     // The plug-ins are found where the desktop program finds them.
@@ -178,54 +143,38 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     std::string patterns;
     if (adv.NotUseSusie == 0) host.LoadPlugins(patterns, {adv.NotSearchRegistry == 0, inputs::ProgramPluginFolder()});
 
-    pipeline::RunRequest request;
-    request.source = invocation.input;
-    request.overwrite = option.OverWrite != 0;
-    request.subfolders = option.SearchSubFolder != 0;
-    request.plugin_patterns = patterns;
-    request.max_size = option.MaxSize;
-    request.max_size_unit = option.MaxSizeUnit;
-
-    const std::string& input = invocation.input;
-    const bool output_is_folder = !invocation.output.empty() && pipeline::IsDirectory(invocation.output);
-    request.destination = invocation.output;
-    if (pipeline::IsDirectory(input)) {
-        request.kind = pipeline::InputKind::Folder;
-    } else if (pipeline::IsJpegName(input)) {
-        request.kind = pipeline::InputKind::File;
-        if (!request.overwrite && output_is_folder) request.destination = Joined(invocation.output, BaseName(input));
-    } else {
-        if (adv.NotUseSusie != 0 || !host.AnyPluginSupports(input)) {
-            Complain("対応していないフォーマットです\n" + input);
-            return 1;
-        }
-        request.kind = pipeline::InputKind::PluginFile;
-        if (request.overwrite && invocation.output.empty()) {
-            Complain("--overwrite はJpegファイルとフォルダにだけ使えます; 出力を指定してください");
-            return 1;
-        }
-        if (output_is_folder) request.destination = Joined(invocation.output, pipeline::JpegNameFor(BaseName(input)));
-        request.overwrite = false;  // the main window unchecks it for such files, too
+    const InputPlan plan = PlanInputs(invocation, option, adv, &host, patterns);
+    if (!plan.usage_error.empty()) {
+        Complain(EscapeMessageForTerminal(plan.usage_error));
+        return 2;
     }
-    if (const auto refusal = pipeline::StartRefusal(request)) {
-        Complain(*refusal);
-        return 1;
-    }
-    if (const auto refusal = pipeline::FolderOutputRefusal(request)) {
-        Complain(*refusal);
-        return 1;
+    const uint64_t target = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
+    std::vector<InputResult> results;
+    for (const InputPlan::Refused& refused : plan.refused) {
+        messages.Show({refused.message, platform::kAppTitle, platform::kErrorStyle});
+        results.push_back({refused.input, "", pipeline::ImageOutcome::Status::Failed, false, 0, 0, target});
     }
 
-    CommandLineObserver observer(messages, !invocation.quiet);
-    option.OverWrite = request.overwrite ? 1 : 0;
-    pipeline::Run run(request, option, adv, pipeline::RunServices{&host, nullptr}, observer);
-    {
+    CommandLineObserver observer(messages, !invocation.quiet && !invocation.json);
+    for (const pipeline::RunRequest& request : plan.requests) {
+        pipeline::Run run(request, option, adv, pipeline::RunServices{&host, nullptr}, observer);
         StopOnInterrupt stop(run);
         run.Start();
         run.Wait();
+        if (run.StopRequested()) break;
     }
-    if (!invocation.quiet) PrintSummary(observer.summary);
-    return observer.summary.every_input_written() ? 0 : 1;
+    for (const pipeline::ImageOutcome& outcome : observer.outcomes) {
+        results.push_back({outcome.source, outcome.destination, outcome.status, false, outcome.quality, outcome.size, target});
+    }
+
+    if (invocation.json) {
+        std::fputs(JsonSummary(results).c_str(), stdout);
+    } else if (!invocation.quiet) {
+        std::fputs(TextSummary(results).c_str(), stdout);
+    }
+    const bool every_input_under_target =
+        std::all_of(results.begin(), results.end(), [](const InputResult& result) { return EndedUnderTarget(result); });
+    return every_input_under_target ? 0 : 1;
 }
 
 }  // namespace cli

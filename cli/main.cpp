@@ -9,22 +9,33 @@
 
 #include "cli/cli_run.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "engine/settings_file.h"
 
 int main(int argc, char** argv) {
     engine::OptionSettings option;
     engine::AdvOptionSettings adv;
     char directory[PATH_MAX];
-    const std::string settings_path = engine::SettingsPathIn(getcwd(directory, sizeof directory) ? directory : ".");
-    engine::LoadSettings(engine::Profile(settings_path), option, adv);  // read only: the CLI never writes it
+    const engine::Profile profile(engine::SettingsFileFor(getcwd(directory, sizeof directory) ? directory : "."));
+    if (!profile.Readable()) {
+        // Said, not fatal: the defaults stand in, and the file is never written over (the command
+        // line never writes it at all).
+        std::fprintf(stderr, "tessavo-cli: 設定ファイルを読み込めないため既定の設定を使います: %s\n",
+                     cli::EscapeForTerminal(profile.Path()).c_str());
+    }
+    engine::LoadSettings(profile, option, adv);  // read only: the CLI never writes it
 
     const cli::ParseResult parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), option);
     if (!parsed.invocation) {
-        std::fprintf(stderr, "tessavo-cli: %s\n\n%s", parsed.error.c_str(), cli::kUsage);
+        std::fprintf(stderr, "tessavo-cli: %s\n\n%s", cli::EscapeMessageForTerminal(parsed.error).c_str(), cli::kUsage);
         return 2;
     }
     if (parsed.invocation->help) {
         std::fputs(cli::kUsage, stdout);
+        return 0;
+    }
+    if (parsed.invocation->version) {
+        std::fputs(cli::kVersion, stdout);
         return 0;
     }
     return cli::RunCommandLine(*parsed.invocation, option, adv);

@@ -14,64 +14,121 @@ bool ParseNumber(const std::string& text, int64_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
+}
+
+// The unit index a suffix names, or none; an empty suffix keeps the settings' unit.
+std::optional<int32_t> UnitOf(const std::string& suffix, int32_t current) {
+    const std::string unit = Lower(suffix);
+    if (unit.empty()) return current;
+    if (unit == "b" || unit == "byte" || unit == "bytes") return engine::kUnitByte;
+    if (unit == "k" || unit == "kb") return engine::kUnitKB;
+    if (unit == "m" || unit == "mb") return engine::kUnitMB;
+    if (unit == "g" || unit == "gb") return engine::kUnitGB;
+    return std::nullopt;
 }
 
 }  // namespace
 
+const char* const kVersion = "tessavo-cli 2.32\n";
+
 const char* const kUsage =
-    "使い方: tessavo-cli [オプション] 入力 [出力]\n"
+    "使い方: tessavo-cli [オプション] 入力... -o 出力\n"
+    "        tessavo-cli [オプション] 入力 出力\n"
+    "        tessavo-cli [オプション] --overwrite 入力...\n"
     "\n"
-    "入力はJpegファイル、フォルダ、またはSusieプラグインで読める画像ファイルです。\n"
-    "出力はファイルまたはフォルダです (--overwrite のときは省略できます)。\n"
-    "設定はカレントディレクトリの Tessavo.ini があればそこから読み、オプションで上書きします。\n"
+    "入力はJpegファイル、フォルダ、またはSusieプラグインで読める画像ファイルです (いくつでも)。\n"
+    "出力はファイルまたはフォルダです。入力が複数のときはフォルダで、なければ作られます。\n"
+    "設定はカレントディレクトリの Tessavo.ini があればそこから、なければ\n"
+    "${XDG_CONFIG_HOME:-~/.config}/tessavo/Tessavo.ini から読み、オプションで上書きします。\n"
     "\n"
-    "  --size N[B|KB|MB|GB]   目的サイズ (単位を省くと Tessavo.ini の単位)\n"
+    "  -s, --size SIZE        目的サイズ: 300KB, 300k, 1.5MB, 2m, 4GB, 120000B など\n"
+    "                         (単位を省くと Tessavo.ini の単位、上限は 4GB)\n"
+    "  -o, --output PATH      出力先のファイルまたはフォルダ\n"
     "  --mode MODE            standard | progressive | optimized | optimized-progressive\n"
     "  --grayscale            出力画像をグレースケール化する\n"
     "  --lowest-quality N     品質の下限値 (0～100)\n"
     "  --subfolders           フォルダ指定時はサブフォルダも検索対象とする\n"
     "  --exif                 Exif情報がある場合は保持する\n"
-    "  --overwrite            元のファイルあるいはフォルダに上書きする\n"
-    "  --quiet                進行状況と結果の一覧を表示しない\n"
-    "  --help                 この説明を表示する\n"
+    "  --overwrite            元のファイルあるいはフォルダに上書きする (更新日時は保たれます)\n"
+    "  -p, --preserve-times   出力ファイルの更新日時を入力ファイルと同じにする\n"
+    "  -j, --jobs N           同時に処理する画像の数 (既定: CPUのコア数)\n"
+    "  --json                 結果の一覧をJSONで標準出力に書く\n"
+    "  -q, --quiet            進行状況と結果の一覧を表示しない\n"
+    "  --version              版を表示する\n"
+    "  -h, --help             この説明を表示する\n"
     "\n"
-    "終了コード: 0 すべての入力を書き込んだ, 1 書き込めなかった入力がある, 2 使い方の誤り\n";
+    "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます。\n"
+    "\n"
+    "終了コード: 0 すべての入力が目的サイズ以下になった, 1 そうならなかった入力がある,\n"
+    "            2 使い方の誤り\n";
 
 bool ParseSize(const std::string& text, engine::OptionSettings& option) {
-    size_t digits = 0;
-    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-    int64_t value = 0;
-    if (!ParseNumber(text.substr(0, digits), value) || value <= 0 || value > std::numeric_limits<int32_t>::max()) {
-        return false;
-    }
-    const std::string unit = Upper(text.substr(digits));
-    int32_t unit_index = option.MaxSizeUnit;
-    if (unit == "B" || unit == "BYTE") unit_index = engine::kUnitByte;
-    else if (unit == "KB") unit_index = engine::kUnitKB;
-    else if (unit == "MB") unit_index = engine::kUnitMB;
-    else if (unit == "GB") unit_index = engine::kUnitGB;
-    else if (!unit.empty()) return false;
-    option.MaxSize = static_cast<int32_t>(value);
-    option.MaxSizeUnit = unit_index;
+    // The number: digits, at most one point with digits after it.
+    size_t end = 0;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+    const std::string number = text.substr(0, end);
+    const size_t point = number.find('.');
+    if (number.empty() || number.find('.', point == std::string::npos ? 0 : point + 1) != std::string::npos) return false;
+    const std::string whole = point == std::string::npos ? number : number.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : number.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || (point != std::string::npos && fraction.empty())) return false;
+    // Enough digits for any size up to the limit, few enough that the arithmetic below fits 64 bits.
+    if (whole.size() > 12 || fraction.size() > 9) return false;
+    const std::optional<int32_t> unit = UnitOf(text.substr(end), option.MaxSizeUnit);
+    if (!unit) return false;
+
+    // Exactly, in bytes: whole * factor + fraction * factor / 10^digits, cut to a whole byte.
+    const uint64_t factor = engine::UnitFactor(*unit);
+    int64_t whole_value = 0, fraction_value = 0;
+    if (!whole.empty() && !ParseNumber(whole, whole_value)) return false;
+    if (!fraction.empty() && !ParseNumber(fraction, fraction_value)) return false;
+    if (static_cast<uint64_t>(whole_value) > kLargestTargetBytes) return false;
+    uint64_t scale = 1;
+    for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+    const uint64_t bytes =
+        static_cast<uint64_t>(whole_value) * factor + static_cast<uint64_t>(fraction_value) * factor / scale;
+    if (bytes == 0 || bytes > kLargestTargetBytes) return false;
+    // Said in the unit given, or in the largest smaller one that holds it as a whole number.
+    int32_t chosen = *unit;
+    while (chosen > engine::kUnitByte && bytes % engine::UnitFactor(chosen) != 0) --chosen;
+    const uint64_t count = static_cast<uint64_t>(bytes / engine::UnitFactor(chosen));
+    if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    option.MaxSize = static_cast<int32_t>(count);
+    option.MaxSizeUnit = chosen;
     return true;
 }
 
 ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::OptionSettings& option) {
     Invocation invocation;
     std::vector<std::string> positional;
+    bool output_given = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        std::string argument = arguments[i];
+        // --name=value as well as --name value.
+        std::optional<std::string> attached;
+        if (argument.rfind("--", 0) == 0) {
+            const size_t equals = argument.find('=');
+            if (equals != std::string::npos) {
+                attached = argument.substr(equals + 1);
+                argument = argument.substr(0, equals);
+            }
+        }
         const auto value = [&]() -> std::optional<std::string> {
+            if (attached) return attached;
             if (i + 1 >= arguments.size()) return std::nullopt;
             return arguments[++i];
         };
         if (argument == "--help" || argument == "-h") {
             invocation.help = true;
+        } else if (argument == "--version") {
+            invocation.version = true;
         } else if (argument == "--quiet" || argument == "-q") {
             invocation.quiet = true;
+        } else if (argument == "--json") {
+            invocation.json = true;
         } else if (argument == "--grayscale") {
             option.GrayScale = 1;
         } else if (argument == "--subfolders") {
@@ -79,10 +136,27 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::Op
         } else if (argument == "--exif") {
             option.SaveExif = 1;
         } else if (argument == "--overwrite") {
-            option.OverWrite = 1;
-        } else if (argument == "--size") {
+            invocation.overwrite = true;
+        } else if (argument == "--preserve-times" || argument == "-p") {
+            invocation.preserve_times = true;
+        } else if (argument == "--output" || argument == "-o") {
             const auto text = value();
-            if (!text || !ParseSize(*text, option)) return {std::nullopt, "--size には 100KB のような正の整数と単位を指定してください"};
+            if (!text || text->empty()) return {std::nullopt, "--output には出力先を指定してください"};
+            invocation.output = *text;
+            output_given = true;
+        } else if (argument == "--size" || argument == "-s") {
+            const auto text = value();
+            if (!text || !ParseSize(*text, option)) {
+                return {std::nullopt, "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: " +
+                                          text.value_or("")};
+            }
+        } else if (argument == "--jobs" || argument == "-j") {
+            const auto text = value();
+            int64_t jobs = 0;
+            if (!text || !ParseNumber(*text, jobs) || jobs < 1 || jobs > 256) {
+                return {std::nullopt, "--jobs には 1～256 の整数を指定してください"};
+            }
+            invocation.jobs = static_cast<int>(jobs);
         } else if (argument == "--mode") {
             const auto text = value();
             static const char* const kModes[] = {"standard", "progressive", "optimized", "optimized-progressive"};
@@ -99,23 +173,30 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::Op
             }
             option.EnableLowestQuality = 1;
             option.LowestQuality = static_cast<int32_t>(quality);
-        } else if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
+        } else if (argument == "--") {
+            positional.insert(positional.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+            break;
+        } else if (argument.size() > 1 && argument[0] == '-') {
             return {std::nullopt, "不明なオプションです: " + argument};
         } else {
-            if (argument == "--") {
-                positional.insert(positional.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
-                break;
-            }
             positional.push_back(argument);
         }
     }
-    if (invocation.help) return {invocation, {}};
+    if (invocation.help || invocation.version) return {invocation, {}};
     if (positional.empty()) return {std::nullopt, "入力が指定されていません"};
-    if (positional.size() > 2) return {std::nullopt, "引数が多すぎます"};
-    invocation.input = positional[0];
-    if (positional.size() == 2) invocation.output = positional[1];
-    if (invocation.output.empty() && option.OverWrite == 0) {
-        return {std::nullopt, "出力を指定するか --overwrite を指定してください"};
+    if (invocation.overwrite) {
+        // Overwriting has no output; one given anyway would be silently ignored otherwise.
+        if (output_given) return {std::nullopt, "--overwrite と出力先は同時に指定できません"};
+        invocation.inputs = positional;
+    } else if (output_given) {
+        invocation.inputs = positional;
+    } else if (positional.size() == 2) {
+        invocation.inputs = {positional[0]};
+        invocation.output = positional[1];
+    } else if (positional.size() == 1) {
+        return {std::nullopt, "出力先を指定するか --overwrite を指定してください"};
+    } else {
+        return {std::nullopt, "入力が複数のときは -o で出力先のフォルダを指定してください"};
     }
     return {invocation, {}};
 }

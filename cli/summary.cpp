@@ -1,0 +1,79 @@
+#include "cli/summary.h"
+
+#include "cli/terminal_text.h"
+
+namespace cli {
+namespace {
+
+using Status = pipeline::ImageOutcome::Status;
+
+const char* TextOf(const InputResult& result) {
+    if (result.already_small) return "そのまま";
+    switch (result.status) {
+        case Status::Written: return "書き込み";
+        case Status::WrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
+        case Status::Skipped: return "スキップ";
+        case Status::Stopped: return "中止";
+        case Status::Failed: break;
+    }
+    return "失敗";
+}
+
+const char* JsonStatusOf(const InputResult& result) {
+    if (result.already_small) return "unchanged";
+    switch (result.status) {
+        case Status::Written: return "written";
+        case Status::WrittenOverTarget: return "over-target";
+        case Status::Skipped: return "skipped";
+        case Status::Stopped: return "stopped";
+        case Status::Failed: break;
+    }
+    return "failed";
+}
+
+}  // namespace
+
+bool EndedUnderTarget(const InputResult& result) { return result.status == Status::Written || result.already_small; }
+
+std::string TextSummary(const std::vector<InputResult>& results) {
+    std::string text;
+    int written = 0, unchanged = 0, skipped = 0, failed = 0;
+    for (const InputResult& result : results) {
+        if (result.already_small) {
+            ++unchanged;
+            text += std::string(TextOf(result)) + "\t\t" + std::to_string(result.size) + " Byte\t" +
+                    EscapeForTerminal(result.destination.empty() ? result.source : result.destination) + "\n";
+        } else if (result.status == Status::Written || result.status == Status::WrittenOverTarget) {
+            ++written;
+            text += std::string(TextOf(result)) + "\t品質 " + std::to_string(result.quality) + "\t" +
+                    std::to_string(result.size) + " Byte\t" + EscapeForTerminal(result.destination) + "\n";
+        } else {
+            (result.status == Status::Skipped ? skipped : failed) += 1;
+            text += std::string(TextOf(result)) + "\t\t\t" + EscapeForTerminal(result.source) + "\n";
+        }
+    }
+    text += "書き込み " + std::to_string(written) + " 件, ";
+    if (unchanged > 0) text += "そのまま " + std::to_string(unchanged) + " 件, ";
+    text += "スキップ " + std::to_string(skipped) + " 件, 失敗 " + std::to_string(failed) + " 件\n";
+    return text;
+}
+
+std::string JsonSummary(const std::vector<InputResult>& results) {
+    std::string json = "[";
+    for (size_t i = 0; i < results.size(); ++i) {
+        const InputResult& result = results[i];
+        const bool has_output = result.already_small || result.status == Status::Written ||
+                                result.status == Status::WrittenOverTarget;
+        json += i == 0 ? "\n  {" : ",\n  {";
+        json += "\"source\": \"" + EscapeForJson(result.source) + "\", ";
+        json += "\"destination\": " + (has_output ? "\"" + EscapeForJson(result.destination) + "\"" : std::string("null")) + ", ";
+        json += "\"status\": \"" + std::string(JsonStatusOf(result)) + "\", ";
+        json += "\"quality\": " + (has_output && !result.already_small ? std::to_string(result.quality) : std::string("null")) + ", ";
+        json += "\"size\": " + (has_output ? std::to_string(result.size) : std::string("null")) + ", ";
+        json += "\"target\": " + std::to_string(result.target) + "}";
+    }
+    json += results.empty() ? "]\n" : "\n]\n";
+    return json;
+}
+
+}  // namespace cli
