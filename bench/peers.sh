@@ -1,77 +1,123 @@
 #!/usr/bin/env bash
-# tessavo-cli beside ImageMagick (-define jpeg:extent=) and jpegoptim (--size=) on the same
-# images and targets. For each image and tool: the median wall time over several runs, whether
-# the target was met (size <= target), and the size reached.
+# tessavo-cli beside a plain decode and encode at the quality it chose, ImageMagick
+# (-define jpeg:extent=) and jpegoptim (--size=), on the same photographs and targets, side by side
+# in one run. For each image, target and tool: the median wall time over several runs, whether the
+# target was met (size <= target), and the size reached.
 #
-#   bench/peers.sh [--runs N] [--target-percent P] [IMAGE.jpg ...]
+#   bench/peers.sh [--runs N] [--fractions "3 9"] [IMAGE.jpg ...]
 #
-# Without images it writes a handful of photo-like pictures with build/bench/write_photo.
-# The target of an image is P percent of its size (default 40), in whole KiB.
-# Needs: make build, and scripts/install-deps.sh bench (imagemagick, jpegoptim).
+# Without images it takes the photographs of Debian's mate-backgrounds. The targets of an image
+# are its size divided by each fraction (default: a third and a ninth), in bytes.
+# The reference ("decode+encode") is `djpeg | cjpeg -baseline -quality Q` with the quality Q that
+# tessavo-cli wrote (from its summary line), grey when tessavo-cli wrote grey: one decoding and one
+# encoding at the final quality, the least any re-encoder does. The ratios at the end are
+# tessavo-cli's time over each other tool's, as geometric means over the images and targets that
+# tessavo-cli wrote (a target below its reach has no reference).
+# Needs: make build, and scripts/install-deps.sh bench (imagemagick, jpegoptim, mate-backgrounds).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
 cli=$build/bin/tessavo-cli
-runs=5
-percent=40
+runs=3
+fractions="3 9"
 images=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
-    --target-percent) percent=$2; shift 2 ;;
-    *) images+=("$1"); shift ;;
+    --fractions) fractions=$2; shift 2 ;;
+    *) images+=("$(realpath "$1")"); shift ;;
   esac
 done
 
-for tool in "$cli" convert jpegoptim; do
+# The real ImageMagick, not a stand-in earlier on the path.
+convert=$( [ -x /usr/bin/convert ] && echo /usr/bin/convert || echo convert)
+for tool in "$cli" "$convert" jpegoptim djpeg cjpeg; do
   command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (make build; scripts/install-deps.sh bench)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 if [ ${#images[@]} -eq 0 ]; then
-  for shape in "4000 3000 92" "4000 3000 97" "3000 2000 90" "1920 1080 95" "1024 768 92"; do
-    set -- $shape
-    name="$work/photo-$1x$2-q$3.jpg"
-    "$build/bench/write_photo" "$name" "$1" "$2" "$3"
-    images+=("$name")
-  done
+  while IFS= read -r photo; do images+=("$photo"); done < <(find /usr/share/backgrounds/mate -name '*.jpg' | sort)
+  [ ${#images[@]} -gt 0 ] || { echo "peers.sh: no photographs in /usr/share/backgrounds/mate (scripts/install-deps.sh bench)" >&2; exit 1; }
 fi
 
-now_ms() { date +%s%3N; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # tessavo-cli reads a Tessavo.ini in the current folder: none here
+
+now_ns() { date +%s%N; }
 
 # median of the numbers on standard input
-median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
+median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-# run_tool TOOL INPUT OUTPUT TARGET_KB: one conversion
+quality=0
+grey=no
+# run_tool TOOL INPUT OUTPUT TARGET_BYTES: one conversion
 run_tool() {
   case "$1" in
-    tessavo-cli) "$cli" --quiet --size "${4}KB" "$2" "$3" >/dev/null 2>&1 || true ;;
-    imagemagick) convert "$2" -define "jpeg:extent=${4}KB" "$3" >/dev/null 2>&1 || true ;;
-    jpegoptim) jpegoptim --quiet --size="${4}k" --stdout "$2" >"$3" 2>/dev/null || true ;;
+    tessavo-cli)
+      "$cli" --size "${4}B" "$2" "$3" >"$work/summary.txt" 2>/dev/null || true ;;
+    decode+encode)
+      if [ "$grey" = yes ]; then
+        djpeg "$2" | cjpeg -baseline -grayscale -quality "$quality" >"$3"
+      else
+        djpeg "$2" | cjpeg -baseline -quality "$quality" >"$3"
+      fi ;;
+    imagemagick) "$convert" "$2" -define "jpeg:extent=${4}" "$3" >/dev/null 2>&1 || true ;;
+    jpegoptim) jpegoptim --quiet --size="$(( $4 / 1024 ))k" --stdout "$2" >"$3" 2>/dev/null || true ;;
   esac
 }
 
-printf '%-28s %10s  %-12s %8s  %-4s %10s\n' image target tool "ms" met size
+tools=(tessavo-cli decode+encode imagemagick jpegoptim)
+declare -A log_sum
+for tool in "${tools[@]}"; do log_sum[$tool]=0; done
+count=0
+
+printf '%-28s %10s  %-14s %9s  %-4s %10s %5s\n' image target tool "ms" met size "q"
 for image in "${images[@]}"; do
   bytes=$(stat -c %s "$image")
-  target_kb=$(( bytes * percent / 100 / 1024 ))
-  target=$(( target_kb * 1024 ))
-  for tool in tessavo-cli imagemagick jpegoptim; do
-    out="$work/out.jpg"
-    times=()
-    for _ in $(seq "$runs"); do
-      rm -f "$out"
-      start=$(now_ms)
-      run_tool "$tool" "$image" "$out" "$target_kb"
-      times+=($(( $(now_ms) - start )))
+  for fraction in $fractions; do
+    target=$(( bytes / fraction ))
+    declare -A ms=()
+    for tool in "${tools[@]}"; do
+      out="$work/out.jpg"
+      if [ "$tool" = decode+encode ] && [ "$quality" -eq 0 ]; then
+        # tessavo-cli wrote nothing (the target is out of its reach): no quality to encode at.
+        printf '%-28s %10s  %-14s %9s\n' "$(basename "$image")" "$target" "$tool" "-"
+        continue
+      fi
+      times=()
+      for _ in $(seq "$runs"); do
+        rm -f "$out"
+        start=$(now_ns)
+        run_tool "$tool" "$image" "$out" "$target"
+        times+=("$(( ($(now_ns) - start) / 1000 ))")
+      done
+      size=$( [ -s "$out" ] && stat -c %s "$out" || echo 0)
+      shown_q=""
+      if [ "$tool" = tessavo-cli ]; then
+        # 書き込み<TAB>品質 Q<TAB>... : the quality the reference encodes at.
+        quality=$(awk -F'\t' '/^書き込み\t品質/ { sub("品質 ", "", $2); print $2; exit }' "$work/summary.txt")
+        [ -n "$quality" ] || quality=0
+        shown_q=$quality
+        grey=no
+        [ -s "$out" ] && [ "$(djpeg "$out" | head -c 2)" = P5 ] && grey=yes
+      fi
+      met=no
+      [ "$size" -gt 0 ] && [ "$size" -le "$target" ] && met=yes
+      ms[$tool]=$(printf '%s\n' "${times[@]}" | median | awk '{ printf "%.1f", $1 / 1000 }')
+      printf '%-28s %10s  %-14s %9s  %-4s %10s %5s\n' "$(basename "$image")" "$target" "$tool" "${ms[$tool]}" "$met" "$size" "$shown_q"
     done
-    size=$( [ -s "$out" ] && stat -c %s "$out" || echo 0)
-    met=no
-    [ "$size" -gt 0 ] && [ "$size" -le "$target" ] && met=yes
-    ms=$(printf '%s\n' "${times[@]}" | median)
-    printf '%-28s %10s  %-12s %8s  %-4s %10s\n' "$(basename "$image")" "$target" "$tool" "$ms" "$met" "$size"
+    [ "$quality" -eq 0 ] && continue  # only pairs that every tool was timed on
+    for tool in "${tools[@]}"; do
+      log_sum[$tool]=$(awk -v s="${log_sum[$tool]}" -v a="${ms[tessavo-cli]}" -v b="${ms[$tool]}" 'BEGIN { printf "%.9f", s + log(a / b) }')
+    done
+    count=$((count + 1))
   done
+done
+
+echo
+echo "tessavo-cli's time over each tool's, geometric mean over $count image-target pairs:"
+for tool in decode+encode imagemagick jpegoptim; do
+  awk -v s="${log_sum[$tool]}" -v n="$count" -v t="$tool" 'BEGIN { printf "  %-14s %.2f\n", t, exp(s / n) }'
 done

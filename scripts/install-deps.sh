@@ -30,7 +30,17 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# bench/peers.sh times the photographs of mate-backgrounds: they must be there after the install.
+check_photographs() {
+  if [ "${1:-}" = "bench" ] && ! ls /usr/share/backgrounds/mate/*/*.jpg >/dev/null 2>&1; then
+    echo "install-deps: mate-backgrounds installed no photographs in /usr/share/backgrounds/mate" >&2
+    exit 1
+  fi
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  check_photographs "${1:-}"
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -44,3 +54,4 @@ fi
 echo "install-deps: installing ${missing[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+check_photographs "${1:-}"
