@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -91,14 +92,21 @@ bool ParseSize(const std::string& text, engine::OptionSettings& option) {
     const uint64_t bytes =
         static_cast<uint64_t>(whole_value) * factor + static_cast<uint64_t>(fraction_value) * factor / scale;
     if (bytes == 0 || bytes > kLargestTargetBytes) return false;
-    // Said in the unit given, or in the largest smaller one that holds it as a whole number.
-    int32_t chosen = *unit;
-    while (chosen > engine::kUnitByte && bytes % engine::UnitFactor(chosen) != 0) --chosen;
-    const uint64_t count = static_cast<uint64_t>(bytes / engine::UnitFactor(chosen));
-    if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
-    option.MaxSize = static_cast<int32_t>(count);
-    option.MaxSizeUnit = chosen;
-    return true;
+    // Said in the unit given, or else in the largest smaller one, or else the smallest larger one,
+    // that holds it as a whole number the settings can keep.
+    std::vector<int32_t> units;
+    for (int32_t u = *unit; u >= engine::kUnitByte; --u) units.push_back(u);
+    for (int32_t u = *unit + 1; u <= engine::kUnitGB; ++u) units.push_back(u);
+    for (int32_t chosen : units) {
+        const uint64_t factor_chosen = engine::UnitFactor(chosen);
+        if (bytes % factor_chosen != 0) continue;
+        const uint64_t count = bytes / factor_chosen;
+        if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) continue;
+        option.MaxSize = static_cast<int32_t>(count);
+        option.MaxSizeUnit = chosen;
+        return true;
+    }
+    return false;
 }
 
 ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::OptionSettings& option) {

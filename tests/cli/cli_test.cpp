@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <map>
 #include <regex>
 #include <thread>
@@ -44,6 +45,8 @@ Result RunCli(const std::string& folder, const std::vector<std::string>& argumen
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
+        // Only a Tessavo.ini the test writes is read: the user's own settings stay out of it.
+        setenv("XDG_CONFIG_HOME", (folder + "/.no-config").c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(TESSAVO_CLI)};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -124,7 +127,16 @@ TEST_F(Cli, ExitStatuses) {
         {{"--size", "0KB", "photo.jpg", "out.jpg"}, 2, "--size"},
         {{"--mode", "fast", "photo.jpg", "out.jpg"}, 2, "--mode"},
         {{"--lowest-quality", "101", "photo.jpg", "out.jpg"}, 2, "--lowest-quality"},
-        {{"a.jpg", "b.jpg", "c.jpg"}, 2, "引数が多すぎます"},
+        {{"a.jpg", "b.jpg", "c.jpg"}, 2, "入力が複数のときは -o で出力先のフォルダを指定してください"},
+        {{"--size", "10KB", "photo.jpg", "photo.jpg"}, 2, "出力先が入力と同じです"},
+        {{"--size", "10KB", "photo.jpg", "./photo.jpg"}, 2, "出力先が入力と同じです"},
+        {{"--size", "10KB", "--overwrite", "photo.jpg", "-o", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
+        {{"--size", "10KB", "--overwrite", "photo.jpg", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
+        {{"--size", "99999999GB", "photo.jpg", "out.jpg"}, 2, "--size"},
+        {{"--size", "9999999MB", "photo.jpg", "out.jpg"}, 2, "--size"},
+        {{"--size", "5GB", "photo.jpg", "out.jpg"}, 2, "--size"},
+        {{"--size", "12XB", "photo.jpg", "out.jpg"}, 2, "--size"},
+        {{"--jobs", "0", "photo.jpg", "out.jpg"}, 2, "--jobs"},
     };
     testsupport::WriteText(dir_ / "photo.png", "not a picture");
     testsupport::WriteText(dir_ / "note.jpg", "not a picture either");
@@ -134,9 +146,14 @@ TEST_F(Cli, ExitStatuses) {
         EXPECT_NE(result.err.find(c.err_part), std::string::npos) << result.err;
     }
     EXPECT_FALSE(testsupport::FileExists(dir_ / "out.jpg"));
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
     const Result help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--lowest-quality N"), std::string::npos);
+    EXPECT_NE(help.out.find("終了コード: 0"), std::string::npos);
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tessavo-cli 2.32\n");
 }
 
 TEST_F(Cli, OverwriteReplacesTheInputInPlace) {
@@ -166,7 +183,7 @@ TEST_F(Cli, FoldersWithSettingsFromTessavoIni) {
     EXPECT_NE(result.out.find("書き込み 2 件"), std::string::npos);
 
     const Result not_a_folder = Run({"--size", "10KB", "in", "photo.jpg"});
-    EXPECT_EQ(not_a_folder.status, 1);
+    EXPECT_EQ(not_a_folder.status, 2);
     EXPECT_NE(not_a_folder.err.find("出力先に無効なパスが指定されています"), std::string::npos);
 }
 
@@ -177,8 +194,10 @@ TEST_F(Cli, AnIntervalOutsideItsRangeRefusesToRun) {
     EXPECT_NE(result.err.find("Interval の設定可能範囲は1～99です (現在の設定値 : 100)"), std::string::npos);
 }
 
-TEST_F(Cli, OtherFormatsGoThroughThePlugInsOfTheCurrentDirectory) {
-    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, dir_.Path(), "ifbmp.spi");
+// The shipped plug-ins are found beside the program wherever it is started; a library lying in
+// the working directory never runs.
+TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
+    testsupport::WriteText(dir_ / "planted.spi", "not even a library");
     const auto bmp = testsupport::EncodeBmp(testsupport::PhotoLike(120, 90, 3));
     testsupport::WriteFile(dir_ / "scan.bmp", bmp);
     ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0755), 0);
@@ -187,6 +206,110 @@ TEST_F(Cli, OtherFormatsGoThroughThePlugInsOfTheCurrentDirectory) {
     const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out/scan.jpg"));
     EXPECT_EQ(decoded.width, 120u);
     EXPECT_EQ(decoded.height, 90u);
+    EXPECT_EQ(result.err.find("planted.spi"), std::string::npos) << result.err;
+}
+
+// Settings that say OverWrite=1 never turn a run with an output into writing over its input.
+TEST_F(Cli, OnlyTheCommandLinesOwnOverwriteWritesOverTheInput) {
+    testsupport::WriteText(dir_ / "Tessavo.ini", "[Option]\nOverWrite=1\n");
+    const Result result = Run({"--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
+    EXPECT_LT(testsupport::FileSize(dir_ / "out.jpg"), photo_.size() / 2);
+}
+
+TEST_F(Cli, SeveralInputsGoIntoAnOutputFolderItMakes) {
+    ASSERT_EQ(mkdir((dir_ / "more").c_str(), 0755), 0);
+    testsupport::WriteFile(dir_ / "more/a.jpg", photo_);
+    testsupport::WriteFile(dir_ / "second.jpg", photo_);
+    const Result result = Run({"--size=" + std::to_string(photo_.size() / 2) + "b", "photo.jpg", "more", "second.jpg",
+                               "-o", "made/deeper"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(testsupport::ListFolder(dir_ / "made/deeper"), (std::vector<std::string>{"a.jpg", "photo.jpg", "second.jpg"}));
+    EXPECT_NE(result.out.find("書き込み 3 件"), std::string::npos) << result.out;
+}
+
+// A small JSON reader for what --json writes: an array of flat objects of strings, numbers and null.
+std::vector<std::map<std::string, std::string>> ParseJsonObjects(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> objects;
+    size_t at = 0;
+    const auto skip = [&] { while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at; };
+    const auto string = [&]() -> std::string {
+        std::string value;
+        ++at;  // the opening quote
+        for (; at < text.size() && text[at] != '"'; ++at) {
+            if (text[at] == '\\') ++at;
+            value += text[at];
+        }
+        ++at;
+        return value;
+    };
+    skip();
+    if (at >= text.size() || text[at] != '[') return objects;
+    ++at;
+    for (skip(); at < text.size() && text[at] == '{'; skip()) {
+        ++at;
+        std::map<std::string, std::string> object;
+        for (skip(); at < text.size() && text[at] == '"'; skip()) {
+            const std::string key = string();
+            skip();
+            ++at;  // ':'
+            skip();
+            std::string value;
+            if (text[at] == '"') {
+                value = string();
+            } else {
+                while (at < text.size() && text[at] != ',' && text[at] != '}') value += text[at++];
+                while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+            }
+            object[key] = value;
+            skip();
+            if (text[at] == ',') ++at;
+        }
+        ++at;  // '}'
+        objects.push_back(object);
+        skip();
+        if (at < text.size() && text[at] == ',') ++at;
+    }
+    return objects;
+}
+
+TEST_F(Cli, JsonSummaryForScripts) {
+    testsupport::WriteText(dir_ / "note.jpg", "no picture");
+    const uint64_t target = photo_.size() / 2;
+    const Result result = Run({"--json", "--size", Bytes(target), "photo.jpg", "note.jpg", "-o", "out"});
+    EXPECT_EQ(result.status, 1);
+    const auto objects = ParseJsonObjects(result.out);
+    ASSERT_EQ(objects.size(), 2u) << result.out;
+    EXPECT_EQ(objects[0].at("source"), "photo.jpg");
+    EXPECT_EQ(objects[0].at("destination"), "out/photo.jpg");
+    EXPECT_EQ(objects[0].at("status"), "written");
+    EXPECT_EQ(std::stoull(objects[0].at("size")), testsupport::FileSize(dir_ / "out/photo.jpg"));
+    EXPECT_GT(std::stoi(objects[0].at("quality")), 0);
+    EXPECT_EQ(std::stoull(objects[0].at("target")), target);
+    EXPECT_EQ(objects[1].at("source"), "note.jpg");
+    EXPECT_EQ(objects[1].at("status"), "failed");
+    EXPECT_EQ(objects[1].at("destination"), "null");
+}
+
+// File names may hold anything: what the terminal is shown of them is never obeyed.
+TEST_F(Cli, ControlCharactersInNamesAreShownEscaped) {
+    const std::string name = "evil\x1b[2Jname\x07.jpg";
+    testsupport::WriteFile(dir_ / name, photo_);
+    const Result result = Run({"--size", Bytes(photo_.size() / 2), name, "-o", "out/"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.out.find('\x07'), std::string::npos);
+    EXPECT_NE(result.out.find("evil\\x1B[2Jname\\x07.jpg"), std::string::npos) << result.out;
+    EXPECT_TRUE(testsupport::FileExists(dir_ / ("out/" + name)));
+}
+
+TEST_F(Cli, AnUnreadableSettingsFileIsSaidAndTheDefaultsServe) {
+    ASSERT_EQ(mkfifo((dir_ / "Tessavo.ini").c_str(), 0644), 0);
+    const Result result = Run({"--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("設定ファイルを読み込めないため既定の設定を使います: " + (dir_ / "Tessavo.ini")), std::string::npos)
+        << result.err;
 }
 
 }  // namespace
