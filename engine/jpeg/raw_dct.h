@@ -19,8 +19,12 @@ using LibraryDctElement = int;
 #endif
 
 // `rows` are 8 sample rows; the block starts at column `column`. `method` is JDCT_ISLOW or
-// JDCT_IFAST.
+// JDCT_IFAST. The slow integer DCT runs as an SSE2 routine where the processor has it: the same
+// integer arithmetic as the library's own SIMD routine, so the same results, several times faster
+// than the C routine.
 void IntegerBlockDct(J_DCT_METHOD method, const JSAMPROW* rows, JDIMENSION column, int16_t out[DCTSIZE2]);
+// Always the library's C routine: the witness for the SSE2 one.
+void LibraryIntegerBlockDct(J_DCT_METHOD method, const JSAMPROW* rows, JDIMENSION column, int16_t out[DCTSIZE2]);
 void FloatBlockDct(const JSAMPROW* rows, JDIMENSION column, float out[DCTSIZE2]);
 
 }  // namespace engine
