@@ -16,6 +16,7 @@ constexpr const char* kPluginLoadFailed = "Susieプラグインを介しての�
 constexpr const char* kPlatformLoadFailed = "Jpegファイルの読み込みに失敗しました\n\n";
 constexpr const char* kRowsFailed = "DIBの作成に失敗しました";
 constexpr const char* kNoScratchMemory = "メモリ不足のためバッファの確保に失敗しました";
+constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
 constexpr const char* kUnsupportedDepth =
     "クリップボード上の画像は未対応の色数です\n色数16bit,24bit,32bitのみ対応しています";
 
@@ -37,6 +38,37 @@ bool IsWellFormed(const platform::Bitmap& bitmap) {
 std::shared_ptr<const platform::Bitmap> Share(std::optional<platform::Bitmap>&& bitmap) {
     if (!bitmap || !IsWellFormed(*bitmap)) return nullptr;
     return std::make_shared<const platform::Bitmap>(std::move(*bitmap));
+}
+
+// Rows of the device-independent layout (bottom row first, padded to 4 bytes; 16-bit 5-5-5,
+// 24-bit or 32-bit) into R, G, B bytes, top row first, no padding.
+void ConvertRows(const uint8_t* rows, uint8_t* rgb, uint32_t width, uint32_t height, int bits_per_pixel,
+                 int32_t bit_fill_method) {
+    const uint64_t out_row_bytes = static_cast<uint64_t>(width) * 3;
+    // BitFillMethod 0 leaves the low three bits of a widened 5-bit channel 0 (31 becomes 248);
+    // any other value repeats the channel's top bits there, so that 31 becomes 255.
+    auto widen = [bit_fill_method](unsigned five_bits) -> uint8_t {
+        return bit_fill_method == 0 ? static_cast<uint8_t>((five_bits & 31u) << 3) : WidenFiveBits(five_bits);
+    };
+    const size_t in_row_bytes = platform::Bitmap::RowBytes(width, bits_per_pixel);
+    const size_t pixel_bytes = static_cast<size_t>(bits_per_pixel / 8);
+    for (uint32_t row = 0; row < height; ++row) {
+        // Fetched rows count from the bottom, converted rows from the top.
+        const uint8_t* in = rows + static_cast<size_t>(row) * in_row_bytes;
+        uint8_t* out = rgb + static_cast<size_t>(height - 1 - row) * out_row_bytes;
+        for (uint32_t x = 0; x < width; ++x, in += pixel_bytes, out += 3) {
+            if (bits_per_pixel == 16) {
+                const unsigned word = static_cast<unsigned>(in[0]) | (static_cast<unsigned>(in[1]) << 8);
+                out[0] = widen(word >> 10);
+                out[1] = widen(word >> 5);
+                out[2] = widen(word);
+            } else {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+        }
+    }
 }
 
 // Closes the clipboard on every way out of an import once it has been opened.
@@ -94,6 +126,12 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
             Show(kClipboardPictureFailed, platform::kErrorStyle);
             return false;
         }
+        if (uint64_t{last_bitmap_->width} * last_bitmap_->height > services_.max_pixels) {
+            Show(kTooLarge + std::to_string(last_bitmap_->width) + " x " + std::to_string(last_bitmap_->height) + ")",
+                 platform::kErrorStyle);
+            last_bitmap_.reset();
+            return false;
+        }
     }
     TakeLastBitmap(before_taking);
     return true;
@@ -102,9 +140,15 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
 bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking) {
     last_bitmap_.reset();
     if (!services_.plugins) return false;
-    last_bitmap_ = Share(services_.plugins->DecodeWithPlugins(path));
+    std::optional<SusiePluginHost::PictureSize> too_large;
+    last_bitmap_ = Share(services_.plugins->DecodeWithPlugins(path, services_.max_pixels, &too_large));
     if (!last_bitmap_) {
-        Show(kPluginLoadFailed, platform::kErrorStyle);
+        if (too_large) {
+            Show(kTooLarge + std::to_string(too_large->width) + " x " + std::to_string(too_large->height) + ")\n" + path,
+                 platform::kErrorStyle);
+        } else {
+            Show(kPluginLoadFailed, platform::kErrorStyle);
+        }
         return false;
     }
     TakeLastBitmap(before_taking);
@@ -153,32 +197,31 @@ bool ImageLoader::ConvertPixels(uint8_t* buffer, int32_t bit_fill_method) const 
         Show(kUnsupportedDepth, platform::kWarningStyle);
         return false;
     }
-    // BitFillMethod 0 leaves the low three bits of a widened 5-bit channel 0 (31 becomes 248);
-    // any other value repeats the channel's top bits there, so that 31 becomes 255.
-    auto widen = [bit_fill_method](unsigned five_bits) -> uint8_t {
-        return bit_fill_method == 0 ? static_cast<uint8_t>((five_bits & 31u) << 3) : WidenFiveBits(five_bits);
-    };
-    const size_t in_row_bytes = platform::Bitmap::RowBytes(width, bits_per_pixel);
-    const size_t pixel_bytes = static_cast<size_t>(bits_per_pixel / 8);
-    for (uint32_t row = 0; row < height; ++row) {
-        // Fetched rows count from the bottom, converted rows from the top.
-        const uint8_t* in = buffer + static_cast<size_t>(row) * in_row_bytes;
-        uint8_t* out = scratch.get() + static_cast<size_t>(height - 1 - row) * out_row_bytes;
-        for (uint32_t x = 0; x < width; ++x, in += pixel_bytes, out += 3) {
-            if (bits_per_pixel == 16) {
-                const unsigned word = static_cast<unsigned>(in[0]) | (static_cast<unsigned>(in[1]) << 8);
-                out[0] = widen(word >> 10);
-                out[1] = widen(word >> 5);
-                out[2] = widen(word);
-            } else {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
-        }
-    }
+    ConvertRows(buffer, scratch.get(), width, height, bits_per_pixel, bit_fill_method);
     std::memcpy(buffer, scratch.get(), static_cast<size_t>(out_row_bytes * height));
     return true;
+}
+
+platform::ByteBuffer ImageLoader::TakeRgb(int32_t bit_fill_method) {
+    if (!last_bitmap_ || picture_ != last_bitmap_) {
+        Show(kRowsFailed, platform::kErrorStyle);
+        return nullptr;
+    }
+    const platform::Bitmap& bitmap = *last_bitmap_;
+    if (bitmap.bits_per_pixel != 16 && bitmap.bits_per_pixel != 24 && bitmap.bits_per_pixel != 32) {
+        Show(kUnsupportedDepth, platform::kWarningStyle);
+        return nullptr;
+    }
+    const uint64_t out_row_bytes = static_cast<uint64_t>(bitmap.width) * 3;
+    platform::ByteBuffer rgb = platform::TryAllocate(out_row_bytes * bitmap.height);
+    if (!rgb) {
+        Show(kNoScratchMemory, platform::kErrorStyle);
+        return nullptr;
+    }
+    ConvertRows(bitmap.rows.data(), rgb.get(), bitmap.width, bitmap.height, bitmap.bits_per_pixel, bit_fill_method);
+    picture_.reset();
+    last_bitmap_.reset();
+    return rgb;
 }
 
 }  // namespace inputs

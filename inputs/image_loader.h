@@ -12,6 +12,7 @@
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/image_decoder.h"
+#include "platform/memory.h"
 #include "platform/message_boxes.h"
 
 namespace inputs {
@@ -30,6 +31,8 @@ public:
         SusiePluginHost* plugins = nullptr;
         platform::Clipboard* clipboard = nullptr;
         platform::ImageFileDecoder* decoder = nullptr;
+        // The most pixels a clipboard or plug-in picture may have.
+        uint64_t max_pixels = uint64_t{1} << 28;
     };
 
     explicit ImageLoader(Services services);
@@ -62,6 +65,11 @@ public:
     bool GetPixels(uint8_t* buffer) const;
     // Turns fetched rows in place into R, G, B bytes, top row first, no padding.
     bool ConvertPixels(uint8_t* buffer, int32_t bit_fill_method) const;
+    // The last clipboard or plug-in bitmap as R, G, B bytes (top row first, no padding) in a buffer
+    // of their own, converted as ConvertPixels does but without an intermediate copy; the loader
+    // then lets the bitmap go, so that a large picture is held twice at most for a moment.
+    // Null (after its message) when it cannot be done.
+    platform::ByteBuffer TakeRgb(int32_t bit_fill_method);
 
 private:
     // Releases the held picture, runs `before_taking`, and holds the last bitmap.

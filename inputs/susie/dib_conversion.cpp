@@ -69,11 +69,20 @@ void ConvertRow(const uint8_t* row, uint8_t* out, uint32_t width, int bits_per_p
 
 }  // namespace
 
+std::optional<DibSize> DibPictureSize(const uint8_t* info, size_t info_bytes) {
+    if (!info || info_bytes < kInfoHeaderBytes) return std::nullopt;
+    const int32_t width = ReadI32(info + 4);
+    const int32_t height = ReadI32(info + 8);
+    // INT32_MIN has no positive counterpart; it is no height either way.
+    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+    return DibSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height < 0 ? -height : height)};
+}
+
 std::optional<platform::Bitmap> DibToDisplayBitmap(const uint8_t* info, size_t info_bytes, const uint8_t* bits,
-                                                   size_t bits_bytes) {
+                                                   size_t bits_bytes, uint64_t max_pixels) {
     if (!info || !bits || info_bytes < kInfoHeaderBytes) return std::nullopt;
     const uint32_t header_bytes = ReadU32(info);
-    const int32_t width = ReadI32(info + 4);
+    const std::optional<DibSize> size = DibPictureSize(info, info_bytes);
     const int32_t height = ReadI32(info + 8);
     const int bits_per_pixel = ReadU16(info + 14);
     const uint32_t compression = ReadU32(info + 16);
@@ -85,11 +94,11 @@ std::optional<platform::Bitmap> DibToDisplayBitmap(const uint8_t* info, size_t i
         bits_per_pixel != 24 && bits_per_pixel != 32) {
         return std::nullopt;
     }
-    // INT32_MIN has no positive counterpart; it is no height either way.
-    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+    if (!size) return std::nullopt;
     const bool top_down = height < 0;
-    const uint32_t rows = static_cast<uint32_t>(top_down ? -height : height);
-    const uint32_t columns = static_cast<uint32_t>(width);
+    const uint32_t rows = size->height;
+    const uint32_t columns = size->width;
+    if (uint64_t{rows} * columns > max_pixels) return std::nullopt;
 
     // Sizes in 64 bits: a width below 2^31 times 32 bits and a height below 2^31 cannot overflow
     // the row length, but their product can, so it is checked before it is formed.

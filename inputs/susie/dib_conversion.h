@@ -19,8 +19,17 @@ inline constexpr int kDisplayBitsPerPixel = 32;
 // colour table right after it; `bits` holds `bits_bytes` bytes of rows. Accepted: 1, 4, 8, 16
 // (5-5-5), 24 and 32 bits per pixel, uncompressed, rows bottom-up or top-down. None for anything
 // else, for a header whose sizes the blocks do not hold, and for a picture beyond memory.
+// More than `max_pixels` pixels is refused before anything is allocated.
 std::optional<platform::Bitmap> DibToDisplayBitmap(const uint8_t* info, size_t info_bytes, const uint8_t* bits,
-                                                   size_t bits_bytes);
+                                                   size_t bits_bytes, uint64_t max_pixels = uint64_t{1} << 28);
+
+// Width and rows of the picture the header describes (rows counted whichever way they run); none
+// when the block is too short or the sizes are no picture's.
+struct DibSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+std::optional<DibSize> DibPictureSize(const uint8_t* info, size_t info_bytes);
 
 // The 5-bit channel of a 5-5-5 pixel widened to 8 bits, its top bits repeated in the low three,
 // so that 0 stays 0 and 31 becomes 255.

@@ -208,13 +208,25 @@ bool SusiePluginHost::AnyPluginSupports(const std::string& path) const {
     return supported;
 }
 
-std::optional<platform::Bitmap> SusiePluginHost::DecodeWithPlugins(const std::string& path) const {
+std::optional<platform::Bitmap> SusiePluginHost::DecodeWithPlugins(const std::string& path, uint64_t max_pixels,
+                                                                   std::optional<PictureSize>* too_large) const {
     if (IsSpecialFile(path)) return std::nullopt;
     // IsSupported is not asked: a plug-in may read files it does not claim, and the first one
     // whose GetPicture succeeds wins.
     for (const auto& plugin : plugins_) {
         NameBuffer name;
         if (!NameForPlugin(path, name)) continue;
+        if (plugin->get_picture_info) {
+            // The picture's size from its header, before the plug-in allocates anything for it.
+            SpiPictureInfo facts{};
+            const int32_t answer = plugin->get_picture_info(name.data(), 0, SPI_INPUT_FILE, &facts);
+            if (facts.info_text) platform::FreeHeapBlock(facts.info_text);
+            if (answer == SPI_SUCCESS && facts.width > 0 && facts.height > 0 &&
+                uint64_t(uint32_t(facts.width)) * uint32_t(facts.height) > max_pixels) {
+                if (too_large) *too_large = PictureSize{uint32_t(facts.width), uint32_t(facts.height)};
+                continue;
+            }
+        }
         void* info = nullptr;
         void* bits = nullptr;
         const int32_t result = plugin->get_picture(name.data(), 0, SPI_INPUT_FILE, &info, &bits, nullptr, 0);
@@ -223,8 +235,13 @@ std::optional<platform::Bitmap> SusiePluginHost::DecodeWithPlugins(const std::st
         const HeapBlock bits_block(bits);
         std::optional<platform::Bitmap> bitmap =
             DibToDisplayBitmap(static_cast<const uint8_t*>(info), platform::HeapBlockBytes(info),
-                               static_cast<const uint8_t*>(bits), platform::HeapBlockBytes(bits));
+                               static_cast<const uint8_t*>(bits), platform::HeapBlockBytes(bits), max_pixels);
         if (bitmap) return bitmap;
+        const std::optional<DibSize> size =
+            DibPictureSize(static_cast<const uint8_t*>(info), platform::HeapBlockBytes(info));
+        if (too_large && size && uint64_t{size->width} * size->height > max_pixels) {
+            *too_large = PictureSize{size->width, size->height};
+        }
     }
     return std::nullopt;
 }

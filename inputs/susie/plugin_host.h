@@ -43,8 +43,15 @@ public:
     // True when at least one loaded plug-in's IsSupported accepts the file.
     bool AnyPluginSupports(const std::string& path) const;
     // The first plug-in whose GetPicture succeeds wins; the picture in 32 bits per pixel.
-    // Shows nothing; the caller reports a failure.
-    std::optional<platform::Bitmap> DecodeWithPlugins(const std::string& path) const;
+    // A picture of more than `max_pixels` pixels is refused: from what GetPictureInfo says, before
+    // GetPicture is asked, when the plug-in has it, and from the bitmap's header otherwise; its
+    // size is then left in `too_large` (when given). Shows nothing; the caller reports a failure.
+    struct PictureSize {
+        uint32_t width = 0;
+        uint32_t height = 0;
+    };
+    std::optional<platform::Bitmap> DecodeWithPlugins(const std::string& path, uint64_t max_pixels = uint64_t{1} << 28,
+                                                      std::optional<PictureSize>* too_large = nullptr) const;
     void UnloadPlugins();
 
     // For the plug-in list dialog.

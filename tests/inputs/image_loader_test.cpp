@@ -388,4 +388,77 @@ TEST(ImageLoaderResources, AHeldResourceReplacesThePictureAndMayForgetTheRows) {
     EXPECT_TRUE(loader.HasPicture());
 }
 
+TEST(ImageLoaderLimits, PicturesBeyondThePixelLimitAreRefusedWithTheirSize) {
+    MessageRecorder recorder;
+    const inputstest::PluginFolders folders;
+    // "a" reads the test format without telling sizes beforehand; "b" tells them (GetPictureInfo).
+    inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "a.spi");
+    inputstest::PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "b.spi");
+    inputs::SusiePluginHost host(recorder);
+    std::string patterns;
+    host.LoadPlugins(patterns, {true, folders.Program()});
+    const inputstest::PluginProbe reader(folders.Program() + "/a.spi");
+    const inputstest::PluginProbe teller(folders.Program() + "/b.spi");
+    FakeServices fakes;
+    // 4 x 3 is 12 pixels: one over a limit of 11.
+    inputs::ImageLoader loader(fakes.For(recorder, &host, 11));
+    const std::string too_large = "画像が大きすぎるため処理できません (4 x 3)";
+
+    fakes.clipboard.bitmap = PatternBitmap(4, 3, 32);
+    BeforeTaking before{&loader};
+    EXPECT_FALSE(loader.ImportClipboard(before.Callback()));
+    ExpectOneMessage(recorder, too_large, platform::MessageIcon::Error);
+    EXPECT_EQ(before.calls, 0);
+    EXPECT_FALSE(loader.HasPicture());
+
+    // The plug-in that tells the size first is never asked to decode; the other one decodes, and
+    // the picture is refused before its rows are converted. Each says the path.
+    const std::string path = folders.Program() + "/big.tst";
+    testsupport::WriteFile(path, inputstest::TestFormatFile(
+                                     inputstest::InfoBlock({.width = 4, .height = -3, .bit_count = 32}),
+                                     std::vector<uint8_t>(4 * 3 * 4, 7)));
+    recorder.Clear();
+    EXPECT_FALSE(loader.LoadThroughPlugins(path, before.Callback()));
+    ExpectOneMessage(recorder, too_large + "\n" + path, platform::MessageIcon::Error);
+    EXPECT_EQ(reader.GetPictureCalls(), 1);
+    EXPECT_EQ(teller.GetPictureCalls(), 0);
+    EXPECT_EQ(before.calls, 0);
+
+    // At the limit itself both load.
+    inputs::ImageLoader at_limit(fakes.For(recorder, &host, 12));
+    recorder.Clear();
+    EXPECT_TRUE(at_limit.ImportClipboard());
+    EXPECT_TRUE(at_limit.LoadThroughPlugins(path));
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST(ImageLoaderConvert, TakeRgbConvertsAsFetchAndConvertDoAndLetsThePictureGo) {
+    for (int depth : {16, 24, 32}) {
+        for (int32_t bit_fill_method : {0, 1}) {
+            MessageRecorder recorder;
+            FakeServices fakes;
+            inputs::ImageLoader loader(fakes.For(recorder));
+            fakes.clipboard.bitmap = PatternBitmap(5, 3, depth);
+            ASSERT_TRUE(loader.ImportClipboard());
+            const std::vector<uint8_t> expected = FetchAndConvert(loader, bit_fill_method);
+            ASSERT_EQ(expected.size(), 5u * 3 * 3);
+            const platform::ByteBuffer rgb = loader.TakeRgb(bit_fill_method);
+            ASSERT_TRUE(rgb) << depth;
+            EXPECT_EQ(std::vector<uint8_t>(rgb.get(), rgb.get() + expected.size()), expected) << depth;
+            EXPECT_FALSE(loader.HasPicture());
+            EXPECT_TRUE(recorder.Messages().empty());
+            // Taken once: nothing is left for a second time.
+            EXPECT_FALSE(loader.TakeRgb(bit_fill_method));
+            ExpectOneMessage(recorder, kRowsFailed, platform::MessageIcon::Error);
+        }
+    }
+    MessageRecorder recorder;
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder));
+    fakes.clipboard.bitmap = PatternBitmap(6, 2, 8);
+    ASSERT_TRUE(loader.ImportClipboard());
+    EXPECT_FALSE(loader.TakeRgb(0));
+    ExpectOneMessage(recorder, kDepth, platform::MessageIcon::Warning);
+}
+
 }  // namespace

@@ -112,6 +112,9 @@ struct BadCase {
     const char* name;
     std::optional<std::vector<uint8_t>> info;
     std::optional<std::vector<uint8_t>> bits;
+    // What the loader says under its usual pixel limit, when not that the plug-ins failed; <path>
+    // stands for the file's.
+    std::string loader_says = "Susieプラグインを介しての画像読み込みに失敗しました";
 };
 
 // Names the case in test listings.
@@ -121,8 +124,8 @@ std::vector<uint8_t> Bits(size_t bytes) { return std::vector<uint8_t>(bytes, 0x5
 
 class PluginNonsense : public testing::TestWithParam<BadCase> {};
 
-// Every one of these is refused by the host, so that the loader reports its failure; under the
-// sanitizers any read past a block would end the test.
+// Every one of these is refused by the host, even without a pixel limit, so that the loader
+// reports its failure; under the sanitizers any read past a block would end the test.
 TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     const BadCase& c = GetParam();
     testsupport::MessageRecorder recorder;
@@ -134,7 +137,7 @@ TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(c.info, c.bits));
 
-    EXPECT_FALSE(host.DecodeWithPlugins(path));
+    EXPECT_FALSE(host.DecodeWithPlugins(path, UINT64_MAX));
     // Decoding shows nothing; the loader's failure is shown through its own boxes.
     EXPECT_TRUE(recorder.Messages().empty());
     testsupport::MessageRecorder loader_boxes;
@@ -144,7 +147,9 @@ TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     EXPECT_TRUE(recorder.Messages().empty());
     const auto messages = loader_boxes.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Susieプラグインを介しての画像読み込みに失敗しました");
+    std::string expected = c.loader_says;
+    if (const size_t at = expected.find("<path>"); at != std::string::npos) expected.replace(at, 6, path);
+    EXPECT_EQ(messages[0].text, expected);
     EXPECT_EQ(messages[0].title, "Tessavo");
     EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Error);
 }
@@ -165,8 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"header_size_beyond_block", InfoBlock({.header_bytes = 100000, .width = 2, .height = 2}), Bits(64)},
         BadCase{"info_block_too_short", std::vector<uint8_t>(20, 0), Bits(64)},
         BadCase{"rows_overflow_64_bits",
-                InfoBlock({.width = INT32_MAX, .height = INT32_MAX, .bit_count = 32}), Bits(64)},
-        BadCase{"rows_overflow_32_bits", InfoBlock({.width = 0x40000000, .height = 4, .bit_count = 32}), Bits(64)},
+                InfoBlock({.width = INT32_MAX, .height = INT32_MAX, .bit_count = 32}), Bits(64),
+                "画像が大きすぎるため処理できません (2147483647 x 2147483647)\n<path>"},
+        BadCase{"rows_overflow_32_bits", InfoBlock({.width = 0x40000000, .height = 4, .bit_count = 32}), Bits(64),
+                "画像が大きすぎるため処理できません (1073741824 x 4)\n<path>"},
         BadCase{"top_down_rows_missing", InfoBlock({.width = 8, .height = -4, .bit_count = 32}), Bits(64)},
         BadCase{"bottom_up_rows_missing", InfoBlock({.width = 8, .height = 4, .bit_count = 24}), Bits(48)},
         BadCase{"palette_missing", InfoBlock({.width = 64, .height = 1, .bit_count = 8}), Bits(64)},

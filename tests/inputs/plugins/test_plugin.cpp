@@ -30,8 +30,9 @@ struct Variant {
 #if TEST_VARIANT == 1  // a reader of the test format with a settings dialog
 constexpr Variant kVariant{"00IN", {"*.tst", nullptr}, kTestFormat, kVerbatim};
 #define TEST_HAS_CONFIGURATION 1
-#elif TEST_VARIANT == 2  // the same reader without one
+#elif TEST_VARIANT == 2  // the same reader without one, telling the picture's size beforehand
 constexpr Variant kVariant{"00IN", {"*.tsn", nullptr}, kTestFormat, kVerbatim};
+#define TEST_HAS_PICTURE_INFO 1
 #elif TEST_VARIANT == 3  // an archive plug-in
 constexpr Variant kVariant{"00AM", {"*.arc", nullptr}, kEverything, kVerbatim};
 #define TEST_HAS_CONFIGURATION 1
@@ -165,7 +166,27 @@ SPI_EXPORT int32_t IsSupported(const char* filename, const void* head2048) {
     return 0;
 }
 
+#ifdef TEST_HAS_PICTURE_INFO
+// The width and height of the file's info block.
+SPI_EXPORT int32_t GetPictureInfo(const char* buf, intptr_t len, uint32_t flag, SpiPictureInfo* info) {
+    if (len != 0 || flag != SPI_INPUT_FILE || !info) return SPI_INTERNAL_ERROR;
+    size_t size = 0;
+    unsigned char* data = ReadWhole(buf, size);
+    if (!data) return SPI_READ_ERROR;
+    int32_t result = SPI_UNKNOWN_FORMAT;
+    if (size >= 12 + 12 && std::memcmp(data, "TSTF", 4) == 0 && ReadLe32(data + 4) >= 12) {
+        *info = SpiPictureInfo{};
+        info->width = static_cast<int32_t>(ReadLe32(data + 12 + 4));
+        const int32_t height = static_cast<int32_t>(ReadLe32(data + 12 + 8));
+        info->height = height < 0 ? -height : height;  // rows from the top count as many
+        result = SPI_SUCCESS;
+    }
+    std::free(data);
+    return result;
+}
+#else
 SPI_EXPORT int32_t GetPictureInfo(const char*, intptr_t, uint32_t, SpiPictureInfo*) { return SPI_NOT_IMPLEMENTED; }
+#endif
 
 #ifndef TEST_WITHOUT_GET_PICTURE
 SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, void** info_block, void** bits_block,
