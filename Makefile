@@ -30,10 +30,15 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The search's steps, tessavo-cli beside its peers and one decode and encode, peak memory, and a
+# folder with images in flight.
 bench:
 	@scripts/install-deps.sh bench
 	$(MAKE) build
-	$(BUILD_DIR)/bench/engine_bench
+	$(BUILD_DIR)/bench/search_bench
+	BUILD_DIR=$(BUILD_DIR) bench/peers.sh
+	BUILD_DIR=$(BUILD_DIR) bench/memory.sh
+	$(BUILD_DIR)/bench/run_batch
 
 # The core (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

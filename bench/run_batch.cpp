@@ -1,0 +1,122 @@
+// A folder of eight photographs (mate-backgrounds) through a whole run, one image at a time and
+// with two images in flight: the wall time of each (median of three), the ratio, and whether the
+// outputs are byte for byte the same.
+//   run_batch [TARGET_KB]     (default 150)
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+#include "pipeline/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kPhotographs[] = {
+    "abstract/Elephants.jpg", "nature/Blinds.jpg", "nature/Dune.jpg", "nature/RainDrops.jpg",
+    "nature/Storm.jpg",       "nature/TwoWings.jpg", "nature/Wood.jpg", "nature/LadyBird.jpg",
+};
+
+class QuietObserver : public pipeline::RunObserver {
+public:
+    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override {
+        std::fprintf(stderr, "run_batch: %s\n", notice.message.text.c_str());
+        return platform::AffirmativeAnswer(notice.message.style.buttons);
+    }
+    void ImageFinished(const pipeline::ImageOutcome& outcome, size_t) override { outcomes.push_back(outcome); }
+    std::vector<pipeline::ImageOutcome> outcomes;
+};
+
+std::vector<char> Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+double CpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32_t in_flight, size_t* written,
+               double* cpu_ms) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    engine::OptionSettings option = engine::DefaultOptionSettings();
+    option.MaxSize = target_kb;
+    option.MaxSizeUnit = engine::kUnitKB;
+    const engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+    pipeline::RunRequest request;
+    request.kind = pipeline::InputKind::Folder;
+    request.source = in;
+    request.destination = out;
+    request.max_size = option.MaxSize;
+    request.max_size_unit = option.MaxSizeUnit;
+    QuietObserver observer;
+    pipeline::RunOptions options;
+    options.images_in_flight = in_flight;
+    const double cpu_start = CpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    pipeline::Run run(request, option, adv, {}, observer, 0, options);
+    run.Start();
+    run.Wait();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    *cpu_ms = CpuMs() - cpu_start;
+    *written = static_cast<size_t>(std::count_if(observer.outcomes.begin(), observer.outcomes.end(), [](const auto& o) {
+        return o.status == pipeline::ImageOutcome::Status::Written;
+    }));
+    return ms;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int32_t target_kb = argc > 1 ? std::atoi(argv[1]) : 150;
+    const fs::path work = fs::temp_directory_path() / ("tessavo-batch-" + std::to_string(::getpid()));
+    const fs::path in = work / "in";
+    fs::create_directories(in);
+    for (const char* name : kPhotographs) {
+        const fs::path source = fs::path("/usr/share/backgrounds/mate") / name;
+        if (!fs::exists(source)) {
+            std::fprintf(stderr, "run_batch: %s is missing (scripts/install-deps.sh bench)\n", source.c_str());
+            return 2;
+        }
+        fs::copy_file(source, in / source.filename());
+    }
+    std::vector<double> one, two, one_cpu, two_cpu;
+    size_t written_one = 0, written_two = 0;
+    for (int round = 0; round < 3; ++round) {
+        double cpu = 0;
+        one.push_back(RunOnce(in, work / "out1", target_kb, 1, &written_one, &cpu));
+        one_cpu.push_back(cpu);
+        two.push_back(RunOnce(in, work / "out2", target_kb, 2, &written_two, &cpu));
+        two_cpu.push_back(cpu);
+    }
+    bool same = written_one == written_two;
+    for (const auto& entry : fs::directory_iterator(work / "out1")) {
+        same = same && Bytes(entry.path()) == Bytes(work / "out2" / entry.path().filename());
+    }
+    const double ratio = Median(two) / Median(one);
+    std::printf("8 photographs, target %d KB, median of 3: 1 at a time %.0f ms (CPU %.0f ms), 2 in flight %.0f ms "
+                "(CPU %.0f ms): ratio %.2f; %zu written, outputs %s\n",
+                target_kb, Median(one), Median(one_cpu), Median(two), Median(two_cpu), ratio, written_one,
+                same ? "identical" : "DIFFERENT");
+    fs::remove_all(work);
+    return same ? 0 : 1;
+}
