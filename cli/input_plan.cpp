@@ -83,6 +83,10 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
         request.plugin_patterns = plugin_patterns;
         request.max_size = option.MaxSize;
         request.max_size_unit = option.MaxSizeUnit;
+        // Written over, a file keeps its times; a new file gets its source's only when asked.
+        request.keep_file_times = invocation.preserve_times || invocation.overwrite;
+        // A script finds every output, and an output tree is complete.
+        request.keep_already_small = true;
         if (pipeline::IsDirectory(input)) {
             request.kind = pipeline::InputKind::Folder;
             request.destination = output;

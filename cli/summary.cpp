@@ -8,9 +8,9 @@ namespace {
 using Status = pipeline::ImageOutcome::Status;
 
 const char* TextOf(const InputResult& result) {
-    if (result.already_small) return "そのまま";
     switch (result.status) {
         case Status::Written: return "書き込み";
+        case Status::Unchanged: return "そのまま";
         case Status::WrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
         case Status::Skipped: return "スキップ";
         case Status::Stopped: return "中止";
@@ -20,9 +20,9 @@ const char* TextOf(const InputResult& result) {
 }
 
 const char* JsonStatusOf(const InputResult& result) {
-    if (result.already_small) return "unchanged";
     switch (result.status) {
         case Status::Written: return "written";
+        case Status::Unchanged: return "unchanged";
         case Status::WrittenOverTarget: return "over-target";
         case Status::Skipped: return "skipped";
         case Status::Stopped: return "stopped";
@@ -33,13 +33,14 @@ const char* JsonStatusOf(const InputResult& result) {
 
 }  // namespace
 
-bool EndedUnderTarget(const InputResult& result) { return result.status == Status::Written || result.already_small; }
+bool EndedUnderTarget(const InputResult& result) { return result.status == Status::Written || result.status == Status::Unchanged;
+}
 
 std::string TextSummary(const std::vector<InputResult>& results) {
     std::string text;
     int written = 0, unchanged = 0, skipped = 0, failed = 0;
     for (const InputResult& result : results) {
-        if (result.already_small) {
+        if (result.status == Status::Unchanged) {
             ++unchanged;
             text += std::string(TextOf(result)) + "\t\t" + std::to_string(result.size) + " Byte\t" +
                     EscapeForTerminal(result.destination.empty() ? result.source : result.destination) + "\n";
@@ -62,13 +63,14 @@ std::string JsonSummary(const std::vector<InputResult>& results) {
     std::string json = "[";
     for (size_t i = 0; i < results.size(); ++i) {
         const InputResult& result = results[i];
-        const bool has_output = result.already_small || result.status == Status::Written ||
+        const bool unchanged = result.status == Status::Unchanged;
+        const bool has_output = unchanged || result.status == Status::Written ||
                                 result.status == Status::WrittenOverTarget;
         json += i == 0 ? "\n  {" : ",\n  {";
         json += "\"source\": \"" + EscapeForJson(result.source) + "\", ";
         json += "\"destination\": " + (has_output ? "\"" + EscapeForJson(result.destination) + "\"" : std::string("null")) + ", ";
         json += "\"status\": \"" + std::string(JsonStatusOf(result)) + "\", ";
-        json += "\"quality\": " + (has_output && !result.already_small ? std::to_string(result.quality) : std::string("null")) + ", ";
+        json += "\"quality\": " + (has_output && !unchanged ? std::to_string(result.quality) : std::string("null")) + ", ";
         json += "\"size\": " + (has_output ? std::to_string(result.size) : std::string("null")) + ", ";
         json += "\"target\": " + std::to_string(result.target) + "}";
     }

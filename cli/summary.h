@@ -14,7 +14,6 @@ struct InputResult {
     std::string source;
     std::string destination;
     pipeline::ImageOutcome::Status status = pipeline::ImageOutcome::Status::Failed;
-    bool already_small = false;  // left as it was, or copied as it was
     int32_t quality = 0;
     uint64_t size = 0;
     uint64_t target = 0;

@@ -36,7 +36,6 @@ constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗し
 constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
 constexpr const char* kUnsupported = "対応していないフォーマットです\n";
 constexpr const char* kNoDecodeMemory = "メモリ不足のためJpeg展開用バッファを確保できません";
-constexpr const char* kNoPixelMemory = "メモリ不足のためバッファを確保できません\n処理を中止します";
 constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
 constexpr const char* kDamaged = "Jpegファイルが壊れているため処理できません\n";
 constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
@@ -150,7 +149,10 @@ private:
     }
     // Writes the output; false (after its message) when it could not be written.
     bool Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream) {
-        switch (WriteJpegOutput(job_.destination, exif, stream)) {
+        return Told(WriteJpegOutput(job_.destination, exif, stream, source_times_));
+    }
+    bool Told(OutputWrite write) {
+        switch (write) {
             case OutputWrite::Written: return true;
             case OutputWrite::ReadOnly: Show(kReadOnly + job_.destination, platform::kErrorStyle); break;
             case OutputWrite::Failed: Show(kWriteFailed + job_.destination, platform::kErrorStyle); break;
@@ -235,6 +237,7 @@ private:
     // ---- A JPEG file ----
     void ProcessJpeg() {
         const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(job_.source);
+        RememberSourceTimes();
         if (!bytes) {
             Show((IsFile(job_.source) ? kReadFailed : kMissing) + job_.source, platform::kErrorStyle);
             return End(Status::Failed);
@@ -251,8 +254,15 @@ private:
         const std::string small_enough =
             AlreadyBelowMessage(job_.source, bytes->size(), target, context_.option.MaxSizeUnit);
         if (!small_enough.empty()) {
-            Warn(small_enough);
-            return End(Status::Skipped);
+            if (!context_.keep_already_small) {
+                Warn(small_enough);
+                return End(Status::Skipped);
+            }
+            if (job_.destination != job_.source && !Told(WriteCopyOutput(job_.destination, *bytes, source_times_))) {
+                return;
+            }
+            outcome_.size = bytes->size();
+            return End(Status::Unchanged);
         }
 
         uint64_t exif_size = 0;
@@ -393,26 +403,28 @@ private:
 
     void ProcessLoaded() {
         LoaderMessages messages(context_.observer);
-        inputs::ImageLoader loader({&messages, context_.services.plugins, context_.services.clipboard, nullptr});
+        inputs::ImageLoader loader(
+            {&messages, context_.services.plugins, context_.services.clipboard, nullptr, PixelLimit()});
+        if (job_.kind != ImageJob::Kind::Clipboard) RememberSourceTimes();
         const bool loaded = job_.kind == ImageJob::Kind::Clipboard ? loader.ImportClipboard()
                                                                    : loader.LoadThroughPlugins(job_.source);
         if (!loaded) return Unavailable();
 
         const uint32_t width = loader.Width();
         const uint32_t height = loader.Height();
-        platform::ByteBuffer pixels = platform::TryAllocate(static_cast<uint64_t>(width) * height * 4);
-        if (!pixels) {
-            Show(kNoPixelMemory, platform::kErrorStyle);
-            return Unavailable();
-        }
-        if (!loader.GetPixels(pixels.get())) return Unavailable();
-        if (!loader.ConvertPixels(pixels.get(), context_.option.BitFillMethod)) return Unavailable();
+        platform::ByteBuffer pixels = loader.TakeRgb(context_.option.BitFillMethod);
+        if (!pixels) return Unavailable();
 
         const uint64_t stream_target = context_.target_bytes;
         ResetProgress(stream_target, 0);
         std::optional<SearchablePicture> picture = Prepare(std::move(pixels), width, height, 3);
         if (!picture) return FailWrite();
         SearchAndWrite(std::move(*picture), stream_target, {});
+    }
+
+    // Read before anything is written: with --overwrite the output replaces the source.
+    void RememberSourceTimes() {
+        if (context_.keep_file_times) source_times_ = platform::ReadFileTimes(job_.source);
     }
 
     void Unavailable() {
@@ -425,6 +437,7 @@ private:
     ImageWorkContext& context_;
     ImageOutcome outcome_;
     uint64_t exif_bytes_ = 0;
+    std::optional<platform::FileTimes> source_times_;
 };
 
 }  // namespace

@@ -44,6 +44,9 @@ struct ImageWorkContext {
     // Trials of one image's search at once (each on a thread of its own above 1), held further
     // to what memory allows.
     int32_t trials_at_once = 1;
+    // What the request asks of outputs (RunRequest's fields of the same names).
+    bool keep_file_times = false;
+    bool keep_already_small = false;
 };
 
 ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context);

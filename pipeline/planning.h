@@ -30,6 +30,11 @@ struct RunRequest {
     std::string plugin_patterns;  // the loaded plug-ins' patterns, each followed by ";"
     int32_t max_size = 0;
     int32_t max_size_unit = 0;
+    // Each output gets its source file's access and modification times.
+    bool keep_file_times = false;
+    // A JPEG file already under the target counts as done, without a warning: copied as it is to
+    // its output place when that is another file, left as it is otherwise.
+    bool keep_already_small = false;
 };
 
 // The warnings that refuse a start, in this order: no source, no destination while the output

@@ -129,12 +129,14 @@ void Run::Work() {
             });
             observer.ImageStarted(job, index);
             ImageWorkContext context{option_, adv_,    encoder,  target, request_.plugin_patterns, taken, services_,
-                                     observer, progress_, stop, trials_at_once};
+                                     observer, progress_, stop, trials_at_once, request_.keep_file_times,
+                                     request_.keep_already_small};
             ImageOutcome outcome = ProcessImage(job, index, context);
 
             lock.lock();
             if (outcome.status == ImageOutcome::Status::Written ||
-                outcome.status == ImageOutcome::Status::WrittenOverTarget) {
+                outcome.status == ImageOutcome::Status::WrittenOverTarget ||
+                (outcome.status == ImageOutcome::Status::Unchanged && job.destination != job.source)) {
                 written.insert(job.destination);
             }
             finished[index] = true;

@@ -20,12 +20,14 @@ struct RunNotice {
 };
 
 struct ImageOutcome {
-    enum class Status { Written, WrittenOverTarget, Skipped, Failed, Stopped };
+    // Unchanged: already under the target and kept as it was (copied to its output place, or left
+    // where it is), for runs that ask for it.
+    enum class Status { Written, WrittenOverTarget, Unchanged, Skipped, Failed, Stopped };
     Status status = Status::Failed;
     std::string source;
     std::string destination;
     int32_t quality = 0;  // of a written file
-    uint64_t size = 0;    // of a written file, Exif included
+    uint64_t size = 0;    // of a written or unchanged file, Exif included
     // The picture itself could not be had (a clipboard or plug-in import, its pixels or their
     // conversion failed).
     bool picture_unavailable = false;

@@ -31,6 +31,12 @@ std::string TemporaryName(const std::string& folder) {
 
 }  // namespace
 
+std::optional<FileTimes> ReadFileTimes(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileTimes{info.st_atim, info.st_mtim};
+}
+
 bool IsReadOnlyFile(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
@@ -87,6 +93,11 @@ bool ReplacementFile::Open() {
 bool ReplacementFile::Commit() {
     if (!stream_) return false;
     bool ok = std::ferror(stream_) == 0 && std::fflush(stream_) == 0;
+    if (ok && times_) {
+        // Set after the last write, which would otherwise move the modification time on.
+        const timespec times[2] = {times_->accessed, times_->modified};
+        ok = futimens(fileno(stream_), times) == 0;
+    }
     if (ok && unnamed_) {
         // The unnamed file gets its short name while it is still open, then takes the place of
         // the destination like a named one.

@@ -6,10 +6,21 @@
 // Destroyed without a successful Commit, nothing has changed at the destination. A destination
 // that the user may not write to (no write permission, or no write bit at all) is not replaced.
 
+#include <time.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace platform {
+
+// A file's last access and modification times, to the nanosecond.
+struct FileTimes {
+    timespec accessed{};
+    timespec modified{};
+};
+// None when the file cannot be looked at.
+std::optional<FileTimes> ReadFileTimes(const std::string& path);
 
 class ReplacementFile {
 public:
@@ -26,6 +37,8 @@ public:
     Refusal Refused() const { return refusal_; }
     // The open stream, or null before Open or after Commit.
     std::FILE* Stream() const { return stream_; }
+    // The times the file gets once all its bytes are written (by default, those of its writing).
+    void KeepTimes(const FileTimes& times) { times_ = times; }
     // Flushes and puts the file in the destination's place; false (and nothing left behind)
     // when any write, the close, the naming or the rename failed.
     bool Commit();
@@ -38,6 +51,7 @@ private:
     std::string named_;  // the temporary file's name once it has one
     std::FILE* stream_ = nullptr;
     bool unnamed_ = false;
+    std::optional<FileTimes> times_;
     Refusal refusal_ = Refusal::None;
 };
 

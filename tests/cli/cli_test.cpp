@@ -1,6 +1,7 @@
 // tessavo-cli end to end: the real program on files the tests write.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,7 +116,6 @@ TEST_F(Cli, ExitStatuses) {
         int status;
         const char* err_part;  // expected in standard error
     } cases[] = {
-        {{"--size", Bytes(photo_.size()), "photo.jpg", "out.jpg"}, 1, "既に上限サイズ以下"},
         {{"--size", "10B", "photo.jpg", "out.jpg"}, 1, "最大圧縮率でも目的サイズ以下にできません"},
         {{"--size", "1MB", "photo.png", "out.jpg"}, 1, "対応していないフォーマットです"},
         {{"--size", "1KB", "missing.jpg", "out.jpg"}, 1, "指定されたファイルが見つかりません"},
@@ -290,6 +290,76 @@ TEST_F(Cli, JsonSummaryForScripts) {
     EXPECT_EQ(objects[1].at("source"), "note.jpg");
     EXPECT_EQ(objects[1].at("status"), "failed");
     EXPECT_EQ(objects[1].at("destination"), "null");
+}
+
+// A file already under the target is no failure: it is copied as it is, so that a script finds
+// every output; written over, it stays as it is.
+TEST_F(Cli, AlreadySmallInputsAreCopiedUnchangedAndCountAsDone) {
+    const std::vector<uint8_t> big = testsupport::EncodeJpeg(testsupport::PhotoLike(400, 300, 6), {.quality = 95});
+    testsupport::WriteFile(dir_ / "big.jpg", big);
+    ASSERT_LT(photo_.size() + 1, big.size() / 2);
+    const uint64_t target = big.size() / 2;
+
+    const Result json = Run({"--json", "--size", Bytes(target), "photo.jpg", "big.jpg", "-o", "out"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err.find("既に上限サイズ以下"), std::string::npos) << json.err;
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "out/photo.jpg"), photo_);
+    EXPECT_LT(testsupport::FileSize(dir_ / "out/big.jpg"), target);
+    const auto objects = ParseJsonObjects(json.out);
+    ASSERT_EQ(objects.size(), 2u) << json.out;
+    EXPECT_EQ(objects[0].at("status"), "unchanged");
+    EXPECT_EQ(objects[0].at("destination"), "out/photo.jpg");
+    EXPECT_EQ(std::stoull(objects[0].at("size")), photo_.size());
+    EXPECT_EQ(objects[0].at("quality"), "null");
+    EXPECT_EQ(objects[1].at("status"), "written");
+
+    const Result text = Run({"--size", Bytes(photo_.size() + 1), "photo.jpg", "copy.jpg"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "copy.jpg"), photo_);
+    EXPECT_NE(text.out.find("書き込み 0 件, そのまま 1 件, スキップ 0 件, 失敗 0 件"), std::string::npos) << text.out;
+
+    const Result in_place = Run({"--overwrite", "--size", Bytes(photo_.size() + 1), "photo.jpg"});
+    EXPECT_EQ(in_place.status, 0) << in_place.err;
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
+    EXPECT_NE(in_place.out.find("そのまま 1 件"), std::string::npos) << in_place.out;
+}
+
+// Outputs keep their source's times with -p, and always when they replace the source.
+TEST_F(Cli, PreserveTimesKeepsTheSourcesModificationTime) {
+    const timespec old_times[2] = {{981173106, 123456789}, {981173045, 987654321}};  // February 2001
+    const auto modified = [this](const char* name) {
+        struct stat info {};
+        EXPECT_EQ(stat((dir_ / name).c_str(), &info), 0) << name;
+        return std::pair<time_t, long>(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    const std::pair<time_t, long> old_time{old_times[1].tv_sec, old_times[1].tv_nsec};
+    const auto bmp = testsupport::EncodeBmp(testsupport::PhotoLike(120, 90, 3));
+    testsupport::WriteFile(dir_ / "scan.bmp", bmp);
+    const std::string half = Bytes(photo_.size() / 2);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* output;
+        bool kept;
+    } cases[] = {
+        {{"-p", "--size", half, "photo.jpg", "written.jpg"}, "written.jpg", true},
+        {{"--preserve-times", "--size", Bytes(photo_.size() + 1), "photo.jpg", "copied.jpg"}, "copied.jpg", true},
+        {{"-p", "--size", Bytes(bmp.size() / 5), "scan.bmp", "scan.jpg"}, "scan.jpg", true},
+        {{"--size", half, "photo.jpg", "new.jpg"}, "new.jpg", false},
+        {{"--overwrite", "--size", half, "photo.jpg"}, "photo.jpg", true},
+    };
+    for (const auto& c : cases) {
+        for (const char* source : {"photo.jpg", "scan.bmp"}) {
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / source).c_str(), old_times, 0), 0);
+        }
+        const Result result = Run(c.arguments);
+        ASSERT_EQ(result.status, 0) << c.output << "\n" << result.err;
+        if (c.kept) {
+            EXPECT_EQ(modified(c.output), old_time) << c.output;
+        } else {
+            EXPECT_GT(modified(c.output).first, old_time.first + 3600) << c.output;
+        }
+    }
+    EXPECT_LT(testsupport::FileSize(dir_ / "photo.jpg"), photo_.size() / 2);
 }
 
 // File names may hold anything: what the terminal is shown of them is never obeyed.
