@@ -157,7 +157,12 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
 
     CommandLineObserver observer(messages, !invocation.quiet && !invocation.json);
     for (const pipeline::RunRequest& request : plan.requests) {
-        pipeline::Run run(request, option, adv, pipeline::RunServices{&host, nullptr}, observer);
+        // Images side by side, one core each, use the machine better than one image's trials side
+        // by side, some of which the count-down never needed; a single image gets every core.
+        pipeline::RunOptions run_options;
+        run_options.images_in_flight =
+            invocation.jobs > 0 ? invocation.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+        pipeline::Run run(request, option, adv, pipeline::RunServices{&host, nullptr}, observer, 0, run_options);
         StopOnInterrupt stop(run);
         run.Start();
         run.Wait();
