@@ -1,22 +1,28 @@
-# Tessavo: make run | make test | make bench | make test-sanitize | make fuzz
+# Tessavo: make run | make test | make bench | make test-sanitize | make release | make install | make fuzz
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+RELEASE_DIR ?= build-release
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CI_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# Our own builds stop at a warning; a plain cmake build (a packager's) does not.
+DEV_FLAGS := -DTESSAVO_WERROR=ON
 
-.PHONY: all deps configure build run test bench test-sanitize fuzz-build fuzz fuzz-ci clean
+.PHONY: all deps configure build run test bench test-sanitize release install fuzz-build fuzz fuzz-ci clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# Also after a change of this file, so that a build folder made before it gets its flags.
+$(BUILD_DIR)/CMakeCache.txt: Makefile
+	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS)
+	@touch $@
 
 configure: $(BUILD_DIR)/CMakeCache.txt
 
@@ -42,9 +48,19 @@ bench:
 
 # The core (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTESSAVO_SANITIZE=ON -DTESSAVO_WITH_UI=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTESSAVO_SANITIZE=ON -DTESSAVO_WITH_UI=OFF $(DEV_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The optimised build a packager makes, everything in it, so that -O3's own warnings show up here
+# first. Built, not tested: make test runs the same code.
+release: deps
+	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(DEV_FLAGS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# make install PREFIX=/opt/tessavo (DESTDIR=... is honoured too).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The libFuzzer harnesses of every parser of outside input (fuzz/), built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer in their own folder.
@@ -64,4 +80,4 @@ fuzz-ci: fuzz-build
 	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_CI_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(RELEASE_DIR) $(FUZZ_DIR)

@@ -107,7 +107,11 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     std::string text = std::string(key) + "=" + std::string(value);
     size_t header = FindSection(section);
     if (header == std::string::npos) {
-        lines_.push_back(Classify("[" + std::string(section) + "]"));
+        // Appended, not "[" + std::string(section): GCC 12 at -O3 takes that operator+ for an
+        // overlapping memcpy and warns (-Wrestrict) where nothing overlaps.
+        std::string header_line = "[";
+        header_line.append(section).append("]");
+        lines_.push_back(Classify(std::move(header_line)));
         lines_.push_back(Classify(std::move(text)));
         return;
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the program's own pictures as PNG files beside this script: icon 128 (16, 32 and 48
-pixels) and bitmap 131 (the About box's picture). Plain Python, no imaging library: shapes are
-filled with 4 x 4 supersampling. Run it again after changing a drawing and commit the PNGs."""
+"""Draws the program's own pictures beside this script: icon 128 as PNG files of 16, 32 and 48
+pixels (the program's windows) and of 128 and 256 pixels (the desktop's icon theme), icon 128 as
+an SVG file (the theme's scalable icon), and bitmap 131 (the About box's picture). Plain Python,
+no imaging library: in the PNG files shapes are filled with 4 x 4 supersampling, and the SVG file
+holds the same shapes. Run it again after changing a drawing and commit what it wrote."""
 
 import os
 import struct
@@ -9,6 +11,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLES = 4
+SVG_SIZE = 256  # the SVG file's own units; the theme scales it to any size
 
 
 def write_png(path, width, height, pixels):
@@ -56,6 +59,53 @@ class Canvas:
         return [[(round(r), round(g), round(b), round(a * 255)) for r, g, b, a in row] for row in self.pixels]
 
 
+class SvgCanvas:
+    """The same drawing calls as Canvas, kept as SVG elements."""
+
+    def __init__(self):
+        self.defs = []
+        self.elements = []
+
+    def fill(self, shape, colour, alpha=1.0):
+        attributes = ' fill="#%02x%02x%02x"' % tuple(colour)
+        if alpha != 1.0:
+            attributes += ' fill-opacity="%g"' % alpha
+        self.elements.append(shape.svg(self.defs, attributes))
+
+    def text(self):
+        lines = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">' %
+                 ((SVG_SIZE,) * 4), "  <!-- Drawn by draw_images.py -->"]
+        if self.defs:
+            lines += ["  <defs>"] + ["    " + d for d in self.defs] + ["  </defs>"]
+        lines += ["  " + e for e in self.elements] + ["</svg>", ""]
+        return "\n".join(lines)
+
+
+def number(value):
+    """A coordinate from the unit square in the SVG file's units; two decimals are plenty."""
+    text = "%.2f" % (value * SVG_SIZE)
+    return text.rstrip("0").rstrip(".")
+
+
+def rect_element(left, top, right, bottom, radius, attributes=""):
+    rounding = ' rx="%s"' % number(radius) if radius else ""
+    return '<rect x="%s" y="%s" width="%s" height="%s"%s%s/>' % (
+        number(left), number(top), number(right - left), number(bottom - top), rounding, attributes)
+
+
+class Shape:
+    """A region of the unit square: called with a point (x, y) it tells whether the point is
+    inside, for Canvas; svg(defs, attributes) gives the same region as an SVG element, for
+    SvgCanvas, adding to `defs` what the element refers to."""
+
+    def __init__(self, inside, svg):
+        self.inside = inside
+        self.svg = svg
+
+    def __call__(self, x, y):
+        return self.inside(x, y)
+
+
 def rounded_rect(left, top, right, bottom, radius):
     def inside(x, y):
         if not (left <= x <= right and top <= y <= bottom):
@@ -63,11 +113,13 @@ def rounded_rect(left, top, right, bottom, radius):
         cx = min(max(x, left + radius), right - radius)
         cy = min(max(y, top + radius), bottom - radius)
         return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
-    return inside
+    return Shape(inside, lambda defs, attributes: rect_element(left, top, right, bottom, radius, attributes))
 
 
 def circle(cx, cy, radius):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+    return Shape(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2,
+                 lambda defs, attributes: '<circle cx="%s" cy="%s" r="%s"%s/>' % (
+                     number(cx), number(cy), number(radius), attributes))
 
 
 def polygon(points):
@@ -81,11 +133,24 @@ def polygon(points):
                 result = not result
             j = i
         return result
-    return inside
+
+    def svg(defs, attributes):
+        return '<polygon points="%s"%s/>' % (" ".join("%s,%s" % (number(x), number(y)) for x, y in points), attributes)
+    return Shape(inside, svg)
 
 
 def clip(shape, left, top, right, bottom):
-    return lambda x, y: left <= x <= right and top <= y <= bottom and shape(x, y)
+    def svg(defs, attributes):
+        box = rect_element(left, top, right, bottom, 0)
+        # One clip path per box, shared by the shapes cut to it.
+        names = [d for d in defs if d.endswith(">%s</clipPath>" % box)]
+        if names:
+            name = names[0].split('"')[1]
+        else:
+            name = "clip%d" % len(defs)
+            defs.append('<clipPath id="%s">%s</clipPath>' % (name, box))
+        return '<g clip-path="url(#%s)">%s</g>' % (name, shape.svg(defs, attributes))
+    return Shape(lambda x, y: left <= x <= right and top <= y <= bottom and shape(x, y), svg)
 
 
 def photo(canvas, left, top, right, bottom, frame, sky, hills, sun):
@@ -100,9 +165,9 @@ def photo(canvas, left, top, right, bottom, frame, sky, hills, sun):
     canvas.fill(clip(polygon([(il + w * 0.35, ib), (il + w * 0.68, it + h * 0.55), (ir, ib)]), il, it, ir, ib), hills[1])
 
 
-def icon(size):
-    """Icon 128: a photograph on a blue tile with an arrow pointing down, for a file made smaller."""
-    c = Canvas(size)
+def icon(c):
+    """Icon 128 on canvas c: a photograph on a blue tile with an arrow pointing down, for a file
+    made smaller."""
     c.fill(rounded_rect(0.03, 0.03, 0.97, 0.97, 0.18), (38, 98, 178))
     photo(c, 0.12, 0.14, 0.70, 0.62, (250, 250, 250), (142, 200, 240), ((60, 150, 80), (40, 120, 64)), (255, 204, 64))
     # The arrow: a shaft and a head, white with an orange core.
@@ -123,8 +188,10 @@ def credits_picture(size):
 
 
 def main():
-    for size in (16, 32, 48):
-        write_png(os.path.join(HERE, "icon128_%d.png" % size), size, size, icon(size).rows())
+    for size in (16, 32, 48, 128, 256):
+        write_png(os.path.join(HERE, "icon128_%d.png" % size), size, size, icon(Canvas(size)).rows())
+    with open(os.path.join(HERE, "icon128.svg"), "w") as out:
+        out.write(icon(SvgCanvas()).text())
     write_png(os.path.join(HERE, "bitmap131.png"), 64, 64, credits_picture(64).rows())
 
 

@@ -14,6 +14,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tests: cjpeg is the independent reference for the encoder
   libjpeg-turbo-progs
+  # tests: the validators of the desktop entry and of the AppStream metadata
+  desktop-file-utils appstream
+  # Qt's own texts in Japanese for the standard dialogs and buttons
+  qt6-translations-l10n
   # the dialog font's Japanese fallback
   fonts-ipafont-gothic fontconfig libfontconfig-dev
 )

@@ -3,10 +3,14 @@
 #include <QApplication>
 
 #include "ui/application.h"
+#include "ui/translations.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessavo"));
+    // Ties the windows to the installed desktop entry (its icon and name in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tessavo.Tessavo"));
+    ui::InstallJapaneseTranslations(application);
     ui::Application tessavo;
     return tessavo.Run(QApplication::arguments());
 }

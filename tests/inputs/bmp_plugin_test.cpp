@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -533,8 +534,9 @@ TEST(BmpPluginInfo, ReadsAFileFromTheGivenOffset) {
     // The file form of the input: a name, and where in the file the picture starts.
     testsupport::TempDir dir;
     const std::vector<uint8_t> bmp = Write(Indexed({4, 4, 8, 256}, false).first);
-    std::vector<uint8_t> padded(100, 0xAB);
-    padded.insert(padded.end(), bmp.begin(), bmp.end());
+    // Copied into place, not inserted: GCC 12 at -O3 reports the insert as out of bounds.
+    std::vector<uint8_t> padded(100 + bmp.size(), 0xAB);
+    std::copy(bmp.begin(), bmp.end(), padded.begin() + 100);
     testsupport::WriteFile(dir / "plain.bmp", bmp);
     testsupport::WriteFile(dir / "padded.bin", padded);
     const DirectPlugin plugin(inputstest::kBmpPlugin);

@@ -65,6 +65,10 @@ TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
+// GCC 12 at -O3 takes the palettes of these cases for uninitialised when it destroys them
+// (-Wmaybe-uninitialized); each is initialised, empty where the case names none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 INSTANTIATE_TEST_SUITE_P(
     Depths, PluginConversion,
     testing::Values(
@@ -107,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {1, 0, 0, 0},
                        {{kGreen, kRed}}}),
     [](const testing::TestParamInfo<ConversionCase>& param_info) { return std::string(param_info.param.name); });
+#pragma GCC diagnostic pop
 
 struct BadCase {
     const char* name;

@@ -12,7 +12,8 @@ using testsupport::TempDir;
 
 // A sparse file of any size, so that gigabytes cost nothing.
 std::string SizedFile(const TempDir& dir, uint64_t size) {
-    const std::string path = dir / ("f" + std::to_string(size));
+    // Appended, not "f" + std::to_string(size): GCC 12 at -O3 warns falsely (-Wrestrict) there.
+    const std::string path = dir / std::string("f").append(std::to_string(size));
     testsupport::WriteText(path, "");
     EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
     return path;
