@@ -134,6 +134,13 @@ int32_t Run(const uint8_t* data, size_t size, bool facts_only, PngFacts& facts, 
     }
     // Refuse pictures beyond our limit while the header is read, before any row is allocated.
     png_set_user_limits(png, 1u << 24, 1u << 24);
+    // libpng reads a text, profile, palette-suggestion or Exif chunk into a buffer of the length
+    // the chunk claims, zeroed first: 60 bytes claiming a gigabyte made it take one. We use none of
+    // them, so every chunk but the pixels, the palette, the transparency and the density is
+    // skipped as it is read.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kKept[] = "pHYs";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKept, 1);
     const int32_t result = RunLibpng(png, info, &job);
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(job.rows);

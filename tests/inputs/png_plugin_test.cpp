@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <csetjmp>
@@ -336,6 +337,90 @@ TEST(PngPluginFailures, RandomDamageNeverCrashes) {
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+// The file the fuzzer found: a 16-bit grey picture whose next chunk, a compressed text, claims
+// 0x3E000009 bytes in a file of 58.
+const std::vector<uint8_t> kClaimsAGigabyte = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x03, 0x10, 0x00, 0x00, 0x00, 0x00, 0x2E, 0xCD, 0x46, 0x67, 0x3E,
+    0x00, 0x00, 0x09, 0x7A, 0x54, 0x58, 0x74, 0x63, 0x48, 0x52, 0x4D, 0x0A, 0x49, 0x44, 0x41, 0x54, 0xF5,
+    0xEC, 0xFE, 0xFF, 0x44, 0x41, 0x54, 0x60};
+
+// `file` with a chunk of `type` inserted before its pixels: its length field as given, its data
+// and checksum as they come (the data runs to the end of the file when the length claims more).
+std::vector<uint8_t> WithChunk(const std::vector<uint8_t>& file, const char* type, uint32_t length,
+                               const std::vector<uint8_t>& data) {
+    const size_t idat = ChunkData(file, "IDAT") - 8;
+    std::vector<uint8_t> chunk = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                                  static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    chunk.resize(chunk.size() + 4);
+    std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(idat));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    if (length == data.size()) FixCrc(out, idat + 8, length);
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(idat), file.end());
+    return out;
+}
+
+// Runs in the child of a death test, a process of its own: a chunk that claims far more than the
+// file holds fails the file, and the plug-in's peak memory grows by far less than the claim.
+bool FailsWithoutTheClaimedMemory(const std::vector<uint8_t>& file) {
+    const DirectPlugin plugin(inputstest::kPngPlugin);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const int32_t decoded = plugin.DecodeMemory(file);
+    SpiPictureInfo info{};
+    const int32_t facts = plugin.PictureInfo(file, info);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grown_kib = after.ru_maxrss - before.ru_maxrss;
+    return decoded == SPI_BROKEN_DATA && facts == SPI_BROKEN_DATA && grown_kib < 64 * 1024;
+}
+
+// libpng reads these chunks into a zeroed buffer of the length they claim; the plug-in has no use
+// for them and skips them instead.
+TEST(PngPluginDeathTest, ChunksClaimingGigabytesAreNeverHeld) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<uint8_t> good = WritePng({.name = "rgb", .width = 4, .height = 4});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"the fuzzer's file", kClaimsAGigabyte},
+        {"tEXt", WithChunk(good, "tEXt", 0x3E000000, {'K', 0, 'v'})},
+        {"zTXt", WithChunk(good, "zTXt", 0x3E000000, {'K', 0, 0, 0x78})},
+        {"iTXt", WithChunk(good, "iTXt", 0x3E000000, {'K', 0, 0, 0, 0, 0})},
+        {"iCCP", WithChunk(good, "iCCP", 0x3E000000, {'P', 0, 0, 0x78})},
+        {"eXIf", WithChunk(good, "eXIf", 0x3E000000, {'M', 'M', 0, 42})},
+        {"sPLT", WithChunk(good, "sPLT", 0x3E000000, {'S', 0, 8})},
+        {"pCAL", WithChunk(good, "pCAL", 0x3E000000, {'C', 0})},
+        {"sCAL", WithChunk(good, "sCAL", 0x3E000000, {1, '1', 0, '1'})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(std::exit(FailsWithoutTheClaimedMemory(c.file) ? 0 : 1), ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
+}
+
+// Sound chunks of the kinds the reader skips fail nothing: the picture and its density come through.
+TEST(PngPluginInfo, SoundChunksTheReaderSkipsFailNothing) {
+    const DirectPlugin plugin(inputstest::kPngPlugin);
+    const std::vector<uint8_t> good = WritePng({.name = "rgb", .width = 4, .height = 4});
+    for (const char* type : {"tEXt", "eXIf", "gAMA", "sBIT"}) {
+        const std::vector<uint8_t> data = std::string(type) == "tEXt"   ? std::vector<uint8_t>{'K', 0, 'v'}
+                                          : std::string(type) == "eXIf" ? std::vector<uint8_t>{'M', 'M', 0, 42}
+                                          : std::string(type) == "gAMA" ? std::vector<uint8_t>{0, 0, 0xB1, 0x8F}
+                                                                        : std::vector<uint8_t>{8, 8, 8};
+        const std::vector<uint8_t> file = WithChunk(good, type, static_cast<uint32_t>(data.size()), data);
+        EXPECT_EQ(plugin.DecodeMemory(file), SPI_SUCCESS) << type;
+        SpiPictureInfo info{};
+        ASSERT_EQ(plugin.PictureInfo(file, info), SPI_SUCCESS) << type;
+        EXPECT_EQ(info.width, 4) << type;
+        EXPECT_EQ(info.x_density, 72) << type;
+    }
 }
 
 TEST(PngPluginInfo, AnswersItsInformationAndPictureFacts) {
