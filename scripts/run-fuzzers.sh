@@ -35,6 +35,8 @@ max_len() {
   esac
 }
 
+# The seeds are written anew each time; what the fuzzers find goes to the corpus folders.
+rm -rf "$build/seeds"
 "$build/fuzz/tessavo_fuzz_corpus" "$build/seeds" || exit 1
 
 run_one() {
