@@ -12,7 +12,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # Our own builds stop at a warning; a plain cmake build (a packager's) does not.
 DEV_FLAGS := -DTESSAVO_WERROR=ON
 
-.PHONY: all deps configure build run test bench test-sanitize release install fuzz-build fuzz fuzz-ci clean
+.PHONY: all deps configure build run test bench test-sanitize release install fuzz-build fuzz fuzz-ci screenshots clean
 
 all: build
 
@@ -81,3 +81,8 @@ fuzz-ci: fuzz-build
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(RELEASE_DIR) $(FUZZ_DIR)
+
+# The README's screenshots (docs/screenshots/), made under Xvfb from this build.
+screenshots: build
+	@scripts/install-deps.sh screenshots
+	BUILD_DIR=$(BUILD_DIR) docs/make-screenshots.sh

@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh          build, test and run
 #   scripts/install-deps.sh bench    also the tools that bench/peers.sh compares against
 #   scripts/install-deps.sh fuzz     also clang and its sanitizer and libFuzzer runtimes
+#   scripts/install-deps.sh screenshots  also what docs/make-screenshots.sh drives the program with
 set -euo pipefail
 
 packages=(
@@ -24,6 +25,9 @@ packages=(
 if [ "${1:-}" = "bench" ]; then
   packages+=(imagemagick jpegoptim hyperfine time mate-backgrounds)
 fi
+if [ "${1:-}" = "screenshots" ]; then
+  packages+=(xvfb x11-utils xdotool imagemagick mate-backgrounds)
+fi
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
@@ -36,7 +40,7 @@ for p in "${packages[@]}"; do
 done
 # bench/peers.sh times the photographs of mate-backgrounds: they must be there after the install.
 check_photographs() {
-  if [ "${1:-}" = "bench" ] && ! ls /usr/share/backgrounds/mate/*/*.jpg >/dev/null 2>&1; then
+  if { [ "${1:-}" = "bench" ] || [ "${1:-}" = "screenshots" ]; } && ! ls /usr/share/backgrounds/mate/*/*.jpg >/dev/null 2>&1; then
     echo "install-deps: mate-backgrounds installed no photographs in /usr/share/backgrounds/mate" >&2
     exit 1
   fi
