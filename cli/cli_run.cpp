@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -85,15 +86,25 @@ public:
     CommandLineObserver(StandardErrorMessages& messages, bool show_progress)
         : messages_(messages), progress_(show_progress && isatty(STDERR_FILENO)) {}
 
-    void ImageStarted(const pipeline::ImageJob& job, size_t) override {
+    void JobsPlanned(size_t count) override {
         std::lock_guard lock(mutex_);
-        ++started_;
-        current_ = EscapeForTerminal(BaseName(job.source));
+        total_ = count;
+    }
+    void ImageStarted(const pipeline::ImageJob& job, size_t index) override {
+        std::lock_guard lock(mutex_);
+        names_[index] = EscapeForTerminal(BaseName(job.source));
+        if (!progress_) return;
+        std::fprintf(stderr, "\r\033[K%zu/%zu  %s", index + 1, total_, names_[index].c_str());
+        std::fflush(stderr);
+        shown_ = true;
     }
     void Progress(const pipeline::ImageProgress& progress) override {
         if (!progress_) return;
         std::lock_guard lock(mutex_);
-        std::fprintf(stderr, "\r\033[K%zu  %s  品質 %d%%  %llu / %llu Byte", started_, current_.c_str(), progress.quality,
+        // With images side by side, the line follows whichever reports last.
+        const auto name = names_.find(progress.index);
+        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  品質 %d%%  %llu / %llu Byte", progress.index + 1, total_,
+                     name == names_.end() ? "" : name->second.c_str(), progress.quality,
                      static_cast<unsigned long long>(progress.current_bytes),
                      static_cast<unsigned long long>(progress.target_bytes));
         std::fflush(stderr);
@@ -103,10 +114,11 @@ public:
         ClearLine();
         return messages_.Show(notice.message);
     }
-    void ImageFinished(const pipeline::ImageOutcome& outcome, size_t) override {
+    void ImageFinished(const pipeline::ImageOutcome& outcome, size_t index) override {
         ClearLine();
         std::lock_guard lock(mutex_);
         outcomes.push_back(outcome);
+        names_.erase(index);
     }
 
     std::vector<pipeline::ImageOutcome> outcomes;
@@ -122,8 +134,8 @@ private:
     StandardErrorMessages& messages_;
     const bool progress_;
     std::mutex mutex_;
-    std::string current_;
-    size_t started_ = 0;
+    std::map<size_t, std::string> names_;  // of the images under way, by index
+    size_t total_ = 0;
     bool shown_ = false;
 };
 
@@ -156,17 +168,17 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     }
 
     CommandLineObserver observer(messages, !invocation.quiet && !invocation.json);
-    for (const pipeline::RunRequest& request : plan.requests) {
+    if (!plan.requests.empty()) {
         // Images side by side, one core each, use the machine better than one image's trials side
         // by side, some of which the count-down never needed; a single image gets every core.
         pipeline::RunOptions run_options;
         run_options.images_in_flight =
             invocation.jobs > 0 ? invocation.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-        pipeline::Run run(request, option, adv, pipeline::RunServices{&host, nullptr}, observer, 0, run_options);
+        // One run for every input, so that two inputs with one output name never write over each other.
+        pipeline::Run run(plan.requests, option, adv, pipeline::RunServices{&host, nullptr}, observer, 0, run_options);
         StopOnInterrupt stop(run);
         run.Start();
         run.Wait();
-        if (run.StopRequested()) break;
     }
     for (const pipeline::ImageOutcome& outcome : observer.outcomes) {
         results.push_back({outcome.source, outcome.destination, outcome.status, outcome.quality, outcome.size, target});

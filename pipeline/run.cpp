@@ -16,6 +16,10 @@ namespace {
 class SerialObserver : public RunObserver {
 public:
     explicit SerialObserver(RunObserver& observer) : observer_(observer) {}
+    void JobsPlanned(size_t count) override {
+        std::lock_guard lock(mutex_);
+        observer_.JobsPlanned(count);
+    }
     void ImageStarted(const ImageJob& job, size_t index) override {
         std::lock_guard lock(mutex_);
         observer_.ImageStarted(job, index);
@@ -52,13 +56,18 @@ RunProgress InitialProgress(const RunRequest& request, const engine::OptionSetti
 
 Run::Run(RunRequest request, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
          RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes, RunOptions options)
-    : request_(std::move(request)),
+    : Run(std::vector<RunRequest>{std::move(request)}, option, adv, services, observer, previous_full_quality_bytes,
+          options) {}
+
+Run::Run(std::vector<RunRequest> requests, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
+         RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes, RunOptions options)
+    : requests_(requests.empty() ? std::vector<RunRequest>(1) : std::move(requests)),
       options_(options),
       option_(option),
       adv_(adv),
       services_(services),
       observer_(observer),
-      progress_(InitialProgress(request_, option_, previous_full_quality_bytes)) {}
+      progress_(InitialProgress(requests_.front(), option_, previous_full_quality_bytes)) {}
 
 Run::~Run() {
     stop_.request_stop();
@@ -74,7 +83,15 @@ void Run::Wait() {
 }
 
 void Run::Work() {
-    const std::vector<ImageJob> jobs = PlanJobs(request_);
+    // Every request's jobs, each with the request it came from.
+    std::vector<ImageJob> jobs;
+    std::vector<const RunRequest*> job_requests;
+    for (const RunRequest& request : requests_) {
+        for (ImageJob& job : PlanJobs(request)) {
+            jobs.push_back(std::move(job));
+            job_requests.push_back(&request);
+        }
+    }
     const engine::EncoderOptions encoder = engine::EncoderOptionsFromSettings(option_, adv_);
     const uint64_t target = engine::TargetBytes(option_.MaxSize, option_.MaxSizeUnit);
     const std::stop_token stop = stop_.get_token();
@@ -107,7 +124,8 @@ void Run::Work() {
     size_t next_told = 0;
     std::set<std::string> written;
     RunEnd end;
-    const bool single_input = request_.kind != InputKind::Folder;
+    const bool single_input = requests_.size() == 1 && requests_.front().kind != InputKind::Folder;
+    observer.JobsPlanned(jobs.size());
 
     const auto work = [&] {
         std::unique_lock lock(mutex);
@@ -128,9 +146,10 @@ void Run::Work() {
                 progress.destination = job.destination;
             });
             observer.ImageStarted(job, index);
-            ImageWorkContext context{option_, adv_,    encoder,  target, request_.plugin_patterns, taken, services_,
-                                     observer, progress_, stop, trials_at_once, request_.keep_file_times,
-                                     request_.keep_already_small};
+            const RunRequest& request = *job_requests[index];
+            ImageWorkContext context{option_, adv_,    encoder,  target, request.plugin_patterns, taken, services_,
+                                     observer, progress_, stop, trials_at_once, request.keep_file_times,
+                                     request.keep_already_small};
             ImageOutcome outcome = ProcessImage(job, index, context);
 
             lock.lock();
@@ -164,8 +183,8 @@ void Run::Work() {
     if (!single_input) {
         // The read-outs show the folders again, so the same run can be started at once.
         progress_.Update([&](RunProgress& progress) {
-            progress.source = request_.source;
-            progress.destination = request_.destination;
+            progress.source = requests_.front().source;
+            progress.destination = requests_.front().destination;
         });
     }
     finished_ = true;

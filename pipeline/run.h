@@ -1,6 +1,8 @@
 #pragma once
-// One run: the request planned into image jobs and processed on a worker thread of its own, with
-// everything that happens told to a RunObserver. A front end creates it at its start command,
+// One run: the request (or several, as a command line's inputs are) planned into image jobs and
+// processed on a worker thread of its own, with everything that happens told to a RunObserver.
+// The jobs of several requests are those of one run: the later of two inputs with one output
+// name is skipped, whichever request each came from. A front end creates it at its start command,
 // reads Progress() whenever it likes, may ask for a stop at any time, and destroys it once the
 // observer has been told that the run finished.
 //
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "engine/settings.h"
 #include "pipeline/image_work.h"
@@ -40,6 +43,10 @@ public:
     Run(RunRequest request, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
         RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes = 0,
         RunOptions options = {});
+    // Several requests in one run, their jobs in the order of the requests; at least one.
+    Run(std::vector<RunRequest> requests, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
+        RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes = 0,
+        RunOptions options = {});
     // Asks for a stop and waits for the worker.
     ~Run();
     Run(const Run&) = delete;
@@ -60,7 +67,7 @@ public:
 private:
     void Work();
 
-    const RunRequest request_;
+    const std::vector<RunRequest> requests_;
     const RunOptions options_;
     const engine::OptionSettings option_;
     const engine::AdvOptionSettings adv_;

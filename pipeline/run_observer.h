@@ -51,6 +51,8 @@ struct RunEnd {
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
+    // Once, before the first image starts: how many images the run has.
+    virtual void JobsPlanned(size_t /*count*/) {}
     virtual void ImageStarted(const ImageJob& /*job*/, size_t /*index*/) {}
     virtual void Progress(const ImageProgress& /*progress*/) {}
     // Shows the notice and returns once it is answered; the worker waits for the answer.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,10 +37,11 @@ std::string Drain(int fd) {
     return text;
 }
 
-// Runs tessavo-cli in `folder` with `arguments`.
-Result RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
+// Runs tessavo-cli in `folder` with `arguments`; its standard error is a terminal when asked.
+Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal = false) {
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    if (pipe(out) != 0) return {};
+    if (terminal ? openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0 : pipe(err) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -72,7 +74,9 @@ protected:
         photo_ = testsupport::EncodeJpeg(testsupport::PhotoLike(200, 150, 6), {.quality = 95});
         testsupport::WriteFile(dir_ / "photo.jpg", photo_);
     }
-    Result Run(const std::vector<std::string>& arguments) { return RunCli(dir_.Path(), arguments); }
+    Result Run(const std::vector<std::string>& arguments, bool terminal = false) {
+        return RunCli(dir_.Path(), arguments, terminal);
+    }
     std::string Bytes(uint64_t size) const { return std::to_string(size) + "B"; }
 
     TempDir dir_;
@@ -227,6 +231,32 @@ TEST_F(Cli, SeveralInputsGoIntoAnOutputFolderItMakes) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(testsupport::ListFolder(dir_ / "made/deeper"), (std::vector<std::string>{"a.jpg", "photo.jpg", "second.jpg"}));
     EXPECT_NE(result.out.find("書き込み 3 件"), std::string::npos) << result.out;
+}
+
+// All inputs are one run: of two with one output name the later is skipped, whichever input
+// each came from, and the progress line counts the pictures of every input.
+TEST_F(Cli, InputsWithOneOutputNameNeverWriteOverEachOther) {
+    ASSERT_EQ(mkdir((dir_ / "a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ / "b").c_str(), 0755), 0);
+    const std::vector<uint8_t> other = testsupport::EncodeJpeg(testsupport::PhotoLike(200, 150, 9), {.quality = 95});
+    testsupport::WriteFile(dir_ / "a/x.jpg", photo_);
+    testsupport::WriteFile(dir_ / "b/x.jpg", other);
+    const uint64_t target = std::min(photo_.size(), other.size()) / 2;
+    const Result result = Run({"--size", Bytes(target), "a", "b/x.jpg", "-o", "out"}, true);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("1/2  x.jpg"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("2/2  x.jpg"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("書き込み 1 件, スキップ 1 件, 失敗 0 件"), std::string::npos) << result.out;
+    // The one output is the first input's: its picture, not the other's.
+    const auto written = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out/x.jpg"));
+    const auto first = testsupport::DecodeJpeg(photo_);
+    const auto second = testsupport::DecodeJpeg(other);
+    uint64_t to_first = 0, to_second = 0;
+    for (size_t i = 0; i < written.samples.size(); ++i) {
+        to_first += static_cast<uint64_t>(std::abs(written.samples[i] - first.samples[i]));
+        to_second += static_cast<uint64_t>(std::abs(written.samples[i] - second.samples[i]));
+    }
+    EXPECT_LT(to_first, to_second);
 }
 
 // A small JSON reader for what --json writes: an array of flat objects of strings, numbers and null.
