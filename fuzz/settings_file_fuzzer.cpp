@@ -38,7 +38,7 @@ bool Same(const Records& a, const Records& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& folder = fuzzsupport::ProcessTempDir::Path();
-    const std::string path = engine::SettingsPathIn(folder);
+    const std::string path = folder + "/" + engine::kSettingsFileName;
     FUZZ_CHECK(fuzzsupport::WriteWholeFile(path, std::span<const uint8_t>(data, size)));
 
     const Records read = Load(path);
