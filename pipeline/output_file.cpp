@@ -13,7 +13,9 @@ OutputWrite WriteParts(const std::string& destination, std::initializer_list<std
         return file.Refused() == platform::ReplacementFile::Refusal::ReadOnlyDestination ? OutputWrite::ReadOnly
                                                                                           : OutputWrite::Failed;
     }
-    for (const std::span<const uint8_t> part : parts) std::fwrite(part.data(), 1, part.size(), file.Stream());
+    for (const std::span<const uint8_t> part : parts) {
+        if (!part.empty()) std::fwrite(part.data(), 1, part.size(), file.Stream());  // an empty part may have no data
+    }
     if (times) file.KeepTimes(*times);
     return file.Commit() ? OutputWrite::Written : OutputWrite::Failed;
 }
