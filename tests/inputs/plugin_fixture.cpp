@@ -104,6 +104,12 @@ std::pair<uintptr_t, int32_t> PluginProbe::LastConfiguration() const {
     return {parent, function};
 }
 
+void PluginProbe::HoldPictures(bool hold) const {
+    Find<void (*)(int32_t)>(library_, "TestHoldPictures")(hold ? 1 : 0);
+}
+
+int PluginProbe::PicturesWaiting() const { return Find<int32_t (*)()>(library_, "TestPicturesWaiting")(); }
+
 DirectPlugin::DirectPlugin(const std::string& path) {
     if (!library_.Open(path)) throw std::runtime_error("cannot open " + path + ": " + library_.Error());
     get_plugin_info_ = Find<SpiGetPluginInfoFn>(library_, "GetPluginInfo");

@@ -25,6 +25,7 @@ inline const std::string kClaimAllPlugin = TESSAVO_TEST_PLUGIN_CLAIMALL;
 inline const std::string kTwoPatternPlugin = TESSAVO_TEST_PLUGIN_TWOPATTERNS;
 inline const std::string kInvertingPlugin = TESSAVO_TEST_PLUGIN_INVERTING;
 inline const std::string kNoGetPicturePlugin = TESSAVO_TEST_PLUGIN_NOGETPICTURE;
+inline const std::string kHoldingPlugin = TESSAVO_TEST_PLUGIN_HOLDING;
 // The plug-ins we ship.
 inline const std::string kBmpPlugin = TESSAVO_IFBMP_PLUGIN;
 inline const std::string kPngPlugin = TESSAVO_IFPNG_PLUGIN;
@@ -60,6 +61,10 @@ public:
     int IsSupportedCalls() const;
     int GetPictureCalls() const;
     std::pair<uintptr_t, int32_t> LastConfiguration() const;
+    // The holding plug-in's pictures: while held, its GetPicture waits (on whatever thread calls
+    // it) until they are let go.
+    void HoldPictures(bool hold) const;
+    int PicturesWaiting() const;
 
 private:
     platform::DynamicLibrary library_;

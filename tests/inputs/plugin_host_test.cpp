@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "tests/inputs/plugin_fixture.h"
 #include "tests/support/message_recorder.h"
@@ -372,6 +374,32 @@ TEST(PluginHost, ConfigurationDialogIsThePluginsOwn) {
     EXPECT_EQ(probe.LastConfiguration(), (std::pair<uintptr_t, int32_t>{0x99, 0}));
     EXPECT_FALSE(loaded.host->HasConfigurationDlg(2));
     EXPECT_EQ(loaded.host->FileName(2), "");
+}
+
+TEST(PluginHost, DecodingWaitsInsideThePluginOnTheCallersThread) {
+    // What the desktop tests rely on to hold a run at a known point: the host asks the plug-in
+    // on the thread that decodes and hands over its picture once the plug-in returns.
+    const PluginFolders folders;
+    PluginFolders::Install(inputstest::kHoldingPlugin, folders.Program(), "holding.spi");
+    const Loaded loaded = Load(folders);
+    ASSERT_EQ(loaded.patterns, "*.tsh;");
+    const PluginProbe probe(folders.Program() + "/holding.spi");
+    const std::string picture = folders.Program() + "/picture.tsh";
+    testsupport::WriteFile(picture, OnePixelFile());
+
+    probe.HoldPictures(true);
+    std::optional<platform::Bitmap> decoded;
+    std::thread decoder([&] { decoded = loaded.host->DecodeWithPlugins(picture); });
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (probe.PicturesWaiting() == 0 && std::chrono::steady_clock::now() < patience) std::this_thread::yield();
+    const int waiting = probe.PicturesWaiting();
+    probe.HoldPictures(false);
+    decoder.join();
+    EXPECT_EQ(waiting, 1);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(inputstest::PixelAt(*decoded, 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
+    EXPECT_EQ(probe.PicturesWaiting(), 0);
+    EXPECT_TRUE(loaded.recorder->Messages().empty());
 }
 
 TEST(PluginHost, UnloadEmptiesTheTable) {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 
 #include "inputs/susie/spi.h"
 
@@ -45,6 +47,9 @@ constexpr Variant kVariant{"00IN", {"*.tsi", nullptr}, kNever, kInverted};
 #elif TEST_VARIANT == 7  // an import plug-in without GetPicture
 constexpr Variant kVariant{"00IN", {"*.tgp", nullptr}, kEverything, kFails};
 #define TEST_WITHOUT_GET_PICTURE 1
+#elif TEST_VARIANT == 8  // a reader whose GetPicture, while the test holds pictures, waits to be let go
+constexpr Variant kVariant{"00IN", {"*.tsh", nullptr}, kTestFormat, kVerbatim};
+#define TEST_HOLDS_PICTURES 1
 #else
 #error "TEST_VARIANT must name a variant"
 #endif
@@ -57,6 +62,21 @@ int32_t is_supported_calls = 0;
 int32_t get_picture_calls = 0;
 uintptr_t last_parent = 0;
 int32_t last_function = -1;
+
+// A test holds pictures to act while a run waits inside a plug-in: every GetPicture waits while
+// they are held, and tells the test that it does.
+std::mutex hold_mutex;
+std::condition_variable hold_changed;
+bool holding = false;
+int32_t waiting = 0;
+
+[[maybe_unused]] void WaitWhileHeld() {
+    std::unique_lock lock(hold_mutex);
+    if (!holding) return;
+    ++waiting;
+    hold_changed.wait(lock, [] { return !holding; });
+    --waiting;
+}
 
 uint32_t ReadLe32(const unsigned char* at) {
     return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
@@ -196,6 +216,9 @@ SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, void
     // The host asks for a file from its start, without progress reports.
     if (len != 0 || flag != SPI_INPUT_FILE || progress != nullptr || user != 0) return SPI_INTERNAL_ERROR;
     if (kVariant.decodes == kFails) return SPI_UNKNOWN_FORMAT;
+#ifdef TEST_HOLDS_PICTURES
+    WaitWhileHeld();
+#endif
     return DecodeTestFile(buf, info_block, bits_block);
 }
 #endif
@@ -221,4 +244,16 @@ SPI_EXPORT void TestCalls(int32_t* is_supported, int32_t* get_picture) {
 SPI_EXPORT void TestLastConfiguration(uintptr_t* parent, int32_t* function) {
     *parent = last_parent;
     *function = last_function;
+}
+// Holds the pictures (GetPicture waits) or lets the waiting ones go; and how many wait.
+SPI_EXPORT void TestHoldPictures(int32_t hold) {
+    {
+        const std::lock_guard lock(hold_mutex);
+        holding = hold != 0;
+    }
+    hold_changed.notify_all();
+}
+SPI_EXPORT int32_t TestPicturesWaiting() {
+    const std::lock_guard lock(hold_mutex);
+    return waiting;
 }
