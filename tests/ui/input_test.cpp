@@ -46,6 +46,12 @@ protected:
         QApplication::sendEvent(window, &drop);
     }
     static QString Text(const QWidget* window, int id) { return Control<QLineEdit>(window, id)->text(); }
+    // Qt keeps the modifier keys of the last synthesized input event for the whole process: the
+    // person lets go of Shift, so that nothing after counts it as held.
+    static void LetGoOfShift(QWidget* window) {
+        QTest::keyRelease(window, Qt::Key_Shift);
+        EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+    }
 };
 
 struct NameCase {
@@ -116,6 +122,7 @@ TEST_F(Input, ShiftOpenOfAFolderClearsTheOutputWhileADropKeepsIt) {
         if (shift_open) {
             folder_answers_ = {Folder()};
             QTest::mouseClick(Control(window.get(), 1002), Qt::LeftButton, Qt::ShiftModifier);
+            LetGoOfShift(window.get());
             ASSERT_EQ(folder_calls_.size(), 1u);
             EXPECT_EQ(folder_calls_[0].parent, window.get());
             EXPECT_FALSE(folder_calls_[0].allow_new_folder);  // no new-folder button for the input
@@ -177,6 +184,7 @@ TEST_F(Input, SaveChoosesAFileOrWithShiftAFolder) {
     EXPECT_EQ(Text(window.get(), 1004).toStdString(), folder);
     // A cancelled browser changes nothing.
     QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton, Qt::ShiftModifier);
+    LetGoOfShift(window.get());
     EXPECT_EQ(window->DestinationPath(), folder);
     EXPECT_EQ(window->SelectedInputKind(), InputKind::File);
 }

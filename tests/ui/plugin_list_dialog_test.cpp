@@ -21,14 +21,17 @@ using inputstest::PluginFolders;
 using inputstest::PluginProbe;
 using ui::PluginListDialog;
 
-// The host as the main window has it after start-up, with the boxes it showed its problems in.
+// The host as the main window has it after start-up (the program's plug-in folder standing in
+// for the real one), with the boxes it showed its problems in.
 struct LoadedHost {
     engine::AdvOptionSettings settings = advtest::StartUpSettings();
     std::string patterns;
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host{recorder};
 
-    LoadedHost() { host.LoadPlugins(patterns, settings.NotSearchRegistry == 0); }
+    explicit LoadedHost(const PluginFolders& folders) {
+        host.LoadPlugins(patterns, {settings.NotSearchRegistry == 0, folders.Program()});
+    }
 };
 
 QStringList Entries(const QWidget& dialog) {
@@ -45,7 +48,7 @@ void ExpectButtons(const QWidget& dialog, bool enabled) {
 
 TEST(PluginListDialog, WithoutPluginsEverythingIsDisabled) {
     const PluginFolders folders;
-    const LoadedHost loaded;
+    const LoadedHost loaded(folders);
     ASSERT_EQ(loaded.host.Count(), 0);
     for (const inputs::SusiePluginHost* host : {&loaded.host, static_cast<const inputs::SusiePluginHost*>(nullptr)}) {
         const PluginListDialog dialog(host);
@@ -59,9 +62,9 @@ TEST(PluginListDialog, WithoutPluginsEverythingIsDisabled) {
 
 TEST(PluginListDialog, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b_configurable.spi");
-    const LoadedHost loaded;
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "a_plain.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "b_configurable.spi");
+    const LoadedHost loaded(folders);
     ASSERT_EQ(loaded.host.Count(), 2);
     ASSERT_FALSE(loaded.host.HasConfigurationDlg(0));
 
@@ -82,10 +85,10 @@ TEST(PluginListDialog, ButtonsFollowWhetherTheSelectedPluginHasADialog) {
 
 TEST(PluginListDialog, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Current(), "a_plain.spi");
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "b_configurable.spi");
-    const LoadedHost loaded;
-    const PluginProbe probe(folders.Current() + "/b_configurable.spi");
+    PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "a_plain.spi");
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "b_configurable.spi");
+    const LoadedHost loaded(folders);
+    const PluginProbe probe(folders.Program() + "/b_configurable.spi");
     const std::pair<uintptr_t, int32_t> untouched = probe.LastConfiguration();
 
     PluginListDialog dialog(&loaded.host);
@@ -106,8 +109,8 @@ TEST(PluginListDialog, ButtonsOpenThePluginsOwnDialogsOwnedByTheList) {
 
 TEST(PluginListDialog, AdvancedSettingsOpenItWithTheMainWindowsHost) {
     const PluginFolders folders;
-    PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
-    const LoadedHost loaded;
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
+    const LoadedHost loaded(folders);
     testsupport::MessageRecorder recorder;
     uitest::RecordingBoxes boxes(recorder);
     ui::AdvancedSettingsDialog advanced(loaded.settings, &loaded.host, boxes);

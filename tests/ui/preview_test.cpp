@@ -238,10 +238,10 @@ TEST_F(PreviewFixture, ABackgroundThatCannotBePaintedDoesNotStopTheImport) {
 
 TEST_F(PreviewFixture, APluginImportPaintsTheBackgroundOnlyForAPicture) {
     const inputstest::PluginFolders folders;
-    inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Current(), "reader.spi");
+    inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
     inputs::SusiePluginHost host(recorder);
     std::string patterns;
-    host.LoadPlugins(patterns);
+    host.LoadPlugins(patterns, {true, folders.Program()});
     inputs::ImageLoader plugin_loader(fakes.For(recorder, &host));
     ui::Preview plugin_preview(plugin_loader, surface, recorder);
     const std::string path = folders.Current() + "/picture.tst";

@@ -59,7 +59,10 @@ private:
     bool seen_ = false;
 };
 
-TEST(QtPlatform, AWorkersMessageBoxRunsOnTheGuiThreadAndBlocksTheWorker) {
+// In a temporary world too: Qt's own dialogs keep their state in the configuration folder.
+class QtPlatform : public UiTest {};
+
+TEST_F(QtPlatform, AWorkersMessageBoxRunsOnTheGuiThreadAndBlocksTheWorker) {
     QWidget owner;
     owner.show();
     ui::QtMessageBoxes boxes;
@@ -104,7 +107,7 @@ TEST(QtPlatform, AWorkersMessageBoxRunsOnTheGuiThreadAndBlocksTheWorker) {
     EXPECT_EQ(answer, platform::MessageAnswer::No);
 }
 
-TEST(QtPlatform, AMessageBoxOfADisabledOwnerStillTakesInput) {
+TEST_F(QtPlatform, AMessageBoxOfADisabledOwnerStillTakesInput) {
     QWidget owner;
     owner.show();
     owner.setEnabled(false);
@@ -133,7 +136,7 @@ public:
     }
 };
 
-TEST(QtPlatform, TheBoxesOfAWindowBelongToItUntilItIsGone) {
+TEST_F(QtPlatform, TheBoxesOfAWindowBelongToItUntilItIsGone) {
     OwnerRecorder recorded;
     auto window = std::make_unique<QWidget>();
     ui::OwnedMessageBoxes boxes(recorded, window.get());
@@ -153,7 +156,7 @@ TEST(QtPlatform, TheBoxesOfAWindowBelongToItUntilItIsGone) {
     EXPECT_EQ(recorded.owners, (std::vector<QWidget*>{address, address, nullptr}));
 }
 
-TEST(QtPlatform, TheClipboardIsReadFromAWorkerThread) {
+TEST_F(QtPlatform, TheClipboardIsReadFromAWorkerThread) {
     QImage picture(3, 2, QImage::Format_RGB32);
     picture.fill(QColor(10, 20, 30));
     picture.setPixelColor(0, 0, QColor(200, 100, 50));
@@ -190,7 +193,7 @@ TEST(QtPlatform, TheClipboardIsReadFromAWorkerThread) {
     EXPECT_FALSE(clipboard.HasBitmap());
 }
 
-TEST(QtPlatform, TheDecoderGivesTheDepthsOfColourGreyAndAlphaPictures) {
+TEST_F(QtPlatform, TheDecoderGivesTheDepthsOfColourGreyAndAlphaPictures) {
     testsupport::TempDir dir;
     testsupport::WriteJpeg(dir / "colour.jpg", testsupport::Solid(8, 4, 250, 0, 0), {.quality = 100});
     testsupport::WriteJpeg(dir / "grey.jpg", testsupport::Solid(8, 4, 90, 90, 90), {.quality = 100, .color = testsupport::JpegColor::Grey});
@@ -226,7 +229,7 @@ TEST(QtPlatform, TheDecoderGivesTheDepthsOfColourGreyAndAlphaPictures) {
     EXPECT_FALSE(decoder.Decode(dir / "missing.jpg"));
 }
 
-TEST(QtPlatform, ThePreviewCanvasKeepsWhatWasPainted) {
+TEST_F(QtPlatform, ThePreviewCanvasKeepsWhatWasPainted) {
     ui::PreviewCanvas canvas;
     EXPECT_EQ(canvas.Canvas().size(), QSize(260, 220));
     EXPECT_EQ(canvas.Canvas().pixelColor(0, 0).alpha(), 0);
@@ -248,7 +251,7 @@ TEST(QtPlatform, ThePreviewCanvasKeepsWhatWasPainted) {
     EXPECT_FALSE(canvas.StretchDraw(mono, {0, 0, 8, 1}, {0, 0, 8, 1}, false));
 }
 
-TEST(QtPlatform, TheFolderBrowserHasTheTitleAndOffersANewFolderOnlyWhenAsked) {
+TEST_F(QtPlatform, TheFolderBrowserHasTheTitleAndOffersANewFolderOnlyWhenAsked) {
     const ui::FileDialogs dialogs = ui::FileDialogs::Standard();
     ASSERT_TRUE(dialogs.browse_folder);
     for (bool new_folder : {false, true}) {

@@ -2,9 +2,6 @@
 // from opening to "処理完了", a stop before and after the first measurement, one run at a time,
 // auto-close, the read-outs and the end of a run that had nothing to do.
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "tests/inputs/plugin_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/status_dialog.h"
@@ -28,59 +26,23 @@ namespace {
 
 const std::string kStopped = "処理を中止しました";
 
-// A JPEG file that the run reads through a named pipe. The run's worker, once it opens the file,
-// waits in its read until the test lets it go with the file's bytes, so that the test acts at a
-// known point of the run while the event loop turns freely. Declare it after the window: the
-// window's end waits for its run, and so for this file.
-class HeldInput {
+// Holds the pictures of the holding test plug-in for the object's life: a run's worker that asks
+// the plug-in for one waits inside it, so that the test acts at a known point of the run while the
+// event loop turns freely. Declare it after the window: the window's end waits for its run, and
+// letting go on the way out keeps a failed test from waiting for ever.
+class PictureHold {
 public:
-    HeldInput(std::string path, std::vector<uint8_t> bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
-        if (mkfifo(path_.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed for " + path_);
-    }
-    ~HeldInput() {
-        // A test that failed early: a worker already at the pipe gets its bytes, one that comes
-        // later finds no file.
-        if (!released_ && !Reached()) unlink(path_.c_str());
-        Release();
-    }
-    HeldInput(const HeldInput&) = delete;
-    HeldInput& operator=(const HeldInput&) = delete;
+    explicit PictureHold(const inputstest::PluginProbe& plugin) : plugin_(plugin) { plugin_.HoldPictures(true); }
+    ~PictureHold() { Release(); }
+    PictureHold(const PictureHold&) = delete;
+    PictureHold& operator=(const PictureHold&) = delete;
 
-    const std::string& Path() const { return path_; }
-
-    // Whether the worker has opened the file; from then on it waits for Release. Opening the
-    // writing end without waiting succeeds only once a reader has the pipe open.
-    bool Reached() {
-        if (fd_ < 0 && !released_) fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        return fd_ >= 0;
-    }
-
-    // Hands the worker the file's bytes and its end.
-    void Release() {
-        if (released_ || fd_ < 0) return;
-        released_ = true;
-        size_t written = 0;
-        while (written < bytes_.size()) {
-            const ssize_t n = write(fd_, bytes_.data() + written, bytes_.size() - written);
-            if (n > 0) {
-                written += static_cast<size_t>(n);
-            } else if (n < 0 && errno == EAGAIN) {
-                // The pipe is full until the worker reads; it needs nothing of this thread for that.
-                pollfd writable{fd_, POLLOUT, 0};
-                poll(&writable, 1, -1);
-            } else if (n < 0 && errno != EINTR) {
-                break;
-            }
-        }
-        close(fd_);
-        fd_ = -1;
-    }
+    // Whether a worker waits inside the plug-in.
+    bool Reached() const { return plugin_.PicturesWaiting() > 0; }
+    void Release() const { plugin_.HoldPictures(false); }
 
 private:
-    std::string path_;
-    std::vector<uint8_t> bytes_;
-    int fd_ = -1;
-    bool released_ = false;
+    const inputstest::PluginProbe& plugin_;
 };
 
 // Counts the ticks of a status dialog's refresh timer (a member of the dialog), as they are
@@ -119,6 +81,31 @@ public:
 
     std::string WritePhoto(const std::string& path) {
         testsupport::WriteFile(path, photo_);
+        return path;
+    }
+    // The holding test plug-in in the program's plug-in folder, and plug-ins in use: the windows
+    // built after this load it.
+    void UseHoldingPlugin() {
+        const std::string folder = MakeFolder("plugins");
+        const std::string installed = folder + "/holding.spi";
+        std::filesystem::copy_file(inputstest::kHoldingPlugin, installed);
+        // Plug-ins that others may change are refused, whatever the umask made of these.
+        chmod(folder.c_str(), 0755);
+        chmod(installed.c_str(), 0755);
+        plugin_folder_ = folder;
+        WriteSettings("[AdvOption]\nNotUseSusie=0\nNo ErrorMessage=1\n");
+        holding_ = std::make_unique<inputstest::PluginProbe>(installed);
+    }
+    // A picture of the holding plug-in's format: 64 x 48 of a photograph's kind, 24 bits.
+    static std::string WriteHeldPicture(const std::string& path) {
+        const testsupport::Rgb picture = testsupport::PhotoLike(64, 48, 3);
+        std::vector<uint8_t> rows;
+        for (uint32_t stored = 0; stored < picture.height; ++stored) {
+            const uint8_t* row = picture.pixels.data() + static_cast<size_t>(picture.height - 1 - stored) * 64 * 3;
+            for (uint32_t x = 0; x < 64; ++x) rows.insert(rows.end(), {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
+        }
+        testsupport::WriteFile(path, inputstest::TestFormatFile(
+                                         inputstest::InfoBlock({.width = 64, .height = 48, .bit_count = 24}), rows));
         return path;
     }
     std::string MakeFolder(const std::string& name) {
@@ -160,6 +147,7 @@ public:
     }
 
     std::vector<uint8_t> photo_;
+    std::unique_ptr<inputstest::PluginProbe> holding_;
 };
 
 void SetText(ui::MainWindow& window, int id, const char* text) { ui::FindControl<QLineEdit>(&window, id)->setText(text); }
@@ -345,20 +333,22 @@ class StopAfterMeasurement : public Run, public ::testing::WithParamInterface<bo
 
 TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
     const bool auto_close = GetParam();
-    // a.jpg is measured and written; the subfolder's file, read after it, holds the worker.
+    UseHoldingPlugin();
+    // a.jpg is measured and written; the subfolder's picture, read after it, holds the worker.
     const std::string input = MakeFolder("in");
     MakeFolder("in/sub");
     const std::string output = MakeFolder("out");
     WritePhoto(input + "/a.jpg");
+    const std::string held = WriteHeldPicture(input + "/sub/held.tsh");
     auto window = PreparedWindow(input, output);
     Control<QCheckBox>(window.get(), 1011)->setChecked(true);
-    HeldInput held(input + "/sub/held.jpg", photo_);
+    const PictureHold hold(*holding_);
     Start(*window);
     const pipeline::Run* run = window->CurrentRun();
     ui::StatusDialog* status = Status(*window);
     ASSERT_NE(status, nullptr);
     Control<QCheckBox>(status, 1021)->setChecked(auto_close);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     ASSERT_NE(window->CurrentRun()->Progress().full_quality_bytes, 0u);
     EXPECT_EQ(Control<QPushButton>(status, 1)->text(), "中止");
     EXPECT_TRUE(testsupport::FileExists(output + "/a.jpg"));
@@ -374,6 +364,7 @@ TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
     EXPECT_EQ(window->Options().AutoCloseStatusDialog, auto_close ? 1 : 0);
 
     // The worker is still inside its job: the window refuses every command and does not close.
+    EXPECT_TRUE(hold.Reached());
     EXPECT_TRUE(window->RunInProgress());
     EXPECT_FALSE(window->isEnabled());
     window->OnStart();
@@ -388,18 +379,18 @@ TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
     EXPECT_FALSE(window->isEnabled());
     EXPECT_EQ(recorder_.Messages().size(), 1u);
 
-    held.Release();
+    hold.Release();
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
-    // Stopped before the held file was written.
+    // Stopped before the held picture was written.
     EXPECT_FALSE(testsupport::FileExists(output + "/sub/held.jpg"));
     EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{kStopped});
     EXPECT_TRUE(boxes_.AllOnGuiThread());
 
     // Now a new run starts and completes.
-    unlink(held.Path().c_str());
     Control<QCheckBox>(window.get(), 1011)->setChecked(false);
     Start(*window);
     ASSERT_TRUE(window->RunInProgress());
+    EXPECT_NE(window->CurrentRun(), nullptr);
     if (!auto_close) {
         ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
         Press(Status(*window), 1);
@@ -415,15 +406,17 @@ INSTANTIATE_TEST_SUITE_P(AutoClose, StopAfterMeasurement, ::testing::Bool(),
                          });
 
 TEST_F(Run, AStopBeforeAnyMeasurementClosesWithoutABox) {
+    UseHoldingPlugin();
     const std::string input = MakeFolder("in");
     const std::string output = MakeFolder("out");
+    const std::string held = WriteHeldPicture(input + "/held.tsh");
     auto window = PreparedWindow(input, output);
-    HeldInput held(input + "/held.jpg", photo_);
+    const PictureHold hold(*holding_);
     Start(*window);
     ui::StatusDialog* status = Status(*window);
     ASSERT_NE(status, nullptr);
     const RefreshTicks ticks(status);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     // The first run after start-up has nothing to show before its first trial: the dialog's
     // timer ticks, the read-outs stay empty.
     ASSERT_TRUE(WaitUntil([&] { return ticks.Count() >= 3; }));
@@ -434,29 +427,31 @@ TEST_F(Run, AStopBeforeAnyMeasurementClosesWithoutABox) {
     EXPECT_EQ(window->StatusDialogWindow(), nullptr);
     EXPECT_TRUE(window->RunInProgress());
     EXPECT_FALSE(window->isEnabled());
-    held.Release();
+    hold.Release();
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
     EXPECT_TRUE(recorder_.Messages().empty());
     EXPECT_FALSE(testsupport::FileExists(output + "/held.jpg"));
 }
 
 TEST_F(Run, AfterTheFirstTrialTheReadoutsRefreshDuringTheRun) {
+    UseHoldingPlugin();
     const std::string input = MakeFolder("in");
     MakeFolder("in/sub");
     const std::string output = MakeFolder("out");
     WritePhoto(input + "/a.jpg");
+    const std::string held = WriteHeldPicture(input + "/sub/held.tsh");
     auto window = PreparedWindow(input, output);
     Control<QCheckBox>(window.get(), 1011)->setChecked(true);
-    HeldInput held(input + "/sub/held.jpg", photo_);
+    const PictureHold hold(*holding_);
     Start(*window);
     ui::StatusDialog* status = Status(*window);
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
-    // Held before the second file's first trial, the dialog shows that file.
-    ASSERT_TRUE(WaitUntil([&] { return Read(status, 1019).toStdString() == held.Path(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
+    // Held before the second picture's first trial, the dialog shows that picture.
+    ASSERT_TRUE(WaitUntil([&] { return Read(status, 1019).toStdString() == held; }));
     EXPECT_EQ(Read(status, 1020).toStdString(), output + "/sub/held.jpg");
     EXPECT_EQ(Read(status, 1025), QString::number(Target()) + " Byte");
-    held.Release();
+    hold.Release();
     ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
     Press(Status(*window), 1);
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
@@ -465,6 +460,7 @@ TEST_F(Run, AfterTheFirstTrialTheReadoutsRefreshDuringTheRun) {
 }
 
 TEST_F(Run, TheSecondRunsReadoutsStartAtOnce) {
+    UseHoldingPlugin();
     const std::string photo = WritePhoto(Path("photo.jpg"));
     auto window = PreparedWindow(photo, Path("out.jpg"));
     Start(*window);
@@ -473,20 +469,21 @@ TEST_F(Run, TheSecondRunsReadoutsStartAtOnce) {
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
 
     // The second run starts from the first one's size at quality 100: its dialog shows the held
-    // file before that file's first trial.
+    // picture before that picture's first trial.
     const std::string input = MakeFolder("in");
     const std::string output = MakeFolder("out");
+    const std::string held = WriteHeldPicture(input + "/held.tsh");
     ASSERT_TRUE(window->LoadInput(input));
     ChooseOutput(*window, output);
-    HeldInput held(input + "/held.jpg", photo_);
+    const PictureHold hold(*holding_);
     Start(*window);
     ui::StatusDialog* status = Status(*window);
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
-    ASSERT_TRUE(WaitUntil([&] { return Read(status, 1019).toStdString() == held.Path(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Read(status, 1019).toStdString() == held; }));
     EXPECT_EQ(Read(status, 1020).toStdString(), output + "/held.jpg");
     EXPECT_EQ(Read(status, 1025), QString::number(Target()) + " Byte");
-    held.Release();
+    hold.Release();
     ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
     Press(Status(*window), 1);
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
@@ -494,27 +491,28 @@ TEST_F(Run, TheSecondRunsReadoutsStartAtOnce) {
 }
 
 TEST_F(Run, AutoCloseTickedDuringARunClosesItsDialogAndIsSaved) {
+    UseHoldingPlugin();
     const std::string input = MakeFolder("in");
     const std::string output = MakeFolder("out");
+    const std::string held = WriteHeldPicture(input + "/held.tsh");
     {
         auto window = PreparedWindow(input, output);
-        HeldInput held(input + "/held.jpg", photo_);
+        const PictureHold hold(*holding_);
         Start(*window);
         ui::StatusDialog* status = Status(*window);
         ASSERT_NE(status, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+        ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
         auto* auto_close = Control<QCheckBox>(status, 1021);
         EXPECT_FALSE(auto_close->isChecked());
         QTest::mouseClick(auto_close, Qt::LeftButton);
         ASSERT_TRUE(auto_close->isChecked());
-        held.Release();
+        hold.Release();
         // Nobody presses "閉じる".
         ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
         EXPECT_TRUE(testsupport::FileExists(output + "/held.jpg"));
         EXPECT_EQ(window->Options().AutoCloseStatusDialog, 1);
         EXPECT_EQ(recorder_.BeepCount(), 1);
         EXPECT_TRUE(recorder_.Messages().empty());
-        unlink(held.Path().c_str());
     }
     const IniSections saved = ReadIni(SettingsPath());
     ASSERT_EQ(saved.count("Option"), 1u);
@@ -523,12 +521,12 @@ TEST_F(Run, AutoCloseTickedDuringARunClosesItsDialogAndIsSaved) {
 
     // The next start shows the box ticked.
     auto window = PreparedWindow(input, output);
-    HeldInput held(input + "/held2.jpg", photo_);
+    const PictureHold hold(*holding_);
     Start(*window);
     ASSERT_NE(Status(*window), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     EXPECT_TRUE(Control<QCheckBox>(Status(*window), 1021)->isChecked());
-    held.Release();
+    hold.Release();
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
 }
 
@@ -581,22 +579,24 @@ TEST_F(Run, AClipboardRunWhosePictureIsGoneEndsWithoutTheSound) {
 }
 
 TEST_F(Run, ARunThatEndsWhileTheStopBoxIsOpenStillClosesItsDialog) {
+    UseHoldingPlugin();
     const std::string input = MakeFolder("in");
     MakeFolder("in/sub");
     const std::string output = MakeFolder("out");
     WritePhoto(input + "/a.jpg");
+    const std::string held = WriteHeldPicture(input + "/sub/held.tsh");
     auto window = PreparedWindow(input, output);
     Control<QCheckBox>(window.get(), 1011)->setChecked(true);
-    HeldInput held(input + "/sub/held.jpg", photo_);
+    const PictureHold hold(*holding_);
     Start(*window);
     ui::StatusDialog* status = Status(*window);
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     ASSERT_NE(window->CurrentRun()->Progress().full_quality_bytes, 0u);
     // While the stop's box is open the run ends: the dialog is told so under the box.
     bool shown_complete_under_the_box = false;
     boxes_.WhileOpen(kStopped, [&] {
-        held.Release();
+        hold.Release();
         shown_complete_under_the_box = WaitUntil([&] {
             return window->CurrentRun() && window->CurrentRun()->Finished() && Completed(*window);
         });
@@ -609,14 +609,17 @@ TEST_F(Run, ARunThatEndsWhileTheStopBoxIsOpenStillClosesItsDialog) {
 }
 
 TEST_F(Run, TearingTheWindowDownDuringARunLetsTheRunEndWithoutItsBoxes) {
+    UseHoldingPlugin();
     const std::string input = MakeFolder("in");
     const std::string output = MakeFolder("out");
+    // No picture in it: once let go, the run asks for a box that nobody will see.
+    const std::string held = input + "/held.tsh";
+    testsupport::WriteText(held, "no picture");
     auto window = PreparedWindow(input, output);
-    // Not a JPEG stream: once read, the run asks for a box that nobody will see.
-    HeldInput held(input + "/held.jpg", {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
+    const PictureHold hold(*holding_);
     Start(*window);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held.Path()) && held.Reached(); }));
-    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
+    hold.Release();
     window.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder_.Messages().empty());

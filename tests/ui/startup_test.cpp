@@ -41,9 +41,10 @@ protected:
     }
 };
 
-TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenOnClose) {
+TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenToTheUsersOwnOnClose) {
     ASSERT_FALSE(FileExists(SettingsPath()));
-    const std::string own_settings = std::filesystem::current_path().string() + "/Tessavo.ini";
+    const std::string current_settings = std::filesystem::current_path().string() + "/Tessavo.ini";
+    const std::string own_settings = Path("config") + "/tessavo/Tessavo.ini";
     std::optional<pipeline::InputKind> seen_kind;
     const int code = RunProgram({}, [&](ui::MainWindow& window) {
         EXPECT_EQ(Control<QComboBox>(&window, 1007)->currentIndex(), 0);
@@ -59,7 +60,8 @@ TEST_F(StartUp, WithoutSettingsFileTheDefaultsAreShownAndAllKeysAreWrittenOnClos
     EXPECT_EQ(seen_kind, pipeline::InputKind::File);
     EXPECT_TRUE(recorder_.Messages().empty());
 
-    // The file is the current directory's, with both sections whole.
+    // Without one in the current directory the file is the user's own, with both sections whole.
+    EXPECT_FALSE(FileExists(current_settings));
     ASSERT_TRUE(FileExists(own_settings));
     const IniSections ini = ReadIni(own_settings);
     ASSERT_EQ(ini.count("Option"), 1u);

@@ -114,6 +114,7 @@ std::unique_ptr<ui::MainWindow> UiTest::MakeWindow(std::optional<std::string> fi
     ui::MainWindow::StartUp start_up;
     start_up.settings_path = SettingsPath();
     start_up.first_argument = std::move(first_argument);
+    start_up.plugin_folder = plugin_folder_;
     start_up.services = Services();
     return std::make_unique<ui::MainWindow>(std::move(start_up));
 }

@@ -144,6 +144,8 @@ protected:
     }
 
     testsupport::TempDir dir_;
+    // The program's own plug-in folder as the window is given it; none when empty.
+    std::string plugin_folder_;
     ScopedVariable config_home_;
     ScopedDirectory current_;
     testsupport::MessageRecorder recorder_;
