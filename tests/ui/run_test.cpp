@@ -3,7 +3,6 @@
 // auto-close, the read-outs and the end of a run that had nothing to do.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,7 +13,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <stdexcept>
 
 #include "tests/inputs/plugin_fixture.h"
 #include "tests/support/pictures.h"
