@@ -41,8 +41,10 @@ uint64_t JpegTrials::MemoryPerTrial() const {
 }
 
 uint64_t TransformedTrials::MemoryPerTrial() const {
+    // One row of MCUs of quantised blocks and libjpeg's tables, whatever the mode; the stream
+    // comes on top, and stops growing at the target.
     constexpr uint64_t kRowsAndTables = 1 << 20;
-    return picture_.Options().progressive ? kRowsAndTables + picture_.CoefficientBytes() : kRowsAndTables;
+    return kRowsAndTables;
 }
 
 int32_t TrialsAtOnce(int32_t wanted, uint64_t memory_per_trial) {

@@ -60,15 +60,6 @@ void QuantizeRow(const QuantizedRows& rows, int component, uint32_t imcu_row, JB
 }  // namespace
 
 JBLOCKROW QuantizedRow(QuantizedRows* rows, int component, uint32_t imcu_row) {
-    const ComponentGeometry& geometry = rows->picture->Geometry().component[component];
-    const size_t row_blocks = static_cast<size_t>(geometry.v_samp) * geometry.width_in_blocks;
-    if (rows->whole) {
-        for (; rows->held[component] <= static_cast<int64_t>(imcu_row); ++rows->held[component]) {
-            const uint32_t next = static_cast<uint32_t>(rows->held[component]);
-            QuantizeRow(*rows, component, next, rows->blocks[component] + next * row_blocks);
-        }
-        return rows->blocks[component] + imcu_row * row_blocks;
-    }
     if (rows->held[component] != static_cast<int64_t>(imcu_row)) {
         QuantizeRow(*rows, component, imcu_row, rows->blocks[component]);
         rows->held[component] = imcu_row;

@@ -30,15 +30,15 @@ struct ScanLayout {
 // have more blocks than libjpeg allows.
 bool LayOutScan(const PictureGeometry& geometry, const int* components, int count, ScanLayout* layout);
 
-// The quantised blocks of one row of MCUs per component, made on first use; or, for streams
-// of many scans, of all rows, each quantised once. Plain data: the trial owns the buffers, and
-// libjpeg errors may jump over the frames that use it.
+// The quantised blocks of one row of MCUs per component, made on first use. A stream of many
+// scans (progressive) quantises each row again in each scan: that costs less than keeping the
+// whole quantised picture for every trial, in memory and, as measured, in time. Plain data: the
+// trial owns the buffers, and libjpeg errors may jump over the frames that use it.
 struct QuantizedRows {
     const TransformedPicture* picture;
     const BlockQuantizer* quantizer[3];
-    bool whole;
-    JBLOCK* blocks[3];  // v_samp rows of width_in_blocks blocks per row of MCUs kept
-    int64_t held[3];    // the row of MCUs held (-1 for none); whole: the rows done so far
+    JBLOCK* blocks[3];  // v_samp rows of width_in_blocks blocks: one row of MCUs
+    int64_t held[3];    // the row of MCUs held (-1 for none)
 };
 
 JBLOCKROW QuantizedRow(QuantizedRows* rows, int component, uint32_t imcu_row);

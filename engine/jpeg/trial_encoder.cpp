@@ -108,15 +108,11 @@ struct Trial {
     Trial(const TransformedPicture& picture, std::stop_token stop_token) : stop(std::move(stop_token)) {
         const PictureGeometry& geometry = picture.Geometry();
         rows.picture = &picture;
-        // A progressive stream codes every block in several scans, each twice (statistics,
-        // then codes): its blocks are quantised once and kept, as libjpeg keeps them.
-        rows.whole = picture.Options().progressive;
-        const size_t rows_kept = rows.whole ? geometry.imcu_rows : 1;
         for (int c = 0; c < geometry.components; ++c) {
             const ComponentGeometry& component = geometry.component[c];
-            row_blocks[c].resize(rows_kept * static_cast<size_t>(component.v_samp) * component.width_in_blocks * DCTSIZE2);
+            row_blocks[c].resize(static_cast<size_t>(component.v_samp) * component.width_in_blocks * DCTSIZE2);
             rows.blocks[c] = reinterpret_cast<JBLOCK*>(row_blocks[c].data());
-            rows.held[c] = rows.whole ? 0 : -1;
+            rows.held[c] = -1;
         }
         coefficients.rows = &rows;
         coefficients.padding = reinterpret_cast<JBLOCK*>(padding.data());
