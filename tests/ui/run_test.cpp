@@ -372,7 +372,7 @@ TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
     EXPECT_EQ(window->SourcePath(), input);
     window->close();
     EXPECT_TRUE(window->isVisible());
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     EXPECT_TRUE(window->RunInProgress());
     EXPECT_FALSE(window->isEnabled());
     EXPECT_EQ(recorder_.Messages().size(), 1u);
@@ -619,7 +619,7 @@ TEST_F(Run, TearingTheWindowDownDuringARunLetsTheRunEndWithoutItsBoxes) {
     ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     hold.Release();
     window.reset();
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     EXPECT_TRUE(recorder_.Messages().empty());
     EXPECT_TRUE(testsupport::FileExists(SettingsPath()));
 }

@@ -79,7 +79,10 @@ IniSections ReadIni(const std::string& path) {
 UiTest::UiTest()
     : config_home_("XDG_CONFIG_HOME", MakeFolder(dir_ / "config")), current_(MakeFolder(dir_ / "current")) {}
 
-UiTest::~UiTest() = default;
+UiTest::~UiTest() {
+    // Nothing a test let go of outlives it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void UiTest::WriteSettings(const std::string& text) const { testsupport::WriteText(SettingsPath(), text); }
 

@@ -35,14 +35,23 @@ namespace uitest {
 // unless something is broken.
 inline constexpr int kPatienceMs = 60000;
 
-// Runs the event loop until `done` holds; false when it never did.
+// One turn of the event loop as the program's own loop makes it: what is pending is handled, and
+// objects let go with deleteLater are deleted. processEvents alone never deletes them, so that a
+// closed status dialog would live on, its timer calling into a window that a test has destroyed.
+inline void TurnEventLoop() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Turns the event loop until `done` holds; false when it never did.
 template <typename Predicate>
 bool WaitUntil(Predicate done, int timeout_ms = kPatienceMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        TurnEventLoop();
     }
     return true;
 }
