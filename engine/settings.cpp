@@ -42,6 +42,8 @@ OptionSettings DefaultOptionSettings() {
     option.OverWrite = 0;
     option.AutoCloseStatusDialog = 0;
     option.PixelLimit = kDefaultPixelLimitSetting;
+    option.ShrinkToFit = 0;
+    option.ShrinkQuality = kDefaultShrinkQuality;
     return option;
 }
 

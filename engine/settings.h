@@ -53,6 +53,10 @@ struct OptionSettings {
     // Keys of our own, after the others: the most pixels a source may have, so that a small file
     // claiming a huge picture cannot take all the memory.
     int32_t PixelLimit = 0;
+    // A picture that no quality brings under the target is made smaller instead (0 or 1), as
+    // large as fits at ShrinkQuality (1 to 100).
+    int32_t ShrinkToFit = 0;
+    int32_t ShrinkQuality = 0;
 };
 
 struct AdvOptionSettings {
@@ -81,6 +85,7 @@ extern const QuantTable kDefaultQuantizerTableCbCr;
 
 // 2^28 pixels: a 16384 x 16384 picture, far beyond any camera's.
 inline constexpr int32_t kDefaultPixelLimitSetting = 1 << 28;
+inline constexpr int32_t kDefaultShrinkQuality = 75;
 
 OptionSettings DefaultOptionSettings();
 AdvOptionSettings DefaultAdvOptionSettings();

@@ -85,6 +85,8 @@ void LoadSettings(const Profile& profile, OptionSettings& option, AdvOptionSetti
     option.AutoCloseStatusDialog =
         profile.GetProfileInt(kOption, "AutoCloseStatusDialog", d.AutoCloseStatusDialog);
     option.PixelLimit = profile.GetProfileInt(kOption, "PixelLimit", d.PixelLimit);
+    option.ShrinkToFit = profile.GetProfileInt(kOption, "ShrinkToFit", d.ShrinkToFit) != 0 ? 1 : 0;
+    option.ShrinkQuality = std::clamp<int32_t>(profile.GetProfileInt(kOption, "ShrinkQuality", d.ShrinkQuality), 1, 100);
     // Held to what they can mean: a quality is 0 to 100, a pixel limit is a positive count.
     option.LowestQuality = std::clamp<int32_t>(option.LowestQuality, 0, 100);
     if (option.PixelLimit <= 0) option.PixelLimit = d.PixelLimit;
@@ -131,6 +133,8 @@ void SaveSettings(Profile& profile, const OptionSettings& option, const AdvOptio
     profile.WriteProfileInt(kOption, "ToolTip", option.ToolTip);
     profile.WriteProfileInt(kOption, "AutoCloseStatusDialog", option.AutoCloseStatusDialog);
     profile.WriteProfileInt(kOption, "PixelLimit", option.PixelLimit);
+    profile.WriteProfileInt(kOption, "ShrinkToFit", option.ShrinkToFit);
+    profile.WriteProfileInt(kOption, "ShrinkQuality", option.ShrinkQuality);
 
     profile.WriteProfileInt(kAdvOption, "DCTMethod", adv.DCTMethod);
     profile.WriteProfileInt(kAdvOption, "SmoothingLevel", adv.SmoothingLevel);

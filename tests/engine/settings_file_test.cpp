@@ -54,7 +54,7 @@ TEST(SettingsFile, FirstSaveWritesAll31KeysInOrderAndOurOwnAfterThem) {
     const std::vector<std::string> expected = {
         "[Option]", "CompMode", "EnableLowestQuality", "LowestQuality", "MaxSize", "MaxSizeUnit", "OverWrite",
         "GrayScale", "SearchSubFolder", "SaveExif", "BitFillMethod", "FindOptimizeQuality",
-        "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "PixelLimit", "[AdvOption]", "DCTMethod",
+        "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "PixelLimit", "ShrinkToFit", "ShrinkQuality", "[AdvOption]", "DCTMethod",
         "SmoothingLevel", "CustomQuantizerTable", "QuantizerTableType", "ForceBaseline", "No ErrorMessage",
         "NotUseSusie", "NotSearchRegistry", "QuantizerTableY", "QuantizerTableCbCr", "Downsampling Y",
         "Downsampling Cb", "Downsampling Cr", "SIMD-MMX", "SIMD-SSE", "SIMD-SSE2", "SIMD-3D Now!"};
@@ -66,6 +66,7 @@ TEST(SettingsFile, FirstSaveWritesAll31KeysInOrderAndOurOwnAfterThem) {
               std::string::npos);
     EXPECT_NE(text.find("Downsampling Y=2x2\n"), std::string::npos);
     EXPECT_NE(text.find("PixelLimit=268435456\n"), std::string::npos);
+    EXPECT_NE(text.find("ShrinkToFit=0\nShrinkQuality=75\n"), std::string::npos);
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), std::vector<std::string>{"Tessavo.ini"});
 }
 
@@ -86,6 +87,8 @@ TEST(SettingsFile, SaveThenLoadGivesTheSameRecords) {
     option.ToolTip = 0;
     option.OverWrite = 1;
     option.AutoCloseStatusDialog = 1;
+    option.ShrinkToFit = 1;
+    option.ShrinkQuality = 61;
     AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
     adv.DCTMethod = 2;
     adv.SmoothingLevel = 55;
@@ -274,23 +277,32 @@ TEST(SettingsFile, TheFileLiesInTheCurrentDirectoryOrTheUsersConfiguration) {
     EXPECT_EQ(engine::SettingsFileFor(dir / "elsewhere"), dir / "home/.config/tessavo/Tessavo.ini");
 }
 
-// A quality is 0 to 100 whatever the file says, and a pixel limit a positive count.
+// A quality is 0 to 100 (a shrink quality 1 to 100) whatever the file says, a pixel limit a
+// positive count, and shrinking on or off.
 TEST(SettingsFile, ValuesWithARangeAreHeldToIt) {
     TempDir dir;
     const struct {
         const char* lowest;
         const char* pixels;
+        const char* shrink;
+        const char* shrink_quality;
         int32_t lowest_read;
         int32_t pixels_read;
-    } cases[] = {{"99999999999", "0", 100, 1 << 28},
-                 {"-7", "-5", 0, 1 << 28},
-                 {"55", "1000", 55, 1000},
-                 {"abc", "2147483647", 0, INT32_MAX}};
+        int32_t shrink_read;
+        int32_t shrink_quality_read;
+    } cases[] = {{"99999999999", "0", "7", "0", 100, 1 << 28, 1, 1},
+                 {"-7", "-5", "0", "101", 0, 1 << 28, 0, 100},
+                 {"55", "1000", "1", "60", 55, 1000, 1, 60},
+                 {"abc", "2147483647", "x", "", 0, INT32_MAX, 0, 75}};
     for (const auto& c : cases) {
-        testsupport::WriteText(dir / "Tessavo.ini", std::string("[Option]\nLowestQuality=") + c.lowest + "\nPixelLimit=" + c.pixels + "\n");
+        testsupport::WriteText(dir / "Tessavo.ini", std::string("[Option]\nLowestQuality=") + c.lowest +
+                                                        "\nPixelLimit=" + c.pixels + "\nShrinkToFit=" + c.shrink +
+                                                        "\nShrinkQuality=" + c.shrink_quality + "\n");
         const Loaded loaded = LoadFrom(dir / "Tessavo.ini");
         EXPECT_EQ(loaded.option.LowestQuality, c.lowest_read) << c.lowest;
         EXPECT_EQ(loaded.option.PixelLimit, c.pixels_read) << c.pixels;
+        EXPECT_EQ(loaded.option.ShrinkToFit, c.shrink_read) << c.shrink;
+        EXPECT_EQ(loaded.option.ShrinkQuality, c.shrink_quality_read) << c.shrink_quality;
     }
 }
 

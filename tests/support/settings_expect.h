@@ -23,6 +23,8 @@ inline void ExpectSameRecords(const engine::OptionSettings& a, const engine::Opt
     EXPECT_EQ(a.OverWrite, b.OverWrite);
     EXPECT_EQ(a.AutoCloseStatusDialog, b.AutoCloseStatusDialog);
     EXPECT_EQ(a.PixelLimit, b.PixelLimit);
+    EXPECT_EQ(a.ShrinkToFit, b.ShrinkToFit);
+    EXPECT_EQ(a.ShrinkQuality, b.ShrinkQuality);
 }
 
 inline void ExpectSameRecords(const engine::AdvOptionSettings& a, const engine::AdvOptionSettings& b) {
