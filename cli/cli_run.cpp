@@ -164,7 +164,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     std::vector<InputResult> results;
     for (const InputPlan::Refused& refused : plan.refused) {
         messages.Show({refused.message, platform::kAppTitle, platform::kErrorStyle});
-        results.push_back({refused.input, "", pipeline::ImageOutcome::Status::Failed, 0, 0, target});
+        results.push_back({refused.input, "", pipeline::ImageOutcome::Status::Failed, 0, 0, target, {}, {}});
     }
 
     CommandLineObserver observer(messages, !invocation.quiet && !invocation.json);
@@ -181,7 +181,8 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         run.Wait();
     }
     for (const pipeline::ImageOutcome& outcome : observer.outcomes) {
-        results.push_back({outcome.source, outcome.destination, outcome.status, outcome.quality, outcome.size, target});
+        results.push_back({outcome.source, outcome.destination, outcome.status, outcome.quality, outcome.size, target,
+                           outcome.shrunk_from, outcome.shrunk_to});
     }
 
     if (invocation.json) {

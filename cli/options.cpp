@@ -51,6 +51,7 @@ const char* const kUsage =
     "  --mode MODE            standard | progressive | optimized | optimized-progressive\n"
     "  --grayscale            出力画像をグレースケール化する\n"
     "  --lowest-quality N     品質の下限値 (0～100)\n"
+    "  --shrink[=Q]           どの品質でも目的サイズに収まらない画像は縮小する (Q: 縮小時の品質 1～100)\n"
     "  --subfolders           フォルダ指定時はサブフォルダも検索対象とする\n"
     "  --exif                 Exif情報がある場合は保持する\n"
     "  --overwrite            元のファイルあるいはフォルダに上書きする (更新日時は保たれます)\n"
@@ -173,6 +174,16 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::Op
                 return {std::nullopt, "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください"};
             }
             option.CompMode = static_cast<int32_t>(found - std::begin(kModes));
+        } else if (argument == "--shrink") {
+            // The quality only with "=": a following argument is an input.
+            option.ShrinkToFit = 1;
+            if (attached) {
+                int64_t quality = 0;
+                if (!ParseNumber(*attached, quality) || quality < 1 || quality > 100) {
+                    return {std::nullopt, "--shrink には 1～100 の品質を指定してください (--shrink=75)"};
+                }
+                option.ShrinkQuality = static_cast<int32_t>(quality);
+            }
         } else if (argument == "--lowest-quality") {
             const auto text = value();
             int64_t quality = -1;

@@ -31,6 +31,10 @@ const char* JsonStatusOf(const InputResult& result) {
     return "failed";
 }
 
+std::string Dimensions(const pipeline::PictureSize& size, const char* times) {
+    return std::to_string(size.width) + times + std::to_string(size.height);
+}
+
 }  // namespace
 
 bool EndedUnderTarget(const InputResult& result) { return result.status == Status::Written || result.status == Status::Unchanged;
@@ -47,7 +51,11 @@ std::string TextSummary(const std::vector<InputResult>& results) {
         } else if (result.status == Status::Written || result.status == Status::WrittenOverTarget) {
             ++written;
             text += std::string(TextOf(result)) + "\t品質 " + std::to_string(result.quality) + "\t" +
-                    std::to_string(result.size) + " Byte\t" + EscapeForTerminal(result.destination) + "\n";
+                    std::to_string(result.size) + " Byte\t" + EscapeForTerminal(result.destination);
+            if (!result.shrunk_to.Empty()) {
+                text += "\t縮小 " + Dimensions(result.shrunk_from, "×") + " → " + Dimensions(result.shrunk_to, "×");
+            }
+            text += "\n";
         } else {
             (result.status == Status::Skipped ? skipped : failed) += 1;
             text += std::string(TextOf(result)) + "\t\t\t" + EscapeForTerminal(result.source) + "\n";
@@ -72,7 +80,10 @@ std::string JsonSummary(const std::vector<InputResult>& results) {
         json += "\"status\": \"" + std::string(JsonStatusOf(result)) + "\", ";
         json += "\"quality\": " + (has_output && !unchanged ? std::to_string(result.quality) : std::string("null")) + ", ";
         json += "\"size\": " + (has_output ? std::to_string(result.size) : std::string("null")) + ", ";
-        json += "\"target\": " + std::to_string(result.target) + "}";
+        json += "\"target\": " + std::to_string(result.target) + ", ";
+        const bool shrunk = !result.shrunk_to.Empty();
+        json += "\"shrunk_from\": " + (shrunk ? "\"" + Dimensions(result.shrunk_from, "x") + "\"" : std::string("null")) + ", ";
+        json += "\"shrunk_to\": " + (shrunk ? "\"" + Dimensions(result.shrunk_to, "x") + "\"" : std::string("null")) + "}";
     }
     json += results.empty() ? "]\n" : "\n]\n";
     return json;

@@ -1,6 +1,7 @@
 #pragma once
 // What tessavo-cli tells at the end of a run: a line per input and the counts, or the same as
-// JSON for scripts (one object per input: source, destination, status, quality, size, target).
+// JSON for scripts (one object per input: source, destination, status, quality, size, target, and
+// shrunk_from and shrunk_to, "WxH" or null).
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,9 @@ struct InputResult {
     int32_t quality = 0;
     uint64_t size = 0;
     uint64_t target = 0;
+    // Written smaller because no quality brought it under the target (both empty otherwise).
+    pipeline::PictureSize shrunk_from;
+    pipeline::PictureSize shrunk_to;
 };
 
 // Whether the input ended under its target: written, or already small enough.

@@ -43,7 +43,7 @@ public:
     TrialStream Encode(int32_t quality) const override;
     // Stops at the limit, keeps the stream when asked, and is abandoned at a stop.
     TrialResult Try(int32_t quality, const TrialAsk& ask) const override;
-    // What one trial holds: a progressive trial's quantised blocks, otherwise a few rows.
+    // What one trial holds: a row of MCUs of quantised blocks and libjpeg's tables.
     uint64_t MemoryPerTrial() const;
 
 private:

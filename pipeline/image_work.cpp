@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -19,6 +22,8 @@
 #include "pipeline/file_facts.h"
 #include "pipeline/output_file.h"
 #include "pipeline/planning.h"
+#include "pipeline/searchable_picture.h"
+#include "pipeline/shrink_to_fit.h"
 #include "platform/directory.h"
 #include "platform/file_stream.h"
 #include "platform/memory.h"
@@ -57,13 +62,6 @@ public:
 
 private:
     RunObserver& observer_;
-};
-
-// A picture ready for its search: transformed once when the options allow it, otherwise its
-// prepared pixels for full compressions.
-struct SearchablePicture {
-    std::optional<engine::TransformedPicture> transformed;
-    std::optional<engine::PreparedPicture> prepared;
 };
 
 // The decoder's rows straight into the transform, made grey on the way when asked for; the
@@ -169,6 +167,8 @@ private:
             progress.current_bytes = 0;
             progress.exif_bytes = exif_bytes;
             progress.target_bytes = stream_target + exif_bytes;
+            progress.shrunk_from = {};
+            progress.shrunk_to = {};
         });
     }
     void OnTrial(const engine::TrialReport& trial) {
@@ -195,20 +195,26 @@ private:
     }
 
     void SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif) {
-        std::optional<engine::TransformedTrials> fast;
-        std::optional<engine::JpegTrials> full;
-        engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
-        const int32_t cores = std::max<int32_t>(context_.trials_at_once, 1);
-        if (picture.transformed) {
-            fast.emplace(*picture.transformed);
-            plan.parallel_trials = engine::TrialsAtOnce(cores, fast->MemoryPerTrial());
-        } else {
-            full.emplace(*picture.prepared, context_.encoder);
-            plan.parallel_trials = engine::TrialsAtOnce(cores, full->MemoryPerTrial());
+        const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
+        engine::SearchResult result = Search(picture, plan);
+        if ((result.status == engine::SearchStatus::Unreachable ||
+             result.status == engine::SearchStatus::OverTargetAtFloor) &&
+            context_.option.ShrinkToFit != 0 && whole_picture_) {
+            // Nothing of the picture is needed any more: the smaller ones are made from the whole.
+            picture = SearchablePicture{};
+            if (ShrinkAndWrite(plan, exif)) return;
         }
-        const engine::QualityTrials& trials = fast ? static_cast<const engine::QualityTrials&>(*fast) : *full;
-        engine::SearchResult result = engine::SearchQuality(
-            trials, plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
+        WriteResult(std::move(result), exif);
+    }
+
+    engine::SearchResult Search(const SearchablePicture& picture, engine::SearchPlan plan) {
+        const PictureTrials trials(picture, context_.encoder);
+        plan.parallel_trials = trials.TrialsAtOnce(std::max<int32_t>(context_.trials_at_once, 1));
+        return engine::SearchQuality(
+            trials.Trials(), plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
+    }
+
+    void WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif) {
         outcome_.quality = result.quality;
         switch (result.status) {
             case engine::SearchStatus::Unreachable:
@@ -232,6 +238,48 @@ private:
                 outcome_.size = result.stream.size() + exif.size();
                 return End(Status::Written);
         }
+    }
+
+    // ---- Shrinking a picture that no quality brings under the target ----
+    // The largest size that fits at the shrink quality (or at the lowest quality allowed, when
+    // that is higher), then the count-down on it, never below that quality. False when not even
+    // the smallest size fits: the search's own report then stands.
+    bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif) {
+        std::optional<engine::PreparedPicture> whole = whole_picture_();
+        whole_picture_ = nullptr;
+        if (!whole) {
+            End(context_.stop.stop_requested() ? Status::Stopped : Status::Failed);
+            return true;
+        }
+        const int32_t quality = plan.floor_enabled ? std::max(context_.option.ShrinkQuality, plan.floor_quality)
+                                                   : context_.option.ShrinkQuality;
+        const PictureSize original{whole->width, whole->height};
+        ShrinkAttempt attempt = ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, context_.stop);
+        whole.reset();
+        switch (attempt.status) {
+            case ShrinkAttempt::Status::Shrunk: break;
+            case ShrinkAttempt::Status::NothingFits: return false;
+            case ShrinkAttempt::Status::NoMemory:
+                Show(kNoPictureMemory, platform::kErrorStyle);
+                End(Status::Failed);
+                return true;
+            case ShrinkAttempt::Status::TrialFailed:
+                if (!attempt.error.empty()) ShowCodecError(attempt.error);
+                FailWrite();
+                return true;
+            case ShrinkAttempt::Status::Stopped: End(Status::Stopped); return true;
+        }
+        outcome_.shrunk_from = original;
+        outcome_.shrunk_to = PictureSize{attempt.size.width, attempt.size.height};
+        context_.progress.Update([&](RunProgress& progress) {
+            progress.shrunk_from = outcome_.shrunk_from;
+            progress.shrunk_to = outcome_.shrunk_to;
+        });
+        engine::SearchPlan shrunk_plan = plan;
+        shrunk_plan.floor_enabled = true;
+        shrunk_plan.floor_quality = quality;
+        WriteResult(Search(*attempt.picture, shrunk_plan), exif);
+        return true;
     }
 
     // ---- A JPEG file ----
@@ -290,6 +338,8 @@ private:
 
         std::optional<SearchablePicture> picture = DecodeAndPrepare(*bytes, orientation);
         if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
+        // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
+        whole_picture_ = [this, &bytes, orientation] { return DecodeWhole(*bytes, orientation); };
         SearchAndWrite(std::move(*picture), stream_target, segment);
     }
 
@@ -313,6 +363,16 @@ private:
             // The transform refused the picture (options libjpeg refuses, or no memory for it):
             // the full path tells why, as it always has.
         }
+        std::optional<engine::PreparedPicture> whole = DecodeWhole(bytes, orientation);
+        if (!whole) return std::nullopt;
+        return MakeSearchable(std::move(*whole), context_.encoder);
+    }
+
+    // The picture decoded whole, turned upright and made grey as asked; none after its message.
+    std::optional<engine::PreparedPicture> DecodeWhole(const std::vector<uint8_t>& bytes, int orientation) {
+        engine::DecodeLimits limits;
+        limits.max_pixels = PixelLimit();
+        limits.stop = context_.stop;
         engine::DecodedPicture decoded = engine::DecodeJpeg(bytes.data(), bytes.size(), limits);
         if (!decoded.ok()) {
             ReportDecodeFailure(decoded);
@@ -335,7 +395,7 @@ private:
                 std::swap(markers.x_density, markers.y_density);
             }
         }
-        return Prepare(std::move(decoded.samples), width, height, decoded.components, std::move(markers));
+        return PrepareWhole(std::move(decoded.samples), width, height, decoded.components, std::move(markers));
     }
 
     uint64_t PixelLimit() const {
@@ -362,10 +422,9 @@ private:
         ShowCodecError(decoded.codec_message);
     }
 
-    // Grey when asked for, then transformed once when the options allow it (the pixels are then
-    // released); otherwise the pixels stay for full compressions.
-    std::optional<SearchablePicture> Prepare(platform::ByteBuffer samples, uint32_t width, uint32_t height,
-                                             int components, engine::PictureMarkers markers = {}) {
+    // Grey when asked for, with its markers; none after its message.
+    std::optional<engine::PreparedPicture> PrepareWhole(platform::ByteBuffer samples, uint32_t width, uint32_t height,
+                                                        int components, engine::PictureMarkers markers = {}) {
         engine::PreparedPictureOrFailure prepared =
             engine::PreparePicture(std::move(samples), width, height, components, context_.option.GrayScale != 0);
         if (!prepared.picture) {
@@ -373,21 +432,7 @@ private:
             return std::nullopt;
         }
         prepared.picture->markers = std::move(markers);
-        if (engine::CanTransformOnce(context_.encoder)) {
-            if (std::optional<engine::TransformedPicture> transformed = Transform(*prepared.picture)) {
-                return SearchablePicture{std::move(transformed), std::nullopt};
-            }
-        }
-        return SearchablePicture{std::nullopt, std::move(prepared.picture)};
-    }
-
-    std::optional<engine::TransformedPicture> Transform(const engine::PreparedPicture& picture) const {
-        engine::PictureTransform transform;
-        if (!transform.Begin(picture.width, picture.height, picture.components, context_.encoder, picture.markers)) {
-            return std::nullopt;
-        }
-        if (!transform.WriteRows(picture.Row(0), picture.height)) return std::nullopt;
-        return transform.Finish();
+        return std::move(prepared.picture);
     }
 
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
@@ -417,9 +462,18 @@ private:
 
         const uint64_t stream_target = context_.target_bytes;
         ResetProgress(stream_target, 0);
-        std::optional<SearchablePicture> picture = Prepare(std::move(pixels), width, height, 3);
-        if (!picture) return FailWrite();
-        SearchAndWrite(std::move(*picture), stream_target, {});
+        if (context_.option.ShrinkToFit != 0) {
+            // Kept for a picture that has to be shrunk: the search's own copy may be transformed
+            // and its pixels let go.
+            auto kept = std::make_shared<platform::ByteBuffer>(platform::TryAllocate(uint64_t{width} * height * 3));
+            if (*kept) {
+                std::memcpy(kept->get(), pixels.get(), static_cast<size_t>(uint64_t{width} * height * 3));
+                whole_picture_ = [this, kept, width, height] { return PrepareWhole(std::move(*kept), width, height, 3); };
+            }
+        }
+        std::optional<engine::PreparedPicture> whole = PrepareWhole(std::move(pixels), width, height, 3);
+        if (!whole) return FailWrite();
+        SearchAndWrite(MakeSearchable(std::move(*whole), context_.encoder), stream_target, {});
     }
 
     // Read before anything is written: with --overwrite the output replaces the source.
@@ -438,6 +492,8 @@ private:
     ImageOutcome outcome_;
     uint64_t exif_bytes_ = 0;
     std::optional<platform::FileTimes> source_times_;
+    // The whole picture again, for shrinking it; set once its search is about to begin.
+    std::function<std::optional<engine::PreparedPicture>()> whole_picture_;
 };
 
 }  // namespace

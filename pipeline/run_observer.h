@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pipeline/image_job.h"
+#include "pipeline/run_progress.h"
 #include "platform/message_boxes.h"
 
 namespace pipeline {
@@ -31,6 +32,10 @@ struct ImageOutcome {
     // The picture itself could not be had (a clipboard or plug-in import, its pixels or their
     // conversion failed).
     bool picture_unavailable = false;
+    // A picture that no quality brought under the target, written smaller: its size before and
+    // as written (both empty when it kept its size).
+    PictureSize shrunk_from;
+    PictureSize shrunk_to;
 };
 
 struct ImageProgress {

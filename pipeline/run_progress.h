@@ -9,6 +9,13 @@
 
 namespace pipeline {
 
+// A picture's width and height; 0 x 0 for none.
+struct PictureSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool Empty() const { return width == 0 || height == 0; }
+};
+
 struct RunProgress {
     std::string source;
     std::string destination;
@@ -17,6 +24,10 @@ struct RunProgress {
     uint64_t full_quality_bytes = 0;  // at quality 100, Exif included; 0 until the first measurement
     uint64_t current_bytes = 0;       // the latest published trial's, Exif included
     int32_t quality = 0;              // of the latest published trial
+    // The current picture's size and the smaller one it is written at, once it is shrunk to fit
+    // (both empty otherwise).
+    PictureSize shrunk_from;
+    PictureSize shrunk_to;
 };
 
 class ProgressBoard {

@@ -11,6 +11,8 @@ packages=(
   # build
   cmake make g++ pkg-config
   libjpeg62-turbo-dev libpng-dev
+  # the resampling filter of pictures shrunk to fit
+  libstb-dev
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   # tests: cjpeg is the independent reference for the encoder

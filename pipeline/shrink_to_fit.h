@@ -1,0 +1,38 @@
+#pragma once
+// A picture that no quality brings under its target, made smaller instead: the largest size (the
+// longer side in whole pixels, the aspect ratio kept) whose stream fits at the shrink quality,
+// found by bisection, each size resampled from the whole picture.
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "engine/encoder_options.h"
+#include "engine/picture_resize.h"
+#include "engine/prepared_picture.h"
+#include "pipeline/searchable_picture.h"
+
+namespace pipeline {
+
+struct ShrinkAttempt {
+    enum class Status {
+        Shrunk,       // `picture` fits at the quality asked for, and one pixel more on its longer side does not
+        NothingFits,  // not even the smallest size
+        NoMemory,     // for a resampled picture
+        TrialFailed,  // libjpeg's message in `error`
+        Stopped,
+    };
+    Status status = Status::NothingFits;
+    std::optional<SearchablePicture> picture;
+    engine::PictureSides size;
+    std::string error;
+    int32_t sizes_tried = 0;
+};
+
+// `whole` is the picture as it would have been written (upright, grey when asked for);
+// `stream_target` the bytes its stream must stay under.
+ShrinkAttempt ShrinkToFit(const engine::PreparedPicture& whole, const engine::EncoderOptions& options,
+                          int32_t quality, uint64_t stream_target, std::stop_token stop);
+
+}  // namespace pipeline
