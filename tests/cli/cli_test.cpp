@@ -14,6 +14,7 @@
 
 #include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
+#include "engine/picture_resize.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/prepared.h"
@@ -390,6 +391,47 @@ TEST_F(Cli, PreserveTimesKeepsTheSourcesModificationTime) {
         }
     }
     EXPECT_LT(testsupport::FileSize(dir_ / "photo.jpg"), photo_.size() / 2);
+}
+
+// With --shrink a picture that no quality brings under the target is written smaller, and the
+// summary and the JSON say from what size to what size.
+TEST_F(Cli, ShrinkWritesTheLargestSizeThatFitsAndSaysSo) {
+    // Below what quality 0 reaches at 200 x 150.
+    const auto source = testsupport::DecodeJpeg(photo_);
+    const engine::MeasuredStream at_zero = engine::MeasureJpeg(
+        testsupport::Prepared({source.width, source.height, source.samples}),
+        engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings()), 0);
+    ASSERT_TRUE(at_zero.ok);
+    const uint64_t target = at_zero.size * 9 / 10;
+    const Result refused = Run({"--size", Bytes(target), "photo.jpg", "out.jpg"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_FALSE(testsupport::FileExists(dir_ / "out.jpg"));
+
+    const Result text = Run({"--shrink", "--size", Bytes(target), "photo.jpg", "out.jpg"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out.jpg"));
+    EXPECT_LT(testsupport::FileSize(dir_ / "out.jpg"), target);
+    EXPECT_LT(decoded.width, 200u);
+    EXPECT_EQ(decoded.height, engine::SidesForLongSide(200, 150, decoded.width).height);
+    const std::string shrunk = std::to_string(decoded.width) + "×" + std::to_string(decoded.height);
+    EXPECT_NE(text.out.find("縮小 200×150 → " + shrunk), std::string::npos) << text.out;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(text.out, match, std::regex("品質 ([0-9]+)\t"))) << text.out;
+    EXPECT_GE(std::stoi(match[1]), 75);
+
+    const Result json = Run({"--json", "--shrink=90", "--size", Bytes(target), "photo.jpg", "out90.jpg"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto objects = ParseJsonObjects(json.out);
+    ASSERT_EQ(objects.size(), 1u) << json.out;
+    EXPECT_EQ(objects[0].at("shrunk_from"), "200x150");
+    const auto decoded90 = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out90.jpg"));
+    EXPECT_EQ(objects[0].at("shrunk_to"), std::to_string(decoded90.width) + "x" + std::to_string(decoded90.height));
+    EXPECT_GE(std::stoi(objects[0].at("quality")), 90);
+    // A higher quality leaves room for fewer pixels.
+    EXPECT_LE(decoded90.width, decoded.width);
+
+    const Result plain = Run({"--json", "--shrink", "--size", Bytes(photo_.size() / 2), "photo.jpg", "half.jpg"});
+    EXPECT_EQ(ParseJsonObjects(plain.out).at(0).at("shrunk_to"), "null");
 }
 
 // File names may hold anything: what the terminal is shown of them is never obeyed.

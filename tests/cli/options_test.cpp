@@ -66,4 +66,39 @@ TEST(CliOptions, InputsAndOutputs) {
     EXPECT_FALSE(one.invocation);
 }
 
+// --shrink turns shrinking on with the settings' quality, --shrink=Q with its own; a following
+// argument is never taken for the quality.
+TEST(CliOptions, ShrinkAndItsQuality) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool accepted;
+        int32_t shrink;
+        int32_t quality;
+        std::vector<std::string> inputs;
+    } cases[] = {
+        {{"a.jpg", "b.jpg"}, true, 0, 60, {"a.jpg"}},
+        {{"--shrink", "a.jpg", "b.jpg"}, true, 1, 60, {"a.jpg"}},
+        {{"--shrink=90", "a.jpg", "b.jpg"}, true, 1, 90, {"a.jpg"}},
+        {{"--shrink=1", "a.jpg", "b.jpg"}, true, 1, 1, {"a.jpg"}},
+        {{"--shrink", "80", "b.jpg"}, true, 1, 60, {"80"}},
+        {{"--shrink=0", "a.jpg", "b.jpg"}, false, 0, 0, {}},
+        {{"--shrink=101", "a.jpg", "b.jpg"}, false, 0, 0, {}},
+        {{"--shrink=", "a.jpg", "b.jpg"}, false, 0, 0, {}},
+        {{"--shrink=high", "a.jpg", "b.jpg"}, false, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        engine::OptionSettings option = engine::DefaultOptionSettings();
+        option.ShrinkQuality = 60;
+        const cli::ParseResult parsed = cli::ParseArguments(c.arguments, option);
+        ASSERT_EQ(parsed.invocation.has_value(), c.accepted) << c.arguments[0] << " " << parsed.error;
+        if (!c.accepted) {
+            EXPECT_NE(parsed.error.find("--shrink"), std::string::npos) << parsed.error;
+            continue;
+        }
+        EXPECT_EQ(option.ShrinkToFit, c.shrink) << c.arguments[0];
+        EXPECT_EQ(option.ShrinkQuality, c.quality) << c.arguments[0];
+        EXPECT_EQ(parsed.invocation->inputs, c.inputs) << c.arguments[0];
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
+#include "engine/picture_resize.h"
 #include "pipeline/exif_segment.h"
 #include "tests/support/pictures.h"
 #include "tests/support/prepared.h"
@@ -312,6 +313,93 @@ TEST_F(ImageWork, EveryFileOfAFolderStartsFromTheFullTarget) {
     EXPECT_EQ(testsupport::ReadFile(dir_ / "out/a.jpg"), testsupport::ReadFile(dir_ / "out/b.jpg"));
     EXPECT_FALSE(fixture_.observer.end.ended_like_stop);
     EXPECT_TRUE(fixture_.observer.end.information_beep);
+}
+
+}  // namespace
+
+namespace {
+
+// The size of the picture at `long_side` on its longer side, coded at `quality` as the run codes it.
+uint64_t SizeAtSide(const testsupport::Rgb& picture, uint32_t long_side, int32_t quality,
+                    const engine::EncoderOptions& options) {
+    const engine::PictureSides sides = engine::SidesForLongSide(picture.width, picture.height, long_side);
+    const std::optional<engine::PreparedPicture> smaller =
+        engine::ResizePicture(testsupport::Prepared(picture), sides.width, sides.height);
+    EXPECT_TRUE(smaller);
+    if (!smaller) return 0;
+    const engine::MeasuredStream measured = engine::MeasureJpeg(*smaller, options, quality);
+    EXPECT_TRUE(measured.ok);
+    return measured.size;
+}
+
+// A picture that no quality brings under the target is written at the largest size that fits at
+// the shrink quality (or the lowest quality allowed, when that is higher), never below it, with
+// its Exif segment; off, it fails as it always has; one that fits at some quality keeps its size.
+TEST_F(ImageWork, ShrinkToFitWritesTheLargestSizeThatFits) {
+    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(photo_);
+    const testsupport::Rgb source{decoded.width, decoded.height, decoded.samples};
+    const engine::EncoderOptions options =
+        engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    const uint64_t at_zero = SizeAtSide(source, 160, 0, options);
+    // The Exif segment and nine tenths of what quality 0 reaches (the tables and headers of any
+    // stream take some 600 bytes of it).
+    const uint64_t target = 310 + at_zero * 9 / 10;
+
+    const struct {
+        const char* name;
+        bool shrink;
+        bool floor;
+        int32_t quality_at_least;
+    } cases[] = {{"off", false, false, 0}, {"on", true, false, 75}, {"floor_above", true, true, 85}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Output());
+        fixture_.observer.outcomes.clear();
+        fixture_.recorder.Clear();
+        fixture_.option.SaveExif = 1;
+        fixture_.option.ShrinkToFit = c.shrink ? 1 : 0;
+        fixture_.option.ShrinkQuality = 75;
+        fixture_.option.EnableLowestQuality = c.floor ? 1 : 0;
+        fixture_.option.LowestQuality = 85;
+        Target(target);
+        RunFile();
+        const ImageOutcome outcome = Outcome();
+        if (!c.shrink) {
+            EXPECT_EQ(outcome.status, Status::Failed);
+            ASSERT_EQ(fixture_.recorder.Texts().size(), 1u);
+            EXPECT_EQ(fixture_.recorder.Texts()[0].rfind(kUnreachable, 0), 0u);
+            EXPECT_FALSE(testsupport::FileExists(Output()));
+            continue;
+        }
+        EXPECT_TRUE(fixture_.recorder.Messages().empty());
+        ASSERT_EQ(outcome.status, Status::Written);
+        EXPECT_GE(outcome.quality, c.quality_at_least);
+        const std::vector<uint8_t> written = testsupport::ReadFile(Output());
+        EXPECT_LT(written.size(), target);
+        EXPECT_EQ(written.size(), outcome.size);
+        EXPECT_EQ(std::vector<uint8_t>(written.begin() + 2, written.begin() + 2 + 310), exif_);
+        EXPECT_EQ(outcome.shrunk_from.width, 160u);
+        EXPECT_EQ(outcome.shrunk_from.height, 120u);
+        const uint32_t side = outcome.shrunk_to.width;
+        EXPECT_EQ(outcome.shrunk_to.height, engine::SidesForLongSide(160, 120, side).height);
+        const testsupport::DecodedJpeg output = testsupport::DecodeJpeg(written);
+        EXPECT_EQ(output.width, outcome.shrunk_to.width);
+        EXPECT_EQ(output.height, outcome.shrunk_to.height);
+        // The largest: one pixel more on the longer side does not fit at the quality it was sized at.
+        EXPECT_LT(SizeAtSide(source, side, c.quality_at_least, options), target - 310);
+        EXPECT_GE(SizeAtSide(source, side + 1, c.quality_at_least, options), target - 310);
+    }
+
+    // A target that some quality meets: written at the picture's own size.
+    std::filesystem::remove(Output());
+    fixture_.observer.outcomes.clear();
+    fixture_.option.SaveExif = 0;
+    fixture_.option.EnableLowestQuality = 0;
+    Target(photo_.size() / 2);
+    RunFile();
+    EXPECT_EQ(Outcome().status, Status::Written);
+    EXPECT_TRUE(Outcome().shrunk_to.Empty());
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(Output())).width, 160u);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// Shrinking to fit: the bisection on the longer side against size rules, the sides of a scaled
+// picture, and the resampling in linear light.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/picture_resize.h"
+#include "engine/shrink_search.h"
+#include "tests/support/pictures.h"
+#include "tests/support/prepared.h"
+
+namespace {
+
+using engine::LargestFittingLongSide;
+using engine::ShrinkSearchResult;
+using engine::SizeFit;
+
+TEST(ShrinkSearch, FindsTheLargestSideThatFitsWhateverTheThreshold) {
+    for (const uint32_t original : {17u, 18u, 1000u, 5640u}) {
+        for (uint32_t largest = 16; largest < original; largest += (original - 16) / 7 + 1) {
+            std::vector<uint32_t> asked;
+            const ShrinkSearchResult result = LargestFittingLongSide(original, [&](uint32_t side) {
+                asked.push_back(side);
+                return side <= largest ? SizeFit::Fits : SizeFit::TooLarge;
+            });
+            ASSERT_EQ(result.status, ShrinkSearchResult::Status::Found) << original << " " << largest;
+            EXPECT_EQ(result.long_side, largest) << original;
+            EXPECT_EQ(asked.front(), engine::kSmallestLongSide);
+            // Never the original itself, never a side twice, and a bisection's count of questions.
+            for (size_t i = 0; i < asked.size(); ++i) {
+                EXPECT_LT(asked[i], original);
+                for (size_t j = 0; j < i; ++j) EXPECT_NE(asked[i], asked[j]);
+            }
+            EXPECT_LE(asked.size(), 2u + static_cast<size_t>(std::log2(original)));
+            EXPECT_EQ(result.sizes_tried, static_cast<int32_t>(asked.size()));
+        }
+    }
+}
+
+TEST(ShrinkSearch, NothingFitsFailuresAndPicturesTooSmallToShrink) {
+    int calls = 0;
+    const auto never = [&](uint32_t) {
+        ++calls;
+        return SizeFit::TooLarge;
+    };
+    EXPECT_EQ(LargestFittingLongSide(4000, never).status, ShrinkSearchResult::Status::NothingFits);
+    EXPECT_EQ(calls, 1);  // only the smallest side is asked
+    calls = 0;
+    EXPECT_EQ(LargestFittingLongSide(16, never).status, ShrinkSearchResult::Status::NothingFits);
+    EXPECT_EQ(calls, 0);
+
+    for (int failing_call : {1, 2, 5}) {
+        int asked = 0;
+        const ShrinkSearchResult result = LargestFittingLongSide(4000, [&](uint32_t side) {
+            if (++asked == failing_call) return SizeFit::Failed;
+            return side < 700 ? SizeFit::Fits : SizeFit::TooLarge;
+        });
+        EXPECT_EQ(result.status, ShrinkSearchResult::Status::Failed) << failing_call;
+        EXPECT_EQ(asked, failing_call);
+    }
+}
+
+TEST(PictureResize, SidesKeepTheAspectRatio) {
+    const struct {
+        uint32_t width, height, long_side, expected_width, expected_height;
+    } cases[] = {
+        {2560, 1600, 589, 589, 368},  // 368.125
+        {1600, 2560, 589, 368, 589},  // portrait
+        {3, 2, 16, 16, 11},           // 10.67 rounds up
+        {500, 500, 16, 16, 16},       // square
+        {10000, 1, 16, 16, 1},        // never below one pixel
+    };
+    for (const auto& c : cases) {
+        const engine::PictureSides sides = engine::SidesForLongSide(c.width, c.height, c.long_side);
+        EXPECT_EQ(sides.width, c.expected_width) << c.width << "x" << c.height;
+        EXPECT_EQ(sides.height, c.expected_height) << c.width << "x" << c.height;
+    }
+}
+
+TEST(PictureResize, ResamplesInLinearLightAndKeepsWhatTravelsWithThePicture) {
+    // Black and white columns halved: in linear light their mean is half the light, which sRGB
+    // codes as 188, not as the 128 that averaging the codes would give.
+    testsupport::Rgb stripes{64, 32, std::vector<uint8_t>(64 * 32 * 3)};
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            for (int c = 0; c < 3; ++c) stripes.pixels[(y * 64 + x) * 3 + c] = x % 2 == 0 ? 0 : 255;
+        }
+    }
+    engine::PreparedPicture picture = testsupport::Prepared(stripes);
+    picture.markers.x_density = 300;
+    picture.markers.icc_profile = {1, 2, 3};
+    const std::optional<engine::PreparedPicture> half = engine::ResizePicture(picture, 32, 16);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->width, 32u);
+    EXPECT_EQ(half->height, 16u);
+    EXPECT_EQ(half->components, 3);
+    EXPECT_EQ(half->markers.x_density, 300);
+    EXPECT_EQ(half->markers.icc_profile, (std::vector<uint8_t>{1, 2, 3}));
+    for (uint32_t y = 2; y < 14; ++y) {
+        for (uint32_t x = 2; x < 30; ++x) EXPECT_NEAR(half->Row(y)[x * 3], 188, 2) << x << "," << y;
+    }
+
+    // A flat grey picture stays exactly that grey, edges included (they are clamped, not dark).
+    engine::PreparedPicture grey;
+    grey.width = 37;
+    grey.height = 23;
+    grey.components = 1;
+    grey.samples = platform::TryAllocate(37 * 23);
+    std::fill(grey.samples.get(), grey.samples.get() + 37 * 23, 90);
+    const std::optional<engine::PreparedPicture> small = engine::ResizePicture(grey, 16, 10);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->components, 1);
+    for (uint32_t i = 0; i < 16 * 10; ++i) EXPECT_EQ(small->samples[i], 90) << i;
+
+    EXPECT_FALSE(engine::ResizePicture(grey, 0, 10));
+}
+
+}  // namespace
