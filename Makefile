@@ -44,6 +44,7 @@ bench:
 	$(BUILD_DIR)/bench/search_bench
 	BUILD_DIR=$(BUILD_DIR) bench/peers.sh
 	BUILD_DIR=$(BUILD_DIR) bench/memory.sh
+	BUILD_DIR=$(BUILD_DIR) bench/shrink.sh
 	$(BUILD_DIR)/bench/run_batch
 
 # The core (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer.
