@@ -50,7 +50,7 @@ double CpuMs() {
 }
 
 double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32_t in_flight, size_t* written,
-               double* cpu_ms) {
+               double* cpu_ms, int32_t trials_per_image = 0) {
     fs::remove_all(out);
     fs::create_directories(out);
     engine::OptionSettings option = engine::DefaultOptionSettings();
@@ -66,6 +66,7 @@ double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32
     QuietObserver observer;
     pipeline::RunOptions options;
     options.images_in_flight = in_flight;
+    options.trials_per_image = trials_per_image;
     const double cpu_start = CpuMs();
     const auto start = std::chrono::steady_clock::now();
     pipeline::Run run(request, option, adv, {}, observer, 0, options);
@@ -99,24 +100,27 @@ int main(int argc, char** argv) {
         }
         fs::copy_file(source, in / source.filename());
     }
-    std::vector<double> one, two, one_cpu, two_cpu;
-    size_t written_one = 0, written_two = 0;
+    // One image at a time with its trials side by side (what --jobs 1 does), and on one core.
+    std::vector<double> one, two, one_cpu, two_cpu, single_core;
+    size_t written_one = 0, written_two = 0, written_single = 0;
     for (int round = 0; round < 3; ++round) {
         double cpu = 0;
         one.push_back(RunOnce(in, work / "out1", target_kb, 1, &written_one, &cpu));
         one_cpu.push_back(cpu);
+        single_core.push_back(RunOnce(in, work / "out0", target_kb, 1, &written_single, &cpu, 1));
         two.push_back(RunOnce(in, work / "out2", target_kb, 2, &written_two, &cpu));
         two_cpu.push_back(cpu);
     }
-    bool same = written_one == written_two;
+    bool same = written_one == written_two && written_one == written_single;
     for (const auto& entry : fs::directory_iterator(work / "out1")) {
-        same = same && Bytes(entry.path()) == Bytes(work / "out2" / entry.path().filename());
+        same = same && Bytes(entry.path()) == Bytes(work / "out2" / entry.path().filename()) &&
+               Bytes(entry.path()) == Bytes(work / "out0" / entry.path().filename());
     }
     const double ratio = Median(two) / Median(one);
     std::printf("8 photographs, target %d KB, median of 3: 1 at a time %.0f ms (CPU %.0f ms), 2 in flight %.0f ms "
-                "(CPU %.0f ms): ratio %.2f; %zu written, outputs %s\n",
-                target_kb, Median(one), Median(one_cpu), Median(two), Median(two_cpu), ratio, written_one,
-                same ? "identical" : "DIFFERENT");
+                "(CPU %.0f ms): ratio %.2f; 1 at a time on one core %.0f ms: ratio %.2f; %zu written, outputs %s\n",
+                target_kb, Median(one), Median(one_cpu), Median(two), Median(two_cpu), ratio, Median(single_core),
+                Median(two) / Median(single_core), written_one, same ? "identical" : "DIFFERENT");
     fs::remove_all(work);
     return same ? 0 : 1;
 }
