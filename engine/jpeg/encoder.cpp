@@ -1,11 +1,11 @@
 #include "engine/jpeg/encoder.h"
 
-#include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "engine/jpeg/collected_error.h"
-#include "engine/jpeg/counting_destination.h"
 #include "engine/jpeg/encoder_setup.h"
-#include "engine/jpeg/growing_destination.h"
+#include "engine/jpeg/stream_destinations.h"
 
 namespace engine {
 namespace {
@@ -15,8 +15,9 @@ struct CompressionJob {
     const PreparedPicture* picture;
     const EncoderOptions* options;
     int32_t quality;
-    // Where the stream goes: counted only (null), or kept whole in a buffer that grows.
-    GrowingBuffer* kept;
+    // Counts the stream, without a limit; the bytes are kept as well when `kept` is not null.
+    CountingDestination* destination;
+    std::vector<uint8_t>* kept;
 };
 
 // The libjpeg part of a compression. Only plain data lives here, since the error manager jumps back
@@ -26,11 +27,7 @@ bool RunCompression(jpeg_compress_struct* cinfo, CollectedError* error, const Co
     if (setjmp(error->recovery)) return false;
 
     jpeg_create_compress(cinfo);
-    if (job->kept) {
-        UseGrowingDestination(cinfo, job->kept);
-    } else {
-        UseCountingDestination(cinfo);
-    }
+    UseCountingDestination(cinfo, job->destination, std::numeric_limits<uint64_t>::max(), job->kept);
 
     const PreparedPicture& picture = *job->picture;
     SetInputFormat(cinfo, picture.width, picture.height, picture.components);
@@ -58,12 +55,13 @@ bool Usable(const PreparedPicture& picture) {
 MeasuredStream MeasureJpeg(const PreparedPicture& picture, const EncoderOptions& options, int32_t quality) {
     MeasuredStream result;
     if (!Usable(picture)) return result;
-    CompressionJob job{&picture, &options, quality, nullptr};
+    CountingDestination destination{};
+    CompressionJob job{&picture, &options, quality, &destination, nullptr};
     jpeg_compress_struct cinfo{};
     CollectedError error{};
     result.ok = RunCompression(&cinfo, &error, &job);
     if (result.ok) {
-        result.size = CountedStreamLength(&cinfo);
+        result.size = CountedBytes(destination);
     } else {
         result.error = error.message;
     }
@@ -74,23 +72,16 @@ MeasuredStream MeasureJpeg(const PreparedPicture& picture, const EncoderOptions&
 EncodedStream EncodeJpeg(const PreparedPicture& picture, const EncoderOptions& options, int32_t quality) {
     EncodedStream result;
     if (!Usable(picture)) return result;
-    GrowingBuffer kept;
-    CompressionJob job{&picture, &options, quality, &kept};
+    CountingDestination destination{};
+    CompressionJob job{&picture, &options, quality, &destination, &result.bytes};
     jpeg_compress_struct cinfo{};
     CollectedError error{};
-    const bool ok = RunCompression(&cinfo, &error, &job);
+    result.ok = RunCompression(&cinfo, &error, &job);
     jpeg_destroy_compress(&cinfo);
-    if (ok) {
-        try {
-            result.bytes.assign(kept.data, kept.data + kept.length);
-            result.ok = true;
-        } catch (const std::bad_alloc&) {
-            result.error = "Insufficient memory";
-        }
-    } else {
+    if (!result.ok) {
+        result.bytes.clear();
         result.error = error.message;
     }
-    std::free(kept.data);  // also after a failure
     return result;
 }
 
