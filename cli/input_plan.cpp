@@ -13,7 +13,6 @@ namespace cli {
 namespace {
 
 // The longest file name a plug-in can be handed.
-constexpr size_t kPluginPathBytes = 260;
 
 std::string BaseName(const std::string& path) {
     std::string trimmed = path;
@@ -98,8 +97,8 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
                 plan.refused.push_back({input, "対応していないフォーマットです\n" + input});
                 continue;
             }
-            if (input.size() > kPluginPathBytes) {
-                plan.refused.push_back({input, "パスが長すぎるためSusieプラグインに渡せません\n" + input});
+            if (input.size() > inputs::SusiePluginHost::kLongestPath) {
+                plan.refused.push_back({input, inputs::SusiePluginHost::kPathTooLong + input});
                 continue;
             }
             if (!host->AnyPluginSupports(input)) {

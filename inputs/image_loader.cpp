@@ -140,6 +140,11 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
 bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking) {
     last_bitmap_.reset();
     if (!services_.plugins) return false;
+    if (path.size() > SusiePluginHost::kLongestPath) {
+        // Said as it is: no plug-in was ever asked, so "failed to read" would mislead.
+        Show(SusiePluginHost::kPathTooLong + path, platform::kErrorStyle);
+        return false;
+    }
     std::optional<SusiePluginHost::PictureSize> too_large;
     last_bitmap_ = Share(services_.plugins->DecodeWithPlugins(path, services_.max_pixels, &too_large));
     if (!last_bitmap_) {

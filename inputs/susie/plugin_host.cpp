@@ -44,7 +44,7 @@ constexpr const char* kPluginPattern = "*.spi";
 // A file name is handed to a plug-in in a zero-filled buffer of 260 bytes; one byte more keeps a
 // name of exactly 260 bytes terminated. The same buffer takes GetPluginInfo's answers, so that a
 // plug-in that fills all 260 bytes still leaves a terminated text.
-constexpr size_t kNameBytes = 260;
+constexpr size_t kNameBytes = SusiePluginHost::kLongestPath;
 using NameBuffer = std::array<char, kNameBytes + 1>;
 
 // A plug-in that never stops answering would keep the start-up in a loop; no real one declares

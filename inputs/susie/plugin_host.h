@@ -28,6 +28,10 @@ std::string ProgramPluginFolder();
 class SusiePluginHost {
 public:
     static constexpr int kMaxPlugins = 100;
+    // The longest path a plug-in is handed (its name buffer holds 260 bytes); a longer one is
+    // never given to any.
+    static constexpr size_t kLongestPath = 260;
+    static constexpr const char* kPathTooLong = "パスが長すぎるためSusieプラグインに渡せません\n";
 
     // Problems met while loading are shown through `messages`, which must outlive the host.
     explicit SusiePluginHost(platform::MessageBoxes& messages);

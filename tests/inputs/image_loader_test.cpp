@@ -282,6 +282,23 @@ TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
     EXPECT_EQ(before.calls, 1);
 }
 
+// A path longer than a plug-in's name buffer is never handed to one, and the message says so.
+TEST(ImageLoaderPlugins, APathTooLongForPlugInsIsSaidAsSuch) {
+    MessageRecorder recorder;
+    const inputstest::PluginFolders folders;
+    inputstest::PluginFolders::Install(inputstest::kClaimAllPlugin, folders.Program(), "all.spi");
+    inputs::SusiePluginHost host(recorder);
+    std::string patterns;
+    host.LoadPlugins(patterns, {true, folders.Program()});
+    const inputstest::PluginProbe probe(folders.Program() + "/all.spi");
+    FakeServices fakes;
+    inputs::ImageLoader loader(fakes.For(recorder, &host));
+    const std::string path = "/" + std::string(260, 'a') + ".png";
+    EXPECT_FALSE(loader.LoadThroughPlugins(path));
+    ExpectOneMessage(recorder, "パスが長すぎるためSusieプラグインに渡せません\n" + path, platform::MessageIcon::Error);
+    EXPECT_EQ(probe.GetPictureCalls(), 0);
+}
+
 TEST(ImageLoaderPlugins, WithoutAHostNothingIsLoadedOrShown) {
     MessageRecorder recorder;
     FakeServices fakes;
