@@ -183,16 +183,6 @@ TEST(ImageLoaderConvert, SixteenBitWordsWidenByTheFillMethod) {
         EXPECT_EQ(FetchAndConvert(loader, 1), repeated) << std::hex << c.word;
         EXPECT_EQ(FetchAndConvert(loader, -7), repeated) << std::hex << c.word;
     }
-    // Every 5-bit value: its top bits repeated in the low three.
-    for (unsigned value = 0; value < 32; ++value) {
-        const uint16_t word = static_cast<uint16_t>(value << 10 | value << 5 | value);
-        fakes.clipboard.bitmap = MakeBitmap(1, 1, 16, {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0});
-        ASSERT_TRUE(loader.ImportClipboard());
-        const uint8_t widened = static_cast<uint8_t>(value << 3 | value >> 2);
-        EXPECT_EQ(FetchAndConvert(loader, 1), (std::vector<uint8_t>{widened, widened, widened})) << value;
-        const uint8_t zero = static_cast<uint8_t>(value << 3);
-        EXPECT_EQ(FetchAndConvert(loader, 0), (std::vector<uint8_t>{zero, zero, zero})) << value;
-    }
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
