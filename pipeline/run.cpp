@@ -52,6 +52,58 @@ RunProgress InitialProgress(const RunRequest& request, const engine::OptionSetti
     return progress;
 }
 
+// Every request's jobs in the order of the requests, each with the request it came from and the
+// earlier job with the same output name, which it waits for: whether that one wrote its output
+// decides whether this one may.
+struct PlannedRun {
+    std::vector<ImageJob> jobs;
+    std::vector<const RunRequest*> requests;
+    std::vector<size_t> earlier_same_name;  // SIZE_MAX for none
+};
+
+PlannedRun PlanRun(const std::vector<RunRequest>& requests) {
+    PlannedRun plan;
+    for (const RunRequest& request : requests) {
+        for (ImageJob& job : PlanJobs(request)) {
+            plan.jobs.push_back(std::move(job));
+            plan.requests.push_back(&request);
+        }
+    }
+    plan.earlier_same_name.assign(plan.jobs.size(), SIZE_MAX);
+    std::map<std::string, size_t> last;
+    for (size_t index = 0; index < plan.jobs.size(); ++index) {
+        const auto [at, inserted] = last.try_emplace(plan.jobs[index].destination, index);
+        if (!inserted) {
+            plan.earlier_same_name[index] = at->second;
+            at->second = index;
+        }
+    }
+    return plan;
+}
+
+// The machine's cores shared among the images in flight, unless the options say how many.
+int32_t TrialsPerImage(const RunOptions& options, size_t in_flight) {
+    if (options.trials_per_image > 0) return options.trials_per_image;
+    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max<int32_t>(1, cores / static_cast<int32_t>(in_flight));
+}
+
+// Whether the job's output name now holds a file of this run, which a later input must not replace.
+bool LeftAnOutput(const ImageJob& job, const ImageOutcome& outcome) {
+    return outcome.status == ImageOutcome::Status::Written || outcome.status == ImageOutcome::Status::WrittenOverTarget ||
+           (outcome.status == ImageOutcome::Status::Unchanged && job.destination != job.source);
+}
+
+// A single JPEG file that was skipped ends the run the way a stop does, and neither it nor a
+// single input whose picture could not be had ends with the information sound.
+void NoteSingleInputEnding(const ImageJob& job, const ImageOutcome& outcome, RunEnd& end) {
+    if (job.kind == ImageJob::Kind::Jpeg && outcome.status == ImageOutcome::Status::Skipped) {
+        end.ended_like_stop = true;
+        end.information_beep = false;
+    }
+    if (outcome.picture_unavailable) end.information_beep = false;
+}
+
 }  // namespace
 
 Run::Run(RunRequest request, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
@@ -83,37 +135,14 @@ void Run::Wait() {
 }
 
 void Run::Work() {
-    // Every request's jobs, each with the request it came from.
-    std::vector<ImageJob> jobs;
-    std::vector<const RunRequest*> job_requests;
-    for (const RunRequest& request : requests_) {
-        for (ImageJob& job : PlanJobs(request)) {
-            jobs.push_back(std::move(job));
-            job_requests.push_back(&request);
-        }
-    }
+    const PlannedRun plan = PlanRun(requests_);
+    const std::vector<ImageJob>& jobs = plan.jobs;
     const engine::EncoderOptions encoder = engine::EncoderOptionsFromSettings(option_, adv_);
     const uint64_t target = engine::TargetBytes(option_.MaxSize, option_.MaxSizeUnit);
     const std::stop_token stop = stop_.get_token();
     const size_t in_flight =
         std::clamp<size_t>(static_cast<size_t>(std::max<int32_t>(options_.images_in_flight, 1)), 1, std::max<size_t>(jobs.size(), 1));
-    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-    const int32_t trials_at_once = options_.trials_per_image > 0
-                                       ? options_.trials_per_image
-                                       : std::max<int32_t>(1, cores / static_cast<int32_t>(in_flight));
-    // The earlier job with the same output name, which a job waits for: whether that one wrote
-    // its output decides whether this one may.
-    std::vector<size_t> earlier_same_name(jobs.size(), SIZE_MAX);
-    {
-        std::map<std::string, size_t> last;
-        for (size_t index = 0; index < jobs.size(); ++index) {
-            const auto [at, inserted] = last.try_emplace(jobs[index].destination, index);
-            if (!inserted) {
-                earlier_same_name[index] = at->second;
-                at->second = index;
-            }
-        }
-    }
+    const int32_t trials_at_once = TrialsPerImage(options_, in_flight);
 
     SerialObserver observer(observer_);
     std::mutex mutex;
@@ -133,8 +162,8 @@ void Run::Work() {
             if (stop.stop_requested() || next_job == jobs.size()) return;
             const size_t index = next_job++;
             const ImageJob& job = jobs[index];
-            if (earlier_same_name[index] != SIZE_MAX) {
-                finished_one.wait(lock, [&] { return finished[earlier_same_name[index]]; });
+            if (plan.earlier_same_name[index] != SIZE_MAX) {
+                finished_one.wait(lock, [&] { return finished[plan.earlier_same_name[index]]; });
             }
             // Only this job's own output name is ever looked up.
             std::set<std::string> taken;
@@ -146,30 +175,21 @@ void Run::Work() {
                 progress.destination = job.destination;
             });
             observer.ImageStarted(job, index);
-            const RunRequest& request = *job_requests[index];
+            const RunRequest& request = *plan.requests[index];
             ImageWorkContext context{option_, adv_,    encoder,  target, request.plugin_patterns, taken, services_,
                                      observer, progress_, stop, trials_at_once, request.keep_file_times,
                                      request.keep_already_small};
             ImageOutcome outcome = ProcessImage(job, index, context);
 
             lock.lock();
-            if (outcome.status == ImageOutcome::Status::Written ||
-                outcome.status == ImageOutcome::Status::WrittenOverTarget ||
-                (outcome.status == ImageOutcome::Status::Unchanged && job.destination != job.source)) {
-                written.insert(job.destination);
-            }
+            if (LeftAnOutput(job, outcome)) written.insert(job.destination);
             finished[index] = true;
             outcomes[index] = std::move(outcome);
             // In the order of the inputs: a later image's outcome waits for the earlier ones.
             for (; next_told < jobs.size() && outcomes[next_told]; ++next_told) {
                 const ImageOutcome& told = *outcomes[next_told];
                 observer.ImageFinished(told, next_told);
-                if (single_input && jobs[next_told].kind == ImageJob::Kind::Jpeg &&
-                    told.status == ImageOutcome::Status::Skipped) {
-                    end.ended_like_stop = true;
-                    end.information_beep = false;
-                }
-                if (single_input && told.picture_unavailable) end.information_beep = false;
+                if (single_input) NoteSingleInputEnding(jobs[next_told], told, end);
                 outcomes[next_told].reset();
             }
             finished_one.notify_all();
