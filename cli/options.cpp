@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -110,10 +111,114 @@ bool ParseSize(const std::string& text, engine::OptionSettings& option) {
     return false;
 }
 
+namespace {
+
+// Options without a value.
+struct Switch {
+    const char* name;
+    const char* short_name;  // or null
+    void (*set)(Invocation&, engine::OptionSettings&);
+};
+constexpr Switch kSwitches[] = {
+    {"--help", "-h", [](Invocation& invocation, engine::OptionSettings&) { invocation.help = true; }},
+    {"--version", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.version = true; }},
+    {"--quiet", "-q", [](Invocation& invocation, engine::OptionSettings&) { invocation.quiet = true; }},
+    {"--json", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.json = true; }},
+    {"--grayscale", nullptr, [](Invocation&, engine::OptionSettings& option) { option.GrayScale = 1; }},
+    {"--subfolders", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SearchSubFolder = 1; }},
+    {"--exif", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SaveExif = 1; }},
+    {"--overwrite", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.overwrite = true; }},
+    {"--preserve-times", "-p", [](Invocation& invocation, engine::OptionSettings&) { invocation.preserve_times = true; }},
+};
+
+const Switch* FindSwitch(const std::string& argument) {
+    for (const Switch& candidate : kSwitches) {
+        if (argument == candidate.name || (candidate.short_name && argument == candidate.short_name)) return &candidate;
+    }
+    return nullptr;
+}
+
+struct Applied {
+    bool known = true;
+    std::string error;  // empty when the value was taken
+};
+
+// An option with a value; `value` fetches it (the text after "=", or the next argument).
+Applied ApplyValuedOption(const std::string& name, const std::optional<std::string>& attached,
+                          const std::function<std::optional<std::string>()>& value, Invocation& invocation,
+                          engine::OptionSettings& option) {
+    if (name == "--output" || name == "-o") {
+        const auto text = value();
+        if (!text || text->empty()) return {true, "--output には出力先を指定してください"};
+        invocation.output = *text;
+    } else if (name == "--size" || name == "-s") {
+        const auto text = value();
+        if (!text || !ParseSize(*text, option)) {
+            return {true, "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: " +
+                              text.value_or("")};
+        }
+    } else if (name == "--jobs" || name == "-j") {
+        const auto text = value();
+        int64_t jobs = 0;
+        if (!text || !ParseNumber(*text, jobs) || jobs < 1 || jobs > 256) return {true, "--jobs には 1～256 の整数を指定してください"};
+        invocation.jobs = static_cast<int>(jobs);
+    } else if (name == "--mode") {
+        const auto text = value();
+        static const char* const kModes[] = {"standard", "progressive", "optimized", "optimized-progressive"};
+        const auto found = text ? std::find(std::begin(kModes), std::end(kModes), *text) : std::end(kModes);
+        if (found == std::end(kModes)) {
+            return {true, "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください"};
+        }
+        option.CompMode = static_cast<int32_t>(found - std::begin(kModes));
+    } else if (name == "--shrink") {
+        // The quality only with "=": a following argument is an input.
+        option.ShrinkToFit = 1;
+        if (attached) {
+            int64_t quality = 0;
+            if (!ParseNumber(*attached, quality) || quality < 1 || quality > 100) {
+                return {true, "--shrink には 1～100 の品質を指定してください (--shrink=75)"};
+            }
+            option.ShrinkQuality = static_cast<int32_t>(quality);
+        }
+    } else if (name == "--lowest-quality") {
+        const auto text = value();
+        int64_t quality = -1;
+        if (!text || !ParseNumber(*text, quality) || quality < 0 || quality > 100) {
+            return {true, "--lowest-quality には 0～100 の整数を指定してください"};
+        }
+        option.EnableLowestQuality = 1;
+        option.LowestQuality = static_cast<int32_t>(quality);
+    } else {
+        return {false, {}};
+    }
+    return {};
+}
+
+// Which arguments are inputs and which the output; the reason when that cannot be told.
+std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool output_given, Invocation& invocation) {
+    if (positional.empty()) return "入力が指定されていません";
+    if (invocation.overwrite) {
+        // Overwriting has no output; one given anyway would be silently ignored otherwise.
+        if (output_given) return "--overwrite と出力先は同時に指定できません";
+        invocation.inputs = positional;
+    } else if (output_given) {
+        invocation.inputs = positional;
+    } else if (positional.size() == 2) {
+        invocation.inputs = {positional[0]};
+        invocation.output = positional[1];
+    } else if (positional.size() == 1) {
+        return "出力先を指定するか --overwrite を指定してください";
+    } else {
+        return "入力が複数のときは -o で出力先のフォルダを指定してください";
+    }
+    return {};
+}
+
+}  // namespace
+
 ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::OptionSettings& option) {
     Invocation invocation;
     std::vector<std::string> positional;
-    bool output_given = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         // --name=value as well as --name value.
@@ -125,97 +230,30 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::Op
                 argument = argument.substr(0, equals);
             }
         }
+        if (const Switch* found = FindSwitch(argument)) {
+            if (attached) return {std::nullopt, argument + " は値をとりません"};
+            found->set(invocation, option);
+            continue;
+        }
         const auto value = [&]() -> std::optional<std::string> {
             if (attached) return attached;
             if (i + 1 >= arguments.size()) return std::nullopt;
             return arguments[++i];
         };
-        if (argument == "--help" || argument == "-h") {
-            invocation.help = true;
-        } else if (argument == "--version") {
-            invocation.version = true;
-        } else if (argument == "--quiet" || argument == "-q") {
-            invocation.quiet = true;
-        } else if (argument == "--json") {
-            invocation.json = true;
-        } else if (argument == "--grayscale") {
-            option.GrayScale = 1;
-        } else if (argument == "--subfolders") {
-            option.SearchSubFolder = 1;
-        } else if (argument == "--exif") {
-            option.SaveExif = 1;
-        } else if (argument == "--overwrite") {
-            invocation.overwrite = true;
-        } else if (argument == "--preserve-times" || argument == "-p") {
-            invocation.preserve_times = true;
-        } else if (argument == "--output" || argument == "-o") {
-            const auto text = value();
-            if (!text || text->empty()) return {std::nullopt, "--output には出力先を指定してください"};
-            invocation.output = *text;
-            output_given = true;
-        } else if (argument == "--size" || argument == "-s") {
-            const auto text = value();
-            if (!text || !ParseSize(*text, option)) {
-                return {std::nullopt, "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: " +
-                                          text.value_or("")};
-            }
-        } else if (argument == "--jobs" || argument == "-j") {
-            const auto text = value();
-            int64_t jobs = 0;
-            if (!text || !ParseNumber(*text, jobs) || jobs < 1 || jobs > 256) {
-                return {std::nullopt, "--jobs には 1～256 の整数を指定してください"};
-            }
-            invocation.jobs = static_cast<int>(jobs);
-        } else if (argument == "--mode") {
-            const auto text = value();
-            static const char* const kModes[] = {"standard", "progressive", "optimized", "optimized-progressive"};
-            const auto found = text ? std::find(std::begin(kModes), std::end(kModes), *text) : std::end(kModes);
-            if (found == std::end(kModes)) {
-                return {std::nullopt, "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください"};
-            }
-            option.CompMode = static_cast<int32_t>(found - std::begin(kModes));
-        } else if (argument == "--shrink") {
-            // The quality only with "=": a following argument is an input.
-            option.ShrinkToFit = 1;
-            if (attached) {
-                int64_t quality = 0;
-                if (!ParseNumber(*attached, quality) || quality < 1 || quality > 100) {
-                    return {std::nullopt, "--shrink には 1～100 の品質を指定してください (--shrink=75)"};
-                }
-                option.ShrinkQuality = static_cast<int32_t>(quality);
-            }
-        } else if (argument == "--lowest-quality") {
-            const auto text = value();
-            int64_t quality = -1;
-            if (!text || !ParseNumber(*text, quality) || quality < 0 || quality > 100) {
-                return {std::nullopt, "--lowest-quality には 0～100 の整数を指定してください"};
-            }
-            option.EnableLowestQuality = 1;
-            option.LowestQuality = static_cast<int32_t>(quality);
-        } else if (argument == "--") {
+        const Applied applied = ApplyValuedOption(argument, attached, value, invocation, option);
+        if (!applied.error.empty()) return {std::nullopt, applied.error};
+        if (applied.known) continue;
+        if (argument == "--") {
             positional.insert(positional.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
             break;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return {std::nullopt, "不明なオプションです: " + argument};
-        } else {
-            positional.push_back(argument);
         }
+        if (argument.size() > 1 && argument[0] == '-') return {std::nullopt, "不明なオプションです: " + argument};
+        positional.push_back(argument);
     }
     if (invocation.help || invocation.version) return {invocation, {}};
-    if (positional.empty()) return {std::nullopt, "入力が指定されていません"};
-    if (invocation.overwrite) {
-        // Overwriting has no output; one given anyway would be silently ignored otherwise.
-        if (output_given) return {std::nullopt, "--overwrite と出力先は同時に指定できません"};
-        invocation.inputs = positional;
-    } else if (output_given) {
-        invocation.inputs = positional;
-    } else if (positional.size() == 2) {
-        invocation.inputs = {positional[0]};
-        invocation.output = positional[1];
-    } else if (positional.size() == 1) {
-        return {std::nullopt, "出力先を指定するか --overwrite を指定してください"};
-    } else {
-        return {std::nullopt, "入力が複数のときは -o で出力先のフォルダを指定してください"};
+    const bool output_given = !invocation.output.empty();
+    if (std::string refusal = SortInputsAndOutput(positional, output_given, invocation); !refusal.empty()) {
+        return {std::nullopt, refusal};
     }
     return {invocation, {}};
 }

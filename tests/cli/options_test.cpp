@@ -60,6 +60,12 @@ TEST(CliOptions, InputsAndOutputs) {
         EXPECT_EQ(parsed.invocation->output, c.output);
         EXPECT_EQ(parsed.invocation->overwrite, c.overwrite);
     }
+    // An option without a value takes none, rather than ignoring one.
+    for (const char* given : {"--grayscale=0", "--overwrite=no", "--json=1"}) {
+        const cli::ParseResult parsed = cli::ParseArguments({given, "a.jpg", "b.jpg"}, option);
+        EXPECT_FALSE(parsed.invocation) << given;
+        EXPECT_NE(parsed.error.find("は値をとりません"), std::string::npos) << given;
+    }
     // The settings file's OverWrite is no command line's.
     option.OverWrite = 1;
     const cli::ParseResult one = cli::ParseArguments({"a.jpg"}, option);
