@@ -1,7 +1,7 @@
 #pragma once
-// The largest picture that fits: a bisection on the longer side, in whole pixels, for a picture
-// that no quality brings under its target at its own size. Which sizes fit is a parameter, so
-// that the real trials and a test's size rule go through the same search.
+// The largest picture that fits: a search on the longer side, in whole pixels, for a picture
+// that no quality brings under its target at its own size. Trying a side is a parameter, so that
+// the real trials and a test's size rule go through the same search.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +13,11 @@ inline constexpr uint32_t kSmallestLongSide = 16;
 
 enum class SizeFit { Fits, TooLarge, Failed };
 
+struct SideTrial {
+    SizeFit fit = SizeFit::Failed;
+    uint64_t size = 0;  // the stream's bytes at that side
+};
+
 struct ShrinkSearchResult {
     enum class Status { Found, NothingFits, Failed };
     Status status = Status::NothingFits;
@@ -20,10 +25,15 @@ struct ShrinkSearchResult {
     int32_t sizes_tried = 0;
 };
 
-// Asks `fits` about longer sides from kSmallestLongSide up to one below `original_long_side`
-// (which is taken not to fit): first the smallest, then by bisection, so that the side found
-// fits and the one above it does not. Nothing fits when the smallest does not (or the picture is
-// no larger than it); Failed as soon as `fits` says so (an error, or a stop).
-ShrinkSearchResult LargestFittingLongSide(uint32_t original_long_side, const std::function<SizeFit(uint32_t)>& fits);
+// Tries longer sides from kSmallestLongSide up to one below `original_long_side`, whose stream
+// of `whole_size` bytes (0 when unknown) is taken not to fit, until the side found fits and the
+// one above it does not. After the smallest side, each side tried is where the sizes measured so
+// far put the target, taking the coded bytes beyond the smallest picture's to grow with the area
+// (a regula falsi on the square root of the bytes), with a bisection step whenever the bracket
+// stops shrinking fast; with sizes that follow the area this takes a handful of tries. Nothing
+// fits when the smallest side does not (or the picture is no larger); Failed as soon as a trial
+// fails (an error, or a stop).
+ShrinkSearchResult LargestFittingLongSide(uint32_t original_long_side, uint64_t target, uint64_t whole_size,
+                                          const std::function<SideTrial(uint32_t)>& try_side);
 
 }  // namespace engine

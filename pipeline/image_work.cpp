@@ -200,9 +200,11 @@ private:
         if ((result.status == engine::SearchStatus::Unreachable ||
              result.status == engine::SearchStatus::OverTargetAtFloor) &&
             context_.option.ShrinkToFit != 0 && whole_picture_) {
-            // Nothing of the picture is needed any more: the smaller ones are made from the whole.
+            // The picture's own size at the shrink quality tells the search where to start; then
+            // nothing of it is needed any more: the smaller ones are made from the whole.
+            const uint64_t whole_size = SizeAtShrinkQuality(picture, plan);
             picture = SearchablePicture{};
-            if (ShrinkAndWrite(plan, exif)) return;
+            if (ShrinkAndWrite(plan, exif, whole_size)) return;
         }
         WriteResult(std::move(result), exif);
     }
@@ -244,17 +246,31 @@ private:
     // The largest size that fits at the shrink quality (or at the lowest quality allowed, when
     // that is higher), then the count-down on it, never below that quality. False when not even
     // the smallest size fits: the search's own report then stands.
-    bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif) {
+    int32_t ShrinkQuality(const engine::SearchPlan& plan) const {
+        return plan.floor_enabled ? std::max(context_.option.ShrinkQuality, plan.floor_quality)
+                                  : context_.option.ShrinkQuality;
+    }
+
+    // 0 when it cannot be measured.
+    uint64_t SizeAtShrinkQuality(const SearchablePicture& picture, const engine::SearchPlan& plan) const {
+        const PictureTrials trials(picture, context_.encoder);
+        engine::TrialAsk ask;
+        ask.stop = context_.stop;
+        const engine::TrialResult measured = trials.Trials().Try(ShrinkQuality(plan), ask);
+        return measured.ok && !measured.at_least ? measured.size : 0;
+    }
+
+    bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size) {
         std::optional<engine::PreparedPicture> whole = whole_picture_();
         whole_picture_ = nullptr;
         if (!whole) {
             End(context_.stop.stop_requested() ? Status::Stopped : Status::Failed);
             return true;
         }
-        const int32_t quality = plan.floor_enabled ? std::max(context_.option.ShrinkQuality, plan.floor_quality)
-                                                   : context_.option.ShrinkQuality;
+        const int32_t quality = ShrinkQuality(plan);
         const PictureSize original{whole->width, whole->height};
-        ShrinkAttempt attempt = ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, context_.stop);
+        ShrinkAttempt attempt =
+            ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop);
         whole.reset();
         switch (attempt.status) {
             case ShrinkAttempt::Status::Shrunk: break;

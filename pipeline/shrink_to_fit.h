@@ -31,8 +31,9 @@ struct ShrinkAttempt {
 };
 
 // `whole` is the picture as it would have been written (upright, grey when asked for);
-// `stream_target` the bytes its stream must stay under.
+// `stream_target` the bytes its stream must stay under; `whole_size` its stream's size at
+// `quality` when known (0 otherwise), which lets the search start near the answer.
 ShrinkAttempt ShrinkToFit(const engine::PreparedPicture& whole, const engine::EncoderOptions& options,
-                          int32_t quality, uint64_t stream_target, std::stop_token stop);
+                          int32_t quality, uint64_t stream_target, uint64_t whole_size, std::stop_token stop);
 
 }  // namespace pipeline

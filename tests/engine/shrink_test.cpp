@@ -18,24 +18,48 @@ using engine::LargestFittingLongSide;
 using engine::ShrinkSearchResult;
 using engine::SizeFit;
 
-TEST(ShrinkSearch, FindsTheLargestSideThatFitsWhateverTheThreshold) {
-    for (const uint32_t original : {17u, 18u, 1000u, 5640u}) {
-        for (uint32_t largest = 16; largest < original; largest += (original - 16) / 7 + 1) {
-            std::vector<uint32_t> asked;
-            const ShrinkSearchResult result = LargestFittingLongSide(original, [&](uint32_t side) {
-                asked.push_back(side);
-                return side <= largest ? SizeFit::Fits : SizeFit::TooLarge;
-            });
-            ASSERT_EQ(result.status, ShrinkSearchResult::Status::Found) << original << " " << largest;
-            EXPECT_EQ(result.long_side, largest) << original;
-            EXPECT_EQ(asked.front(), engine::kSmallestLongSide);
-            // Never the original itself, never a side twice, and a bisection's count of questions.
-            for (size_t i = 0; i < asked.size(); ++i) {
-                EXPECT_LT(asked[i], original);
-                for (size_t j = 0; j < i; ++j) EXPECT_NE(asked[i], asked[j]);
+// Size rules: bytes that follow the area, bytes that grow faster than the area in smaller
+// pictures (as real ones do), and a cliff the interpolation cannot see coming.
+struct SizeRule {
+    const char* name;
+    uint64_t (*size)(uint32_t side);
+};
+const SizeRule kRules[] = {
+    {"area", [](uint32_t side) { return 600 + uint64_t{side} * side / 4; }},
+    {"denser_when_small", [](uint32_t side) { return 600 + static_cast<uint64_t>(std::pow(side, 1.8) * 0.9); }},
+    {"cliff", [](uint32_t side) { return side <= 700 ? uint64_t{900} : uint64_t{1} << 40; }},
+};
+
+TEST(ShrinkSearch, FindsTheLargestSideThatFitsUnderEverySizeRule) {
+    for (const SizeRule& rule : kRules) {
+        for (const uint32_t original : {17u, 18u, 1000u, 5640u}) {
+            for (const uint64_t target : {uint64_t{700}, uint64_t{5000}, uint64_t{60000}, uint64_t{2000000}}) {
+                if (rule.size(16) >= target || rule.size(original) < target) continue;
+                std::vector<uint32_t> asked;
+                const ShrinkSearchResult result =
+                    LargestFittingLongSide(original, target, rule.size(original), [&](uint32_t side) {
+                        asked.push_back(side);
+                        const uint64_t size = rule.size(side);
+                        return engine::SideTrial{size < target ? SizeFit::Fits : SizeFit::TooLarge, size};
+                    });
+                SCOPED_TRACE(std::string(rule.name) + " " + std::to_string(original) + " " + std::to_string(target));
+                ASSERT_EQ(result.status, ShrinkSearchResult::Status::Found);
+                EXPECT_LT(rule.size(result.long_side), target);
+                EXPECT_GE(rule.size(result.long_side + 1), target);
+                EXPECT_EQ(asked.front(), engine::kSmallestLongSide);
+                // Never the original itself, never a side twice, and no more than about three times
+                // a bisection's count of tries, whatever the rule.
+                for (size_t i = 0; i < asked.size(); ++i) {
+                    EXPECT_LT(asked[i], original);
+                    for (size_t j = 0; j < i; ++j) EXPECT_NE(asked[i], asked[j]);
+                }
+                EXPECT_LE(asked.size(), 2u + 3u * static_cast<size_t>(std::log2(original)));
+                EXPECT_EQ(result.sizes_tried, static_cast<int32_t>(asked.size()));
+                // Bytes that follow the area are found in a handful of tries.
+                if (std::string(rule.name) == "area") {
+                    EXPECT_LE(asked.size(), 6u);
+                }
             }
-            EXPECT_LE(asked.size(), 2u + static_cast<size_t>(std::log2(original)));
-            EXPECT_EQ(result.sizes_tried, static_cast<int32_t>(asked.size()));
         }
     }
 }
@@ -44,19 +68,19 @@ TEST(ShrinkSearch, NothingFitsFailuresAndPicturesTooSmallToShrink) {
     int calls = 0;
     const auto never = [&](uint32_t) {
         ++calls;
-        return SizeFit::TooLarge;
+        return engine::SideTrial{SizeFit::TooLarge, 5000};
     };
-    EXPECT_EQ(LargestFittingLongSide(4000, never).status, ShrinkSearchResult::Status::NothingFits);
-    EXPECT_EQ(calls, 1);  // only the smallest side is asked
+    EXPECT_EQ(LargestFittingLongSide(4000, 1000, 0, never).status, ShrinkSearchResult::Status::NothingFits);
+    EXPECT_EQ(calls, 1);  // only the smallest side is tried
     calls = 0;
-    EXPECT_EQ(LargestFittingLongSide(16, never).status, ShrinkSearchResult::Status::NothingFits);
+    EXPECT_EQ(LargestFittingLongSide(16, 1000, 0, never).status, ShrinkSearchResult::Status::NothingFits);
     EXPECT_EQ(calls, 0);
 
     for (int failing_call : {1, 2, 5}) {
         int asked = 0;
-        const ShrinkSearchResult result = LargestFittingLongSide(4000, [&](uint32_t side) {
-            if (++asked == failing_call) return SizeFit::Failed;
-            return side < 700 ? SizeFit::Fits : SizeFit::TooLarge;
+        const ShrinkSearchResult result = LargestFittingLongSide(4000, 1000, 0, [&](uint32_t side) {
+            if (++asked == failing_call) return engine::SideTrial{SizeFit::Failed, 0};
+            return side < 700 ? engine::SideTrial{SizeFit::Fits, 900} : engine::SideTrial{SizeFit::TooLarge, 2000};
         });
         EXPECT_EQ(result.status, ShrinkSearchResult::Status::Failed) << failing_call;
         EXPECT_EQ(asked, failing_call);
