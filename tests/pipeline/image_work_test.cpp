@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -144,8 +145,9 @@ TEST_F(ImageWork, AFileThatCannotBeDecodedSaysWhy) {
 // Inputs that are no picture say so, whatever their size and whether or not Exif is kept, and
 // count as failed; nothing is written.
 TEST_F(ImageWork, MissingUnreadableAndJunkFilesNameTheirCause) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    png.resize(4000, 0x11);
+    std::vector<uint8_t> png(4000, 0x11);
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::copy(std::begin(signature), std::end(signature), png.begin());
     testsupport::WriteFile(dir_ / "png.jpg", png);
     testsupport::WriteText(dir_ / "note.jpg", "a few words");
     const struct {

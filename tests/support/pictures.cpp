@@ -250,30 +250,26 @@ std::vector<uint8_t> ExifSegment(size_t payload_bytes) {
 }
 
 std::vector<uint8_t> ExifOrientationSegment(uint16_t orientation, bool big_endian) {
-    const auto u16 = [&](uint16_t v) -> std::vector<uint8_t> {
-        return big_endian ? std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}
-                          : std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    };
-    const auto u32 = [&](uint32_t v) {
-        std::vector<uint8_t> high = u16(static_cast<uint16_t>(v >> 16)), low = u16(static_cast<uint16_t>(v));
-        std::vector<uint8_t> all = big_endian ? high : low;
-        const std::vector<uint8_t>& rest = big_endian ? low : high;
-        all.insert(all.end(), rest.begin(), rest.end());
-        return all;
-    };
-    std::vector<uint8_t> tiff = big_endian ? std::vector<uint8_t>{'M', 'M'} : std::vector<uint8_t>{'I', 'I'};
-    const auto append = [&](const std::vector<uint8_t>& bytes) { tiff.insert(tiff.end(), bytes.begin(), bytes.end()); };
-    append(u16(42));
-    append(u32(8));   // the first directory right after the header
-    append(u16(1));   // one entry
-    append(u16(0x0112));
-    append(u16(3));   // SHORT
-    append(u32(1));
-    append(u16(orientation));
-    append(u16(0));
-    append(u32(0));   // no next directory
     std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    // Bytes are pushed one by one: inserting one small vector into another makes GCC 12 at -O3
+    // warn about bounds it cannot see.
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = big_endian ? 8 * (bytes - 1 - i) : 8 * i;
+            segment.push_back(static_cast<uint8_t>(value >> shift));
+        }
+    };
+    segment.push_back(big_endian ? 'M' : 'I');
+    segment.push_back(big_endian ? 'M' : 'I');
+    put(42, 2);
+    put(8, 4);       // the first directory right after the header
+    put(1, 2);       // one entry
+    put(0x0112, 2);  // Orientation
+    put(3, 2);       // SHORT
+    put(1, 4);
+    put(orientation, 2);
+    put(0, 2);
+    put(0, 4);       // no next directory
     const size_t length = segment.size() - 2;
     segment[2] = static_cast<uint8_t>(length >> 8);
     segment[3] = static_cast<uint8_t>(length);
