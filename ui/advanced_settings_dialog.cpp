@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <limits>
+#include <optional>
 
 #include "ui/dialog_layout.h"
 #include "ui/multiline_check_box.h"
@@ -39,6 +40,17 @@ bool IsChrominance(int selection) { return selection != 0; }
 int FactorSelection(int32_t value) { return value >= 1 && value <= 4 ? value - 1 : -1; }
 
 int32_t Flag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
+
+constexpr int32_t kLowestShrinkQuality = 1;
+constexpr int32_t kHighestShrinkQuality = 100;
+
+// The shrink quality in its box, when it is a number from 1 to 100.
+std::optional<int32_t> ShrinkQualityIn(const QLineEdit* box) {
+    bool ok = false;
+    const int value = box->text().trimmed().toInt(&ok);
+    if (!ok || value < kLowestShrinkQuality || value > kHighestShrinkQuality) return std::nullopt;
+    return value;
+}
 
 // Twelve units hold three digits of the template's font, whose digits are half a character wide,
 // but not of every font that stands in for it. The steps must be readable whole, so the grid boxes
@@ -72,11 +84,13 @@ int32_t GridEntryValue(const QString& text) {
 }
 
 AdvancedSettingsDialog::AdvancedSettingsDialog(const engine::AdvOptionSettings& settings,
+                                               const engine::OptionSettings& options,
                                                const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes,
                                                QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       settings_(settings),
+      options_(options),
       host_(host),
       boxes_(boxes) {
     setWindowTitle(QStringLiteral("高度な設定"));
@@ -93,12 +107,16 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(const engine::AdvOptionSettings& 
     connect(not_use_susie_, &QCheckBox::clicked, this, &AdvancedSettingsDialog::OnSusieOptionClicked);
     connect(not_search_registry_, &QCheckBox::clicked, this, &AdvancedSettingsDialog::OnSusieOptionClicked);
     connect(susie_list_, &QPushButton::clicked, this, &AdvancedSettingsDialog::OnSusieList);
+    connect(shrink_to_fit_, &QCheckBox::toggled, this, &AdvancedSettingsDialog::ApplyShrinkEnableRule);
 }
 
 AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
 
 void AdvancedSettingsDialog::Build() {
-    DialogBuilder build(this, 311, 279, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
+    // The template's 311 x 279 units, grown at the bottom by one row for shrinking to fit: the
+    // two columns stay where they were, OK and キャンセル move down to stay at the bottom.
+    constexpr int kShrinkRow = 22;
+    DialogBuilder build(this, 311, 279 + kShrinkRow, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
     using B = DialogBuilder;
 
     // Left column: the quantisation tables, then the subsampling.
@@ -153,8 +171,17 @@ void AdvancedSettingsDialog::Build() {
         {142, 210, 158, 18});
     susie_list_ = build.Button(1117, QStringLiteral("Susieプラグインの設定"), {142, 232, 96, 14});
 
-    auto* ok = build.Button(1, QStringLiteral("OK"), {192, 258, 50, 16}, true);
-    auto* cancel = build.Button(2, QStringLiteral("キャンセル"), {252, 258, 50, 16});
+    // Below both columns: shrinking a picture that no quality brings under the target.
+    shrink_to_fit_ = build.CheckBox(kShrinkToFitId, QStringLiteral("目的サイズに収まらない場合は画像を縮小する"),
+                                    {14, 261, 180, 10});
+    // The quality at the right, its "%" ending where キャンセル below it ends.
+    build.Label(QStringLiteral("縮小時の品質"), {220, 262, 46, 8});
+    shrink_quality_ = build.Edit(kShrinkQualityId, {270, 259, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
+    shrink_quality_->setMaxLength(3);
+    build.Label(QStringLiteral("%"), {294, 262, 8, 8});
+
+    auto* ok = build.Button(1, QStringLiteral("OK"), {192, 258 + kShrinkRow, 50, 16}, true);
+    auto* cancel = build.Button(2, QStringLiteral("キャンセル"), {252, 258 + kShrinkRow, 50, 16});
     build.Finish();
 
     connect(ok, &QPushButton::clicked, this, &AdvancedSettingsDialog::accept);
@@ -211,7 +238,13 @@ void AdvancedSettingsDialog::OnInitDialog() {
     not_search_registry_->setChecked(settings_.NotSearchRegistry != 0);
     // 11. The plug-ins were loaded (or not) at start-up; 1113 clicked now does not change that.
     susie_list_->setEnabled(settings_.NotUseSusie == 0);
+    // Shrinking to fit, and its quality, which counts only while shrinking is chosen.
+    shrink_to_fit_->setChecked(options_.ShrinkToFit != 0);
+    shrink_quality_->setText(QString::number(options_.ShrinkQuality));
+    ApplyShrinkEnableRule();
 }
+
+void AdvancedSettingsDialog::ApplyShrinkEnableRule() { shrink_quality_->setEnabled(shrink_to_fit_->isChecked()); }
 
 void AdvancedSettingsDialog::ApplyTableEnableRule() {
     // The values stay while the grid is greyed out, and OK still stores them.
@@ -283,6 +316,15 @@ void AdvancedSettingsDialog::OnSusieList() {
 }
 
 void AdvancedSettingsDialog::accept() {
+    // A quality that cannot be used is refused before anything is asked or stored. While
+    // shrinking is not chosen the greyed box cannot be corrected, so it is not looked at.
+    const std::optional<int32_t> shrink_quality = ShrinkQualityIn(shrink_quality_);
+    if (shrink_to_fit_->isChecked() && !shrink_quality) {
+        boxes_.Show(this, {kShrinkQualityRange, platform::kAppTitle, platform::kWarningStyle});
+        shrink_quality_->setFocus();
+        shrink_quality_->selectAll();
+        return;
+    }
     if (sampling_safe_ == 0) {
         const platform::MessageAnswer answer =
             boxes_.Show(this, {kSamplingQuestion, platform::kAppTitle,
@@ -314,14 +356,20 @@ void AdvancedSettingsDialog::accept() {
     settings_.NoErrorMessage = Flag(no_error_message_);
     settings_.NotUseSusie = Flag(not_use_susie_);
     settings_.NotSearchRegistry = Flag(not_search_registry_);
+
+    options_.ShrinkToFit = Flag(shrink_to_fit_);
+    // An unusable quality in the greyed box keeps the one that came in.
+    if (shrink_quality) options_.ShrinkQuality = *shrink_quality;
     QDialog::accept();
 }
 
-bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const inputs::SusiePluginHost* host,
-                          WindowMessageBoxes& boxes, QWidget* parent) {
-    AdvancedSettingsDialog dialog(settings, host, boxes, parent);
+bool EditAdvancedSettings(engine::AdvOptionSettings& settings, engine::OptionSettings& options,
+                          const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes, QWidget* parent) {
+    AdvancedSettingsDialog dialog(settings, options, host, boxes, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     settings = dialog.Settings();
+    options.ShrinkToFit = dialog.Options().ShrinkToFit;
+    options.ShrinkQuality = dialog.Options().ShrinkQuality;
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // AdvancedSettingsDialog (template 104, "高度な設定"): the advanced options on a working copy. The main window
-// hands in a copy of its AdvOptionSettings and takes Settings() back only when exec() returns
-// Accepted; "キャンセル", Escape and the close box leave the copy unread.
+// hands in a copy of its AdvOptionSettings and of the two shrink-to-fit options of its OptionSettings,
+// and takes Settings() and Options() back only when exec() returns Accepted; "キャンセル", Escape and
+// the close box leave the copies unread.
 
 #include <QDialog>
 #include <array>
@@ -31,26 +32,36 @@ public:
     static constexpr const char* kResetLuminanceQuestion = "輝度信号用量子化テーブルをリセットします";
     static constexpr const char* kResetChrominanceQuestion = "色差信号用量子化テーブルをリセットします";
     static constexpr const char* kRestartNotice = "この設定の変更はTessavo再起動後に有効になります";
+    static constexpr const char* kShrinkQualityRange = "縮小時の品質には1～100の値を指定してください";
+    // Controls of our own below the template's two columns.
+    static constexpr int kShrinkToFitId = 1119;
+    static constexpr int kShrinkQualityId = 1120;
 
-    // `host` may be null: the plug-in list then shows no plug-in. `boxes` shows the dialog's questions.
-    AdvancedSettingsDialog(const engine::AdvOptionSettings& settings, const inputs::SusiePluginHost* host,
-                           WindowMessageBoxes& boxes, QWidget* parent = nullptr);
+    // `options` gives the shrink-to-fit choice and its quality, the only options of the main
+    // window's record that the dialog edits. `host` may be null: the plug-in list then shows no
+    // plug-in. `boxes` shows the dialog's questions.
+    AdvancedSettingsDialog(const engine::AdvOptionSettings& settings, const engine::OptionSettings& options,
+                           const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes, QWidget* parent = nullptr);
     ~AdvancedSettingsDialog() override;
 
-    // The working copy; after an accepted run it holds every value of the dialog.
+    // The working copies; after an accepted run they hold every value of the dialog. Of Options()
+    // only ShrinkToFit and ShrinkQuality are the dialog's; the rest is what came in.
     const engine::AdvOptionSettings& Settings() const { return settings_; }
+    const engine::OptionSettings& Options() const { return options_; }
     // 1 when the six subsampling choices can be coded, 0 when OK has to ask first.
     int32_t SamplingSafe() const { return sampling_safe_; }
 
 public slots:
-    // OK: asks about an unsafe subsampling, then stores every value and closes. On "いいえ"
-    // the dialog stays open and nothing is stored.
+    // OK: refuses a shrink quality outside 1 to 100 while shrinking is chosen, asks about an
+    // unsafe subsampling, then stores every value and closes. After a refusal or "いいえ" the
+    // dialog stays open and nothing is stored.
     void accept() override;
 
 private:
     void Build();
     void OnInitDialog();
     void ApplyTableEnableRule();
+    void ApplyShrinkEnableRule();
     void OnTableTypeChanged(int index);
     void OnTrackbarMoved(int position);
     void EvaluateSamplingRule();
@@ -62,6 +73,7 @@ private:
     engine::QuantTable& ShownTable();
 
     engine::AdvOptionSettings settings_;
+    engine::OptionSettings options_;
     const inputs::SusiePluginHost* host_;
     WindowMessageBoxes& boxes_;
     engine::QuantTable luminance_{};
@@ -84,12 +96,14 @@ private:
     QCheckBox* not_use_susie_ = nullptr;         // 1113
     QCheckBox* not_search_registry_ = nullptr;   // 1118
     QPushButton* susie_list_ = nullptr;          // 1117
+    QCheckBox* shrink_to_fit_ = nullptr;         // 1119
+    QLineEdit* shrink_quality_ = nullptr;        // 1120
 };
 
-// Runs the dialog on a copy of `settings` and copies the result back when it is accepted.
-// True when it was.
-bool EditAdvancedSettings(engine::AdvOptionSettings& settings, const inputs::SusiePluginHost* host,
-                          WindowMessageBoxes& boxes, QWidget* parent);
+// Runs the dialog on copies of `settings` and of the shrink-to-fit options of `options`, and copies
+// the results back when it is accepted. True when it was.
+bool EditAdvancedSettings(engine::AdvOptionSettings& settings, engine::OptionSettings& options,
+                          const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes, QWidget* parent);
 
 // The value of a grid box: its leading decimal digits (saturating at the largest 32-bit number);
 // 0 for an empty box or one that starts with anything else.

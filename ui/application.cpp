@@ -54,10 +54,11 @@ int Application::Run(const QStringList& arguments) {
     start_up.services.beep = [] { QApplication::beep(); };
 
     MainWindow main_window(std::move(start_up));
-    // Button 1030: the advanced settings, edited on a copy that comes back only with OK.
+    // Button 1030: the advanced settings and the shrink-to-fit options, edited on copies that come
+    // back only with OK; they are saved with the other settings when the window closes.
     WindowMessageBoxes& boxes = *message_boxes_;
     main_window.SetAdvancedSettingsHandler([&boxes](MainWindow& window) {
-        EditAdvancedSettings(window.AdvOptions(), &window.PluginHost(), boxes, &window);
+        EditAdvancedSettings(window.AdvOptions(), window.Options(), &window.PluginHost(), boxes, &window);
     });
     if (main_window_ready_) main_window_ready_(main_window);
     main_window.exec();

@@ -9,8 +9,11 @@
 namespace ui {
 namespace {
 
-std::string RunFileDialog(QWidget* parent, const FileFilter& filter, QFileDialog::AcceptMode mode) {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), QDir::currentPath());
+QString StartFolder(const std::string& folder) { return folder.empty() ? QDir::homePath() : ToQtPath(folder); }
+
+std::string RunFileDialog(QWidget* parent, const FileFilter& filter, const std::string& start_folder,
+                          QFileDialog::AcceptMode mode) {
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), StartFolder(start_folder));
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
@@ -27,9 +30,9 @@ std::string RunFileDialog(QWidget* parent, const FileFilter& filter, QFileDialog
 
 // Qt's directory chooser. Without a new-folder button the dialog is read-only, which is how Qt's
 // own dialog leaves that button out.
-std::string RunFolderDialog(QWidget* parent, bool allow_new_folder) {
+std::string RunFolderDialog(QWidget* parent, bool allow_new_folder, const std::string& start_folder) {
     QPointer<QFileDialog> dialog =
-        new QFileDialog(parent, QString::fromUtf8(kFolderDialogTitle), QDir::homePath());
+        new QFileDialog(parent, QString::fromUtf8(kFolderDialogTitle), StartFolder(start_folder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setOption(QFileDialog::ReadOnly, !allow_new_folder);
@@ -57,8 +60,12 @@ QStringList QtNameFilters(const FileFilter& filter) {
 
 FileDialogs FileDialogs::Standard() {
     FileDialogs dialogs;
-    dialogs.open_file = [](QWidget* parent, const FileFilter& filter) { return RunFileDialog(parent, filter, QFileDialog::AcceptOpen); };
-    dialogs.save_file = [](QWidget* parent, const FileFilter& filter) { return RunFileDialog(parent, filter, QFileDialog::AcceptSave); };
+    dialogs.open_file = [](QWidget* parent, const FileFilter& filter, const std::string& start_folder) {
+        return RunFileDialog(parent, filter, start_folder, QFileDialog::AcceptOpen);
+    };
+    dialogs.save_file = [](QWidget* parent, const FileFilter& filter, const std::string& start_folder) {
+        return RunFileDialog(parent, filter, start_folder, QFileDialog::AcceptSave);
+    };
     dialogs.browse_folder = RunFolderDialog;
     return dialogs;
 }

@@ -16,14 +16,16 @@ inline constexpr const char* kFolderDialogTitle = "対象フォルダを選択�
 using FileFilter = std::string;
 
 struct FileDialogs {
-    // The chosen path, or the empty text when the dialog was cancelled.
-    using Ask = std::function<std::string(QWidget* parent, const FileFilter& filter)>;
+    // The chosen path, or the empty text when the dialog was cancelled. Each dialog starts in
+    // `start_folder` (the user's home folder when it is empty).
+    using Ask = std::function<std::string(QWidget* parent, const FileFilter& filter, const std::string& start_folder)>;
     // One existing file; a name typed without an extension gets ".jpg".
     Ask open_file;
     // One file; asks before replacing an existing one; a name typed without an extension gets ".jpg".
     Ask save_file;
     // A folder (title "対象フォルダを選択してください"), with or without a way to make a new one.
-    using AskFolder = std::function<std::string(QWidget* parent, bool allow_new_folder)>;
+    using AskFolder =
+        std::function<std::string(QWidget* parent, bool allow_new_folder, const std::string& start_folder)>;
     AskFolder browse_folder;
 
     // Qt's own file dialogs.

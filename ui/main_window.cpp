@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -95,6 +97,18 @@ bool ParseInteger(const QString& text, int32_t& value) {
 std::string ComposeInfo(const char* format, uint32_t width, uint32_t height, int bits) {
     return QString::fromUtf8(format).arg(width).arg(height).arg(bits).toStdString();
 }
+
+// The folder a chosen path stands for: a folder itself, a file's own folder; none when there is
+// no path or that folder is not there (any more).
+std::optional<std::string> FolderOf(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    if (pipeline::IsDirectory(path)) return path;
+    std::string folder = FromQtPath(QFileInfo(ToQtPath(path)).absolutePath());
+    if (!pipeline::IsDirectory(folder)) return std::nullopt;
+    return folder;
+}
+
+std::string HomeFolder() { return FromQtPath(QDir::homePath()); }
 
 }  // namespace
 
@@ -346,6 +360,16 @@ bool MainWindow::LoadInput(const std::string& path) {
     return true;
 }
 
+std::string MainWindow::LoadFailureMessage(const std::string& path) const {
+    // A plug-in's name buffer cannot hold a longer path, so no plug-in was asked: saying the
+    // format is unsupported would be untrue.
+    const bool for_plugins = !pipeline::IsJpegName(path) && adv_.NotUseSusie == 0;
+    if (for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath) {
+        return inputs::SusiePluginHost::kPathTooLong + path;
+    }
+    return kUnsupported + path;
+}
+
 void MainWindow::UpdateInfoLine() {
     if (input_kind_ == InputKind::Clipboard || input_kind_ == InputKind::PluginFile) {
         const char* format = input_kind_ == InputKind::Clipboard ? "画像情報 : %1 x %2 (%3 bit)"
@@ -371,12 +395,24 @@ void MainWindow::UpdateInfoLine() {
     status_bar_->showMessage(text);
 }
 
+std::string MainWindow::InputStartFolder() const {
+    // The clipboard's marker names no folder.
+    if (input_kind_ == InputKind::Clipboard) return HomeFolder();
+    return FolderOf(source_path_).value_or(HomeFolder());
+}
+
+std::string MainWindow::OutputStartFolder() const {
+    if (std::optional<std::string> folder = FolderOf(destination_path_)) return *folder;
+    return InputStartFolder();
+}
+
 void MainWindow::OnOpen() {
     if (run_) return;
     ReadEditBoxes();
     if (ShiftHeld()) {
-        const std::string folder =
-            services_.file_dialogs.browse_folder ? services_.file_dialogs.browse_folder(this, false) : std::string();
+        const std::string folder = services_.file_dialogs.browse_folder
+                                       ? services_.file_dialogs.browse_folder(this, false, InputStartFolder())
+                                       : std::string();
         if (folder.empty()) return;
         // Choosing an input folder this way clears the output.
         SetSource(folder, InputKind::Folder);
@@ -399,10 +435,10 @@ void MainWindow::OnOpen() {
     const QString patterns = QString::fromStdString(patterns_);
     filter = QString::fromUtf8(kOpenFilter).arg(patterns).toStdString();
     const FileDialogs& dialogs = services_.file_dialogs;
-    const std::string path = dialogs.open_file ? dialogs.open_file(this, filter) : std::string();
+    const std::string path = dialogs.open_file ? dialogs.open_file(this, filter, InputStartFolder()) : std::string();
     if (path.empty()) return;
     if (!LoadInput(path)) {
-        ShowMessage(kUnsupported + path, platform::kErrorStyle);
+        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
         return;
     }
     RefreshControlStates();
@@ -414,9 +450,9 @@ void MainWindow::OnSave() {
     const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
     if (ShiftHeld()) {
-        if (dialogs.browse_folder) path = dialogs.browse_folder(this, true);
+        if (dialogs.browse_folder) path = dialogs.browse_folder(this, true, OutputStartFolder());
     } else if (dialogs.save_file) {
-        path = dialogs.save_file(this, kSaveFilter);
+        path = dialogs.save_file(this, kSaveFilter, OutputStartFolder());
     }
     if (path.empty()) return;
     shown_output_ = ToQtPath(path);
@@ -439,7 +475,7 @@ void MainWindow::OnClipboard() {
 void MainWindow::OnDropFile(const std::string& path) {
     if (run_) return;
     if (!LoadInput(path)) {
-        ShowMessage(kUnsupported + path, platform::kErrorStyle);
+        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
         return;
     }
     RefreshControlStates();
@@ -454,11 +490,14 @@ void MainWindow::ShowAbout() {
 
 bool MainWindow::TakeTypedPaths() {
     // A path typed into a box counts as chosen, with the checks of the open command; the
-    // clipboard's input box cannot be typed into.
-    if (input_kind_ != InputKind::Clipboard && shown_input_ != ToQtPath(source_path_)) {
+    // clipboard's input box cannot be typed into. An empty box chooses nothing, even where a load
+    // that failed had already taken its path as the source.
+    if (input_kind_ != InputKind::Clipboard && shown_input_.isEmpty()) {
+        source_path_.clear();
+    } else if (input_kind_ != InputKind::Clipboard && shown_input_ != ToQtPath(source_path_)) {
         const std::string typed = FromQtPath(shown_input_);
         if (!LoadInput(typed)) {
-            ShowMessage(kUnsupported + typed, platform::kErrorStyle);
+            ShowMessage(LoadFailureMessage(typed), platform::kErrorStyle);
             return false;
         }
         RefreshControlStates();

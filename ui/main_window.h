@@ -127,9 +127,16 @@ private:
     bool ShiftHeld() const;
     void RequestEnd();
     void SetSource(const std::string& path, pipeline::InputKind kind);
-    // The start command takes what was typed into 1001 and 1004 as the chosen input and output;
-    // false when a typed input cannot be loaded (its message has been shown).
+    // The start command takes what was typed into 1001 and 1004 as the chosen input and output
+    // (an empty input box as no input); false when a typed input cannot be loaded (its message
+    // has been shown).
     bool TakeTypedPaths();
+    // What is said when LoadInput(path) failed.
+    std::string LoadFailureMessage(const std::string& path) const;
+    // Where the file dialogs and the folder browser start: the input's folder for the input; for
+    // the output the output's folder, else the input's; the user's home folder when there is none.
+    std::string InputStartFolder() const;
+    std::string OutputStartFolder() const;
 
     // A run and its status dialog.
     void OpenStatusDialog();

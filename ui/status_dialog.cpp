@@ -1,6 +1,8 @@
 #include "ui/status_dialog.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 
 #include "ui/dialog_layout.h"
 #include "ui/qt_platform.h"
@@ -40,17 +42,32 @@ StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std:
     build.Label(QStringLiteral("現在の品質"), {192, 120, 34, 8});
     quality_ = build.Edit(1018, {228, 120, 14, 12}, B::kEditReadOnly | B::kEditRightAligned);
     build.Label(QStringLiteral("%"), {246, 120, 8, 8});
+    // Just under the output's bar, on the row of the quality; empty and hidden unless the picture is
+    // shrunk.
+    shrunk_ = build.Place(new QLabel, kShrunkId, {18, 121, 168, 8});
+    shrunk_->setTextFormat(Qt::PlainText);
+    shrunk_->hide();
     auto_close_ = build.CheckBox(1021, QStringLiteral("次回から処理が終了したら自動的にこのウインドウを閉じる"), {6, 150, 172, 10});
     build.Finish();
 
     connect(button_, &QPushButton::clicked, this, &StatusDialog::OnButton);
     connect(&timer_, &QTimer::timeout, this, &StatusDialog::OnTimer);
-    timer_.start(kRefreshMs);
+    timer_.setInterval(kRefreshMs);
 }
 
 StatusDialog::~StatusDialog() = default;
 
 void StatusDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void StatusDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!timer_.isActive()) timer_.start();
+}
+
+void StatusDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    timer_.stop();
+}
 
 void StatusDialog::SetAutoClose(bool checked) { auto_close_->setChecked(checked); }
 
@@ -67,6 +84,8 @@ void StatusDialog::OnButton() {
 }
 
 void StatusDialog::OnTimer() {
+    // A tick already queued when the dialog was hidden.
+    if (!isVisible()) return;
     if (refreshing_ && refreshing_()) UpdateStatusReadouts();
 }
 
@@ -81,6 +100,18 @@ void StatusDialog::UpdateStatusReadouts() {
     current_bar_->setValue(BarPosition(progress.current_bytes, scale));
     quality_->setText(QString::number(progress.quality));
     current_bytes_->setText(Bytes(progress.current_bytes));
+    // Filled once the smaller size is found; the next picture starts without it.
+    if (progress.shrunk_to.Empty()) {
+        shrunk_->clear();
+        shrunk_->hide();
+    } else {
+        shrunk_->setText(QStringLiteral("縮小 %1×%2 → %3×%4")
+                             .arg(progress.shrunk_from.width)
+                             .arg(progress.shrunk_from.height)
+                             .arg(progress.shrunk_to.width)
+                             .arg(progress.shrunk_to.height));
+        shrunk_->show();
+    }
 }
 
 void StatusDialog::ShowCloseLabel() { button_->setText(QString::fromUtf8(kCloseLabel)); }

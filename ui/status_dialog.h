@@ -1,11 +1,13 @@
 #pragma once
 // StatusDialog (template 103): the progress of a run. Modeless; the main window opens it at the
-// start of a run and closes it. While it is open it reads the run's progress every 100 ms; its
+// start of a run and closes it. While it is shown it reads the run's progress every 100 ms; its
 // button asks for a stop, and once the run is over closes it; its check box says whether it
-// closes by itself at the end of runs.
+// closes by itself at the end of runs. A picture that is shrunk to fit says so under the output's
+// bar.
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +26,9 @@ public:
     static constexpr const char* kStopLabel = "中止";
     static constexpr const char* kCloseLabel = "閉じる";
     static constexpr int kRefreshMs = 100;
+    // The line that tells the sizes of a picture shrunk to fit: a control of our own in the output
+    // group's free room.
+    static constexpr int kShrunkId = 1027;
 
     // `progress` gives the run's read-outs; `refreshing` says whether they are to be shown now
     // (the run has measured something, is going on and was not asked to stop).
@@ -32,7 +37,8 @@ public:
 
     void SetAutoClose(bool checked);
     bool AutoCloseChecked() const;
-    // The read-outs from the run's progress: paths, target and current sizes, bars, quality.
+    // The read-outs from the run's progress: paths, target and current sizes, bars, quality, and
+    // the sizes of the current picture when it is shrunk to fit.
     void UpdateStatusReadouts();
     // The end of the run: the button reads "閉じる"; the caption "処理完了", and the dialog comes
     // forward unless told otherwise (it would cover the box a stop shows above it).
@@ -50,6 +56,10 @@ protected:
     // The dialog goes only when the main window closes it; Escape and the window's close do nothing.
     void reject() override {}
     void closeEvent(QCloseEvent* event) override;
+    // The read-outs refresh only while the dialog is shown: once the main window has closed it,
+    // the dialog waits for its deletion without calling into a window that may be gone.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void OnButton();
@@ -66,6 +76,7 @@ private:
     QProgressBar* current_bar_ = nullptr;
     QLineEdit* current_bytes_ = nullptr;
     QLineEdit* quality_ = nullptr;
+    QLabel* shrunk_ = nullptr;
     QCheckBox* auto_close_ = nullptr;
 };
 

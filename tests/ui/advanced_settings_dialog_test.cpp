@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -73,6 +74,8 @@ class AdvancedSettings : public ::testing::Test {
 protected:
     testsupport::MessageRecorder recorder;
     uitest::RecordingBoxes boxes{recorder};
+    // The main window's options as a first start has them: shrinking off, at quality 75.
+    engine::OptionSettings options = engine::DefaultOptionSettings();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -81,7 +84,7 @@ protected:
 TEST_F(AdvancedSettings, TemplateControlsCarryTheirIdsAndTexts) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    const AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    const AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("高度な設定"));
     struct Text {
         int id;
@@ -143,7 +146,7 @@ TEST_F(AdvancedSettings, OpensWithTheSettingsItWasGiven) {
     settings.DownsamplingCr = {1, 2};
     settings.NoErrorMessage = 1;
     settings.NotSearchRegistry = 1;
-    const AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    const AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), 2);
     EXPECT_EQ(Control<QSlider>(dialog, 1031)->value(), 42);
     EXPECT_EQ(Control<QLineEdit>(dialog, 1032)->text(), QStringLiteral("現在値 : 42"));
@@ -165,7 +168,7 @@ TEST_F(AdvancedSettings, OkWithoutChangesGivesBackWhatCameIn) {
     settings.CustomQuantizerTable = 1;
     settings.SmoothingLevel = 7;
     settings.QuantizerTableY[63] = 65535;
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ExpectSameSettings(dialog.Settings(), settings);
@@ -178,7 +181,7 @@ TEST_F(AdvancedSettings, ValuesNoItemMatchesShowNoSelectionAndAreStoredAsNone) {
     settings.DCTMethod = 5;
     settings.QuantizerTableType = 7;
     settings.DownsamplingCb = {0, 9};
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), -1);
     EXPECT_EQ(Control<QComboBox>(dialog, 1035)->currentIndex(), -1);
     EXPECT_EQ(Control<QComboBox>(dialog, 1103)->currentIndex(), -1);
@@ -208,7 +211,7 @@ class SamplingRule : public AdvancedSettings, public ::testing::WithParamInterfa
 TEST_P(SamplingRule, OkAsksExactlyWhenTheChoiceMayNotBeCoded) {
     const SamplingCase& sample = GetParam();
     recorder.ScriptAnswers({MessageAnswer::Yes});
-    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr, boxes);
+    AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
     for (int i = 0; i < 6; ++i) Select(dialog, 1101 + i, sample.factors[i] - 1);
     EXPECT_EQ(dialog.SamplingSafe(), sample.asks ? 0 : 1);
     ClickOk(dialog);
@@ -252,13 +255,13 @@ TEST_F(AdvancedSettings, UnsafeSubsamplingGivenAtOpeningAsksOnOk) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.DownsamplingY = {4, 2};
     settings.DownsamplingCb = {2, 1};
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(dialog.SamplingSafe(), 0);
     ClickOk(dialog);
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kSamplingQuestion});
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     // Going back to a safe choice stops the question.
-    AdvancedSettingsDialog again(settings, nullptr, boxes);
+    AdvancedSettingsDialog again(settings, options, nullptr, boxes);
     Select(again, 1101, 1);
     recorder.Clear();
     ClickOk(again);
@@ -270,7 +273,7 @@ TEST_F(AdvancedSettings, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEd
     recorder.ScriptAnswers({MessageAnswer::No, MessageAnswer::Yes});
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     dialog.show();
     Type(GridBox(dialog, 0), QStringLiteral("77"));
     Select(dialog, 1035, 1);
@@ -319,7 +322,7 @@ TEST_F(AdvancedSettings, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEd
 TEST_F(AdvancedSettings, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
     Type(GridBox(dialog, 0), QStringLiteral("5"));
     Type(GridBox(dialog, 63), QStringLiteral("250"));
@@ -353,7 +356,7 @@ TEST_F(AdvancedSettings, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) 
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
     settings.QuantizerTableCbCr.fill(1);
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     Type(GridBox(dialog, 0), QStringLiteral("3"));
     Select(dialog, 1035, 1);
     Type(GridBox(dialog, 0), QStringLiteral("9"));
@@ -390,7 +393,7 @@ TEST_F(AdvancedSettings, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlo
     settings.CustomQuantizerTable = 1;
     settings.QuantizerTableY.fill(2);
     settings.QuantizerTableCbCr.fill(4);
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     Control<QPushButton>(dialog, 1114)->click();  // the script is empty: OK
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kResetY});
     EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
@@ -402,7 +405,7 @@ TEST_F(AdvancedSettings, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlo
 TEST_F(AdvancedSettings, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     const auto grid_enabled = [&dialog](bool enabled) {
         EXPECT_EQ(Control<QComboBox>(dialog, 1035)->isEnabled(), enabled);
         EXPECT_EQ(Control<QPushButton>(dialog, 1114)->isEnabled(), enabled);
@@ -425,7 +428,7 @@ TEST_F(AdvancedSettings, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
 
     // Opened with the flag off, the grid starts greyed out.
     settings.CustomQuantizerTable = 0;
-    const AdvancedSettingsDialog closed(settings, nullptr, boxes);
+    const AdvancedSettingsDialog closed(settings, options, nullptr, boxes);
     EXPECT_FALSE(Control<QComboBox>(closed, 1035)->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(closed, 1114)->isEnabled());
     EXPECT_FALSE(GridBox(closed, 0)->isEnabled());
@@ -434,7 +437,7 @@ TEST_F(AdvancedSettings, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
 TEST_F(AdvancedSettings, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.CustomQuantizerTable = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     Type(GridBox(dialog, 0), QString());
     Type(GridBox(dialog, 1), QStringLiteral("0"));
     ClickOk(dialog);
@@ -444,10 +447,10 @@ TEST_F(AdvancedSettings, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     EXPECT_EQ(dialog.Settings().QuantizerTableY[2], engine::kDefaultQuantizerTableY[2]);
 
     // On its way to libjpeg a step of 0 becomes 1.
-    const engine::EncoderOptions options =
+    const engine::EncoderOptions encoder_options =
         engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), dialog.Settings());
     const engine::EncodedStream stream =
-        engine::EncodeJpeg(testsupport::Prepared(testsupport::PhotoLike(32, 32)), options, 75);
+        engine::EncodeJpeg(testsupport::Prepared(testsupport::PhotoLike(32, 32)), encoder_options, 75);
     ASSERT_TRUE(stream.ok) << stream.error;
     const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(stream.bytes);
     ASSERT_EQ(decoded.luma_table.size(), 64u);
@@ -473,7 +476,7 @@ TEST_F(AdvancedSettings, GridBoxValueIsItsLeadingDigits) {
 // Smoothing, SIMD, the Susie options
 
 TEST_F(AdvancedSettings, TrackbarReadoutFollowsThePosition) {
-    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr, boxes);
+    AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
     auto* trackbar = Control<QSlider>(dialog, 1031);
     auto* readout = Control<QLineEdit>(dialog, 1032);
     EXPECT_EQ(readout->text(), QStringLiteral("現在値 : 0"));
@@ -491,7 +494,7 @@ TEST_F(AdvancedSettings, TrackbarReadoutFollowsThePosition) {
 TEST_F(AdvancedSettings, SimdBoxesAreAlwaysEnabledShowTheStoredValuesAndOkStoresOneOrZero) {
     // Any non-zero value is on: an older file may hold a set's mask bit (SSE 4).
     const engine::AdvOptionSettings settings = StartUpSettings({1, 4, 0, 0});
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     const int ids[4] = {1108, 1109, 1110, 1111};
     const bool stored_on[4] = {true, true, false, false};
     for (int set = 0; set < 4; ++set) {
@@ -509,6 +512,8 @@ TEST_F(AdvancedSettings, SimdBoxesAreAlwaysEnabledShowTheStoredValuesAndOkStores
 TEST_F(AdvancedSettings, CancelAndTheCloseBoxChangeNothing) {
     const engine::AdvOptionSettings original = StartUpSettings();
     const auto change_everything = [](QWidget& dialog) {
+        Control<QCheckBox>(dialog, AdvancedSettingsDialog::kShrinkToFitId)->click();
+        Type(Control<QLineEdit>(dialog, AdvancedSettingsDialog::kShrinkQualityId), QStringLiteral("40"));
         Control<QCheckBox>(dialog, 1108)->click();
         Control<QCheckBox>(dialog, 1110)->click();
         Control<QCheckBox>(dialog, 1033)->click();
@@ -520,6 +525,7 @@ TEST_F(AdvancedSettings, CancelAndTheCloseBoxChangeNothing) {
     for (const bool close_box : {false, true}) {
         SCOPED_TRACE(close_box ? "close box" : "キャンセル");
         engine::AdvOptionSettings settings = original;
+        const engine::OptionSettings original_options = options;
         bool ran = false;
         advtest::WhileModal([&](QWidget& dialog) {
             ran = true;
@@ -531,9 +537,10 @@ TEST_F(AdvancedSettings, CancelAndTheCloseBoxChangeNothing) {
                 Control<QPushButton>(dialog, 2)->click();
             }
         });
-        EXPECT_FALSE(ui::EditAdvancedSettings(settings, nullptr, boxes, nullptr));
+        EXPECT_FALSE(ui::EditAdvancedSettings(settings, options, nullptr, boxes, nullptr));
         EXPECT_TRUE(ran);
         ExpectSameSettings(settings, original);
+        testsupport::ExpectSameRecords(options, original_options);
     }
 }
 
@@ -545,7 +552,7 @@ TEST_F(AdvancedSettings, OkGivesTheCopyBackToTheCaller) {
         Select(dialog, 1106, 1);
         ClickOk(dialog);
     });
-    EXPECT_TRUE(ui::EditAdvancedSettings(settings, nullptr, boxes, nullptr));
+    EXPECT_TRUE(ui::EditAdvancedSettings(settings, options, nullptr, boxes, nullptr));
     engine::AdvOptionSettings expected = StartUpSettings();
     expected.SimdEnabled.SSE = 0;
     expected.NoErrorMessage = 1;
@@ -554,7 +561,7 @@ TEST_F(AdvancedSettings, OkGivesTheCopyBackToTheCaller) {
 }
 
 TEST_F(AdvancedSettings, SusieOptionsTellThatTheyApplyAfterARestart) {
-    AdvancedSettingsDialog dialog(StartUpSettings(), nullptr, boxes);
+    AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
     Control<QCheckBox>(dialog, 1113)->click();
     Control<QCheckBox>(dialog, 1118)->click();
     Control<QCheckBox>(dialog, 1113)->click();
@@ -581,13 +588,187 @@ TEST_F(AdvancedSettings, SusieOptionsTellThatTheyApplyAfterARestart) {
 TEST_F(AdvancedSettings, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.NotUseSusie = 1;
-    AdvancedSettingsDialog dialog(settings, nullptr, boxes);
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
     // Clearing 1113 now does not bring it back.
     Control<QCheckBox>(dialog, 1113)->click();
     EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kRestart});
 }
+
+// ---------------------------------------------------------------------------------------------
+// Shrinking to fit
+
+constexpr int kShrinkToFit = AdvancedSettingsDialog::kShrinkToFitId;
+constexpr int kShrinkQuality = AdvancedSettingsDialog::kShrinkQualityId;
+const std::string kShrinkQualityRange = AdvancedSettingsDialog::kShrinkQualityRange;
+
+QCheckBox* ShrinkBox(const QWidget& dialog) { return Control<QCheckBox>(dialog, kShrinkToFit); }
+QLineEdit* ShrinkQualityBox(const QWidget& dialog) { return Control<QLineEdit>(dialog, kShrinkQuality); }
+
+TEST_F(AdvancedSettings, TheShrinkRowSitsBelowTheTemplateWhichKeepsItsPlaces) {
+    const AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
+    const ui::DialogUnits units(dialog.font());
+    // Controls of both columns at their template positions.
+    const struct {
+        int id;
+        ui::DialogRect rect;
+    } placements[] = {{1033, {14, 20, 104, 10}},  {1114, {41, 158, 50, 14}},  {1101, {38, 200, 30, 60}},
+                      {1106, {82, 232, 30, 60}},  {1108, {142, 22, 34, 10}},  {1028, {142, 64, 154, 60}},
+                      {1031, {162, 106, 136, 16}}, {1032, {190, 134, 80, 12}}, {1100, {142, 168, 158, 10}},
+                      {1118, {142, 210, 158, 18}}, {1117, {142, 232, 96, 14}}};
+    for (const auto& placement : placements) {
+        EXPECT_EQ(Control(dialog, placement.id)->pos(), units.Map(placement.rect).topLeft()) << placement.id;
+    }
+    // The row lies below both columns (which end at 252 units) and above OK and キャンセル, which
+    // keep their bottom margin and sit side by side at the right.
+    const QWidget* ok = Control(dialog, 1);
+    const QWidget* cancel = Control(dialog, 2);
+    for (const QWidget* control : {static_cast<const QWidget*>(ShrinkBox(dialog)), static_cast<const QWidget*>(ShrinkQualityBox(dialog))}) {
+        EXPECT_GE(control->y(), units.Y(252));
+        EXPECT_LT(control->geometry().bottom(), ok->y());
+    }
+    EXPECT_EQ(dialog.height() - cancel->geometry().bottom() - 1, units.Y(279) - units.Y(274));
+    EXPECT_EQ(ok->y(), cancel->y());
+    EXPECT_LT(ok->x(), cancel->x());
+    EXPECT_EQ(cancel->geometry().right() + 1, units.X(302));
+    // The whole text shows, and nothing overlaps.
+    EXPECT_EQ(ShrinkBox(dialog)->text(), QStringLiteral("目的サイズに収まらない場合は画像を縮小する"));
+    EXPECT_LE(ShrinkBox(dialog)->sizeHint().width(), ShrinkBox(dialog)->width());
+    const QLabel* label = nullptr;
+    for (const QLabel* candidate : dialog.findChildren<QLabel*>()) {
+        if (candidate->text() == QStringLiteral("縮小時の品質")) label = candidate;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    const QWidget* row[] = {ShrinkBox(dialog), label, ShrinkQualityBox(dialog)};
+    for (const QWidget* a : row) {
+        for (const QWidget* b : row) {
+            if (a == b) continue;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+        }
+    }
+    EXPECT_LT(ShrinkBox(dialog)->geometry().right(), label->x());
+    EXPECT_LT(label->geometry().right(), ShrinkQualityBox(dialog)->x());
+}
+
+TEST_F(AdvancedSettings, TickingShrinkToFitEnablesItsQualityBox) {
+    options.ShrinkQuality = 42;
+    AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
+    QCheckBox* shrink = ShrinkBox(dialog);
+    QLineEdit* quality = ShrinkQualityBox(dialog);
+    EXPECT_FALSE(shrink->isChecked());
+    EXPECT_EQ(quality->text(), QStringLiteral("42"));
+    EXPECT_FALSE(quality->isEnabled());
+    shrink->click();
+    EXPECT_TRUE(quality->isEnabled());
+    shrink->click();
+    EXPECT_FALSE(quality->isEnabled());
+    // Digits only, as the dialog's other number boxes.
+    shrink->click();
+    Type(quality, QStringLiteral("6a-5"));
+    EXPECT_EQ(quality->text(), QStringLiteral("65"));
+
+    // Opened with shrinking chosen, the box is ready at once.
+    options.ShrinkToFit = 1;
+    const AdvancedSettingsDialog chosen(StartUpSettings(), options, nullptr, boxes);
+    EXPECT_TRUE(ShrinkBox(chosen)->isChecked());
+    EXPECT_TRUE(ShrinkQualityBox(chosen)->isEnabled());
+}
+
+struct ShrinkChoice {
+    const char* name;
+    int32_t stored_shrink;   // what the dialog is opened with
+    int32_t stored_quality;
+    bool click;              // the check box is clicked
+    const char* typed;       // typed into the quality box while it takes input; none when null
+    int32_t shrink;          // what OK stores
+    int32_t quality;
+};
+
+void PrintTo(const ShrinkChoice& c, std::ostream* out) { *out << c.name; }
+
+class ShrinkChoices : public AdvancedSettings, public ::testing::WithParamInterface<ShrinkChoice> {};
+
+TEST_P(ShrinkChoices, OkStoresTheChoiceAndItsQuality) {
+    const ShrinkChoice& c = GetParam();
+    options.ShrinkToFit = c.stored_shrink;
+    options.ShrinkQuality = c.stored_quality;
+    options.MaxSize = 321;
+    AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
+    if (c.typed && !ShrinkBox(dialog)->isChecked()) ShrinkBox(dialog)->click();
+    if (c.typed) Type(ShrinkQualityBox(dialog), QString::fromUtf8(c.typed));
+    if (c.click) ShrinkBox(dialog)->click();
+    ClickOk(dialog);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(recorder.Messages().empty());
+    engine::OptionSettings expected = options;
+    expected.ShrinkToFit = c.shrink;
+    expected.ShrinkQuality = c.quality;
+    testsupport::ExpectSameRecords(dialog.Options(), expected);
+    ExpectSameSettings(dialog.Settings(), StartUpSettings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AdvancedSettings, ShrinkChoices,
+    ::testing::Values(ShrinkChoice{"Untouched", 0, 75, false, nullptr, 0, 75},
+                      ShrinkChoice{"Ticked", 0, 75, true, nullptr, 1, 75},
+                      ShrinkChoice{"TickedAt60", 0, 75, false, "60", 1, 60},
+                      ShrinkChoice{"TickedAtOne", 0, 75, false, "1", 1, 1},
+                      ShrinkChoice{"TickedAtHundred", 0, 75, false, "100", 1, 100},
+                      ShrinkChoice{"LeadingZero", 0, 75, false, "050", 1, 50},
+                      ShrinkChoice{"Unticked", 1, 30, true, nullptr, 0, 30},
+                      // Typed, then unticked: the quality is still the one typed.
+                      ShrinkChoice{"TypedThenUnticked", 0, 75, true, "20", 0, 20},
+                      // Typed out of range, then unticked: the greyed box is not looked at.
+                      ShrinkChoice{"BadThenUnticked", 0, 75, true, "0", 0, 75}),
+    [](const ::testing::TestParamInfo<ShrinkChoice>& param) { return std::string(param.param.name); });
+
+class BadShrinkQuality : public AdvancedSettings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadShrinkQuality, IsRefusedWithItsBoxAndTheDialogStaysOpen) {
+    // An unsafe subsampling too: the quality is refused before that question is asked.
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.DownsamplingY = {4, 4};
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
+    dialog.show();
+    ShrinkBox(dialog)->click();
+    QLineEdit* quality = ShrinkQualityBox(dialog);
+    Type(quality, QString::fromUtf8(GetParam()));
+    Control<QSlider>(dialog, 1031)->setFocus();
+
+    ClickOk(dialog);
+    const auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, kShrinkQualityRange);
+    EXPECT_EQ(messages[0].title, "Tessavo");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(messages[0].style.buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(messages[0].owner, &dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.focusWidget(), quality);
+    EXPECT_EQ(quality->text(), QString::fromUtf8(GetParam()));
+    testsupport::ExpectSameRecords(dialog.Options(), options);
+    ExpectSameSettings(dialog.Settings(), settings);
+
+    // Corrected, OK goes on to the subsampling question and stores both.
+    recorder.Clear();
+    recorder.ScriptAnswers({MessageAnswer::Yes});
+    Type(quality, QStringLiteral("55"));
+    ClickOk(dialog);
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{kSamplingQuestion});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Options().ShrinkToFit, 1);
+    EXPECT_EQ(dialog.Options().ShrinkQuality, 55);
+    EXPECT_EQ(dialog.Settings().DownsamplingY, (engine::SamplingFactors{4, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AdvancedSettings, BadShrinkQuality, ::testing::Values("", "0", "00", "101", "999"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             const std::string text = param.param;
+                             return text.empty() ? std::string("Empty") : "Typed" + text;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // From the main window
@@ -639,6 +820,66 @@ TEST_F(AdvancedSettings, MainWindowButtonEditsItsSettingsOnACopy) {
     // OK stores each set as 1 or 0.
     expected.SimdEnabled = {1, 1, 1, 0};
     ExpectSameSettings(after_ok, expected);
+    EXPECT_TRUE(recorder.Messages().empty());
+}
+
+TEST_F(AdvancedSettings, TheShrinkOptionsAreSavedAndLoadedWithTheOtherSettings) {
+    const testsupport::PluginFolders folders;
+    // A settings file of the test's own in the current directory, where the program then keeps it.
+    const std::string settings_file = folders.Current() + "/Tessavo.ini";
+    testsupport::WriteText(settings_file, "[Option]\nToolTip=0\n");
+    // Runs the program once; `act` works on the advanced settings dialog that button 1030 opens
+    // and reports what the window held before it.
+    const auto run_program = [&](const std::function<void(QWidget&)>& act, engine::OptionSettings& options_seen) {
+        ui::Application app;
+        app.SetMessageBoxes(&boxes);
+        app.SetMainWindowReady([&](ui::MainWindow& window) {
+            QTimer::singleShot(0, &window, [&] {
+                options_seen = window.Options();
+                advtest::WhileModal(act);
+                Control<QPushButton>(window, 1030)->click();
+                window.close();
+            });
+        });
+        EXPECT_EQ(app.Run({QStringLiteral("tessavo")}), 0);
+    };
+
+    engine::OptionSettings first_start;
+    run_program(
+        [](QWidget& dialog) {
+            ShrinkBox(dialog)->click();
+            Type(ShrinkQualityBox(dialog), QStringLiteral("60"));
+            Control<QSlider>(dialog, 1031)->setValue(30);
+            ClickOk(dialog);
+        },
+        first_start);
+    EXPECT_EQ(first_start.ShrinkToFit, 0);
+    EXPECT_EQ(first_start.ShrinkQuality, engine::kDefaultShrinkQuality);
+    const uitest::IniSections saved = uitest::ReadIni(settings_file);
+    ASSERT_EQ(saved.count("Option"), 1u);
+    ASSERT_EQ(saved.count("AdvOption"), 1u);
+    EXPECT_EQ(saved.at("Option").at("ShrinkToFit"), "1");
+    EXPECT_EQ(saved.at("Option").at("ShrinkQuality"), "60");
+    EXPECT_EQ(saved.at("AdvOption").at("SmoothingLevel"), "30");
+
+    // The next start holds them and the dialog shows them.
+    engine::OptionSettings second_start;
+    bool shown_ticked = false;
+    QString shown_quality;
+    bool quality_enabled = false;
+    run_program(
+        [&](QWidget& dialog) {
+            shown_ticked = ShrinkBox(dialog)->isChecked();
+            shown_quality = ShrinkQualityBox(dialog)->text();
+            quality_enabled = ShrinkQualityBox(dialog)->isEnabled();
+            Control<QPushButton>(dialog, 2)->click();
+        },
+        second_start);
+    EXPECT_EQ(second_start.ShrinkToFit, 1);
+    EXPECT_EQ(second_start.ShrinkQuality, 60);
+    EXPECT_TRUE(shown_ticked);
+    EXPECT_EQ(shown_quality, QStringLiteral("60"));
+    EXPECT_TRUE(quality_enabled);
     EXPECT_TRUE(recorder.Messages().empty());
 }
 

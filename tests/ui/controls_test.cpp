@@ -287,5 +287,45 @@ TEST_F(Controls, TheStatusDialogSitsAtItsTemplatePositionsAndShowsThreeDigits) {
     EXPECT_TRUE(Control<QPushButton>(&status, 1)->isDefault());
 }
 
+TEST_F(Controls, TheStatusDialogTellsTheSizesOfAShrunkPictureUntilTheNextOne) {
+    pipeline::RunProgress progress;
+    progress.full_quality_bytes = 10000;
+    ui::StatusDialog status([&progress] { return progress; }, [] { return false; });
+    status.show();
+    auto* shrunk = Control<QLabel>(&status, ui::StatusDialog::kShrunkId);
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_FALSE(shrunk->isVisible());
+    // Its place: the output group's free room under the bar, left of the quality, clear of every
+    // other control.
+    const ui::DialogUnits units(status.font());
+    EXPECT_EQ(shrunk->geometry(), units.Map({18, 121, 168, 8}));
+    for (const QWidget* other : status.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == shrunk || qobject_cast<const QGroupBox*>(other)) continue;
+        EXPECT_FALSE(other->geometry().intersects(shrunk->geometry())) << other->objectName().toStdString();
+    }
+
+    const struct {
+        pipeline::PictureSize from;
+        pipeline::PictureSize to;
+        const char* shown;  // none when hidden
+    } steps[] = {
+        {{}, {}, nullptr},
+        {{2560, 1600}, {1381, 863}, "縮小 2560×1600 → 1381×863"},
+        // The next picture, before it is known to need shrinking.
+        {{}, {}, nullptr},
+        {{16384, 12}, {9000, 7}, "縮小 16384×12 → 9000×7"},
+    };
+    for (const auto& step : steps) {
+        progress.shrunk_from = step.from;
+        progress.shrunk_to = step.to;
+        status.UpdateStatusReadouts();
+        EXPECT_EQ(shrunk->isVisible(), step.shown != nullptr) << (step.shown ? step.shown : "hidden");
+        EXPECT_EQ(shrunk->text(), QString::fromUtf8(step.shown ? step.shown : ""));
+        if (step.shown) {
+            EXPECT_LE(shrunk->sizeHint().width(), shrunk->width()) << step.shown;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace uitest

@@ -108,6 +108,79 @@ TEST_F(Input, AJpegFileIsPreviewedAndUnticksOverwrite) {
     EXPECT_EQ(Control(window.get(), 1015), window->PreviewFrame());
 }
 
+struct OrientationCase {
+    uint16_t orientation;
+    // The picture as it is viewed: its size, and the colours of its top-left and bottom-right
+    // quarters.
+    uint32_t width;
+    uint32_t height;
+    QColor top_left;
+    QColor bottom_right;
+};
+
+void PrintTo(const OrientationCase& c, std::ostream* out) { *out << "Orientation" << c.orientation; }
+
+class ExifOrientation : public Input, public ::testing::WithParamInterface<OrientationCase> {};
+
+TEST_P(ExifOrientation, ThePreviewShowsThePictureUpright) {
+    const OrientationCase& c = GetParam();
+    // Stored 80 x 40: the left half red, the right half blue.
+    testsupport::Rgb picture = testsupport::Solid(80, 40, 220, 20, 20);
+    for (uint32_t y = 0; y < 40; ++y) {
+        for (uint32_t x = 40; x < 80; ++x) {
+            uint8_t* pixel = picture.pixels.data() + (static_cast<size_t>(y) * 80 + x) * 3;
+            pixel[0] = 20;
+            pixel[1] = 20;
+            pixel[2] = 220;
+        }
+    }
+    const std::string path = Path("turned.jpg");
+    testsupport::WriteJpeg(path, picture,
+                           {.quality = 95, .leading_segments = {testsupport::ExifOrientationSegment(c.orientation)}});
+    auto window = MakeWindow();
+    ASSERT_TRUE(window->LoadInput(path));
+    EXPECT_TRUE(window->InfoLine().startsWith(
+        QStringLiteral("画像情報 : %1 x %2 (24 bit, ").arg(c.width).arg(c.height)))
+        << window->InfoLine().toStdString();
+
+    // Small enough to be drawn unscaled in the middle of the 260 x 220 box.
+    const QImage& canvas = window->PreviewFrame()->Canvas();
+    const int left = static_cast<int>(260 - c.width) / 2;
+    const int top = static_cast<int>(220 - c.height) / 2;
+    const int width = static_cast<int>(c.width);
+    const int height = static_cast<int>(c.height);
+    const auto near = [](const QColor& seen, const QColor& expected) {
+        return std::abs(seen.red() - expected.red()) < 40 && std::abs(seen.green() - expected.green()) < 40 &&
+               std::abs(seen.blue() - expected.blue()) < 40;
+    };
+    const QColor top_left = canvas.pixelColor(left + width / 4, top + height / 4);
+    const QColor bottom_right = canvas.pixelColor(left + 3 * width / 4, top + 3 * height / 4);
+    EXPECT_TRUE(near(top_left, c.top_left)) << top_left.name().toStdString();
+    EXPECT_TRUE(near(bottom_right, c.bottom_right)) << bottom_right.name().toStdString();
+    // Just outside the picture on every side: the background.
+    const QColor background(212, 208, 200);
+    EXPECT_EQ(canvas.pixelColor(left - 2, top + height / 2), background);
+    EXPECT_EQ(canvas.pixelColor(left + width + 1, top + height / 2), background);
+    EXPECT_EQ(canvas.pixelColor(left + width / 2, top - 2), background);
+    EXPECT_EQ(canvas.pixelColor(left + width / 2, top + height + 1), background);
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+const QColor kRed(220, 20, 20);
+const QColor kBlue(20, 20, 220);
+
+INSTANTIATE_TEST_SUITE_P(Tags, ExifOrientation,
+                         ::testing::Values(OrientationCase{1, 80, 40, kRed, kBlue},
+                                           // Half a turn.
+                                           OrientationCase{3, 80, 40, kBlue, kRed},
+                                           // A quarter turn clockwise: the left edge on top.
+                                           OrientationCase{6, 40, 80, kRed, kBlue},
+                                           // A quarter turn anticlockwise: the right edge on top.
+                                           OrientationCase{8, 40, 80, kBlue, kRed}),
+                         [](const ::testing::TestParamInfo<OrientationCase>& param) {
+                             return "Orientation" + std::to_string(param.param.orientation);
+                         });
+
 TEST_F(Input, ShiftOpenOfAFolderClearsTheOutputWhileADropKeepsIt) {
     const std::string output = Path("out.jpg");
     for (bool shift_open : {true, false}) {
@@ -165,6 +238,24 @@ TEST_F(Input, OpenOffersTheJpegPatternsAndRefusesOtherFormats) {
     EXPECT_EQ(window->SourcePath(), photo);
 }
 
+TEST_F(Input, APathTooLongForThePluginsIsSaidToBeSo) {
+    // With plug-ins on, a path longer than a plug-in's name buffer is never handed to one; without
+    // them such a name is simply unsupported.
+    const std::string long_name = Path(std::string(240, 'p') + ".png");
+    ASSERT_GT(long_name.size(), 260u);
+    for (const bool plugins : {true, false}) {
+        WriteSettings(plugins ? "[AdvOption]\nNotUseSusie=0\n" : "[AdvOption]\nNotUseSusie=1\n");
+        recorder_.Clear();
+        auto window = MakeWindow();
+        window->show();
+        open_answers_ = {long_name};
+        QTest::mouseClick(Control(window.get(), 1002), Qt::LeftButton);
+        const std::string said = plugins ? "パスが長すぎるためSusieプラグインに渡せません\n" : "対応していないフォーマットです\n";
+        EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{said + long_name}) << plugins;
+        EXPECT_TRUE(window->SourcePath().empty());
+    }
+}
+
 TEST_F(Input, SaveChoosesAFileOrWithShiftAFolder) {
     const std::string folder = Path("out");
     std::filesystem::create_directories(folder);
@@ -188,6 +279,97 @@ TEST_F(Input, SaveChoosesAFileOrWithShiftAFolder) {
     EXPECT_EQ(window->DestinationPath(), folder);
     EXPECT_EQ(window->SelectedInputKind(), InputKind::File);
 }
+
+enum class Chosen { Nothing, File, Folder, Clipboard, ClipboardAfterFile };
+
+struct StartFolderCase {
+    const char* name;
+    Chosen input;     // photos/a.jpg, the folder photos, or the clipboard's picture
+    const char* output;  // what the save dialog gives, under the test's folder; none when null
+    // Where the open dialog and the input's folder browser, and the save dialog and the output's
+    // folder browser start, under the test's folder; "~" for the home folder.
+    const char* input_start;
+    const char* output_start;
+};
+
+void PrintTo(const StartFolderCase& c, std::ostream* out) { *out << c.name; }
+
+const StartFolderCase kStartFolders[] = {
+    {"NothingChosen", Chosen::Nothing, nullptr, "~", "~"},
+    {"AFile", Chosen::File, nullptr, "photos", "photos"},
+    {"AFolder", Chosen::Folder, nullptr, "photos", "photos"},
+    {"TheClipboard", Chosen::Clipboard, nullptr, "~", "~"},
+    // The file's folder is no longer the input's once the clipboard's picture is taken.
+    {"TheClipboardAfterAFile", Chosen::ClipboardAfterFile, nullptr, "~", "~"},
+    {"AFileAndAnOutputFile", Chosen::File, "out/result.jpg", "photos", "out"},
+    {"AFileAndAnOutputFolder", Chosen::File, "out", "photos", "out"},
+    {"AnOutputOnly", Chosen::Nothing, "out/result.jpg", "~", "out"},
+    {"TheClipboardAndAnOutputFile", Chosen::Clipboard, "out/result.jpg", "~", "out"},
+    // An output in a folder that is not there: the input's folder instead.
+    {"AnOutputWhoseFolderIsGone", Chosen::File, "out/gone/result.jpg", "photos", "photos"},
+};
+
+class StartFolders : public Input, public ::testing::WithParamInterface<StartFolderCase> {
+protected:
+    void TakeClipboardPicture(ui::MainWindow& window) {
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        QGuiApplication::clipboard()->setImage(picture);
+        window.OnClipboard();
+        ASSERT_EQ(window.SelectedInputKind(), InputKind::Clipboard);
+    }
+};
+
+TEST_P(StartFolders, TheDialogsStartInTheFolderOfTheInputOrTheOutput) {
+    const StartFolderCase& c = GetParam();
+    const std::string home = Path("home");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(Path("out"));
+    const ScopedVariable home_variable("HOME", home);
+    const std::string photo = Jpeg("photos/a.jpg");
+    auto window = MakeWindow();
+    window->show();
+    switch (c.input) {
+        case Chosen::Nothing: break;
+        case Chosen::File: ASSERT_TRUE(window->LoadInput(photo)); break;
+        case Chosen::Folder: ASSERT_TRUE(window->LoadInput(Folder())); break;
+        case Chosen::Clipboard: ASSERT_NO_FATAL_FAILURE(TakeClipboardPicture(*window)); break;
+        case Chosen::ClipboardAfterFile:
+            ASSERT_TRUE(window->LoadInput(photo));
+            ASSERT_NO_FATAL_FAILURE(TakeClipboardPicture(*window));
+            break;
+    }
+    if (c.output) {
+        save_answers_ = {Path(c.output)};
+        window->OnSave();
+        ASSERT_EQ(window->DestinationPath(), Path(c.output));
+    }
+    open_starts_.clear();
+    save_starts_.clear();
+
+    // Every dialog is cancelled, so that nothing changes between them.
+    QTest::mouseClick(Control(window.get(), 1002), Qt::LeftButton);
+    QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton);
+    QTest::mouseClick(Control(window.get(), 1002), Qt::LeftButton, Qt::ShiftModifier);
+    QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton, Qt::ShiftModifier);
+    LetGoOfShift(window.get());
+    const auto expected = [&](const char* name) { return std::string(name) == "~" ? home : Path(name); };
+    ASSERT_EQ(open_starts_.size(), 1u);
+    ASSERT_EQ(save_starts_.size(), 1u);
+    ASSERT_EQ(folder_calls_.size(), 2u);
+    EXPECT_EQ(open_starts_[0], expected(c.input_start));
+    EXPECT_EQ(folder_calls_[0].start_folder, expected(c.input_start));
+    EXPECT_FALSE(folder_calls_[0].allow_new_folder);
+    EXPECT_EQ(save_starts_[0], expected(c.output_start));
+    EXPECT_EQ(folder_calls_[1].start_folder, expected(c.output_start));
+    EXPECT_TRUE(folder_calls_[1].allow_new_folder);
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, StartFolders, ::testing::ValuesIn(kStartFolders),
+                         [](const ::testing::TestParamInfo<StartFolderCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(Input, OfThreeDroppedFilesOnlyTheFirstIsLoaded) {
     const std::string first = Jpeg("first.jpg", 30, 20);

@@ -113,7 +113,7 @@ TEST(PluginListDialog, AdvancedSettingsOpenItWithTheMainWindowsHost) {
     const LoadedHost loaded(folders);
     testsupport::MessageRecorder recorder;
     uitest::RecordingBoxes boxes(recorder);
-    ui::AdvancedSettingsDialog advanced(loaded.settings, &loaded.host, boxes);
+    ui::AdvancedSettingsDialog advanced(loaded.settings, engine::DefaultOptionSettings(), &loaded.host, boxes);
     advanced.show();
     QStringList shown;
     bool owned_by_advanced = false;

@@ -251,42 +251,97 @@ TEST_F(QtPlatform, ThePreviewCanvasKeepsWhatWasPainted) {
     EXPECT_FALSE(canvas.StretchDraw(mono, {0, 0, 8, 1}, {0, 0, 8, 1}, false));
 }
 
+// What a standard dialog looked like when it came up; it is cancelled at once.
+struct SeenDialog {
+    bool seen = false;
+    QString title;
+    QString folder;
+    bool read_only = false;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+};
+
+// Runs `ask` (which opens one of Qt's file dialogs and waits for it), looks at the dialog as soon
+// as it is up and cancels it; the answer must then be empty.
+SeenDialog SeeAndCancel(const std::function<std::string()>& ask) {
+    SeenDialog seen;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(top);
+            if (!dialog || !dialog->isVisible()) continue;
+            seen.seen = true;
+            poll.stop();
+            seen.title = dialog->windowTitle();
+            seen.folder = dialog->directory().absolutePath();
+            seen.read_only = dialog->testOption(QFileDialog::ReadOnly);
+            seen.mode = dialog->fileMode();
+            seen.accept = dialog->acceptMode();
+            dialog->reject();
+            return;
+        }
+        if (waited.elapsed() > kPatienceMs) {
+            poll.stop();
+            ADD_FAILURE() << "no file dialog came up";
+            for (QWidget* top : QApplication::topLevelWidgets()) top->close();
+        }
+    });
+    poll.start();
+    EXPECT_EQ(ask(), "");
+    return seen;
+}
+
 TEST_F(QtPlatform, TheFolderBrowserHasTheTitleAndOffersANewFolderOnlyWhenAsked) {
     const ui::FileDialogs dialogs = ui::FileDialogs::Standard();
     ASSERT_TRUE(dialogs.browse_folder);
+    const std::string start = Path("photos");
+    std::filesystem::create_directories(start);
     for (bool new_folder : {false, true}) {
-        QString title;
-        bool read_only = false;
-        bool directories = false;
-        bool seen = false;
-        QElapsedTimer waited;
-        waited.start();
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QFileDialog*>(top);
-                if (!dialog || !dialog->isVisible()) continue;
-                seen = true;
-                poll.stop();
-                title = dialog->windowTitle();
-                read_only = dialog->testOption(QFileDialog::ReadOnly);
-                directories = dialog->fileMode() == QFileDialog::Directory;
-                dialog->reject();
-                return;
-            }
-            if (waited.elapsed() > kPatienceMs) {
-                poll.stop();
-                ADD_FAILURE() << "no folder browser came up";
-                for (QWidget* top : QApplication::topLevelWidgets()) top->close();
-            }
-        });
-        poll.start();
-        EXPECT_EQ(dialogs.browse_folder(nullptr, new_folder), "");
-        EXPECT_TRUE(seen);
-        EXPECT_EQ(title, "対象フォルダを選択してください");
-        EXPECT_EQ(read_only, !new_folder);
-        EXPECT_TRUE(directories);
+        const SeenDialog seen = SeeAndCancel([&] { return dialogs.browse_folder(nullptr, new_folder, start); });
+        EXPECT_TRUE(seen.seen);
+        EXPECT_EQ(seen.title, "対象フォルダを選択してください");
+        EXPECT_EQ(seen.read_only, !new_folder);
+        EXPECT_EQ(seen.mode, QFileDialog::Directory);
+        EXPECT_EQ(seen.folder.toStdString(), start);
+    }
+}
+
+TEST_F(QtPlatform, TheFileDialogsStartInTheFolderTheyAreGivenOrAtHome) {
+    const std::string home = Path("home");
+    const std::string photos = Path("photos");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(photos);
+    const ScopedVariable home_variable("HOME", home);
+    const ui::FileDialogs dialogs = ui::FileDialogs::Standard();
+    ASSERT_TRUE(dialogs.open_file);
+    ASSERT_TRUE(dialogs.save_file);
+    ASSERT_TRUE(dialogs.browse_folder);
+    const ui::FileFilter filter = "Jpegファイル (*.jpg)|*.jpg|";
+    const struct {
+        const char* name;
+        ui::FileDialogs::Ask ask;
+        QFileDialog::AcceptMode accept;
+        QFileDialog::FileMode mode;
+    } kinds[] = {
+        {"open", dialogs.open_file, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+        {"save", dialogs.save_file, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+        {"folder", [&](QWidget* parent, const ui::FileFilter&, const std::string& folder) {
+             return dialogs.browse_folder(parent, true, folder);
+         }, QFileDialog::AcceptOpen, QFileDialog::Directory},
+    };
+    for (const auto& kind : kinds) {
+        for (const std::string& start : {photos, std::string()}) {
+            SCOPED_TRACE(std::string(kind.name) + " from " + (start.empty() ? "nothing" : start));
+            const SeenDialog seen = SeeAndCancel([&] { return kind.ask(nullptr, filter, start); });
+            EXPECT_TRUE(seen.seen);
+            EXPECT_EQ(seen.accept, kind.accept);
+            EXPECT_EQ(seen.mode, kind.mode);
+            // No folder given: the user's home, never the current directory.
+            EXPECT_EQ(seen.folder.toStdString(), start.empty() ? home : start);
+        }
     }
 }
 

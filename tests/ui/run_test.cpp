@@ -1,6 +1,6 @@
 // The start command and a run on its worker thread: the checks in their order, the status dialog
 // from opening to "処理完了", a stop before and after the first measurement, one run at a time,
-// auto-close, the read-outs and the end of a run that had nothing to do.
+// auto-close, the read-outs, a picture shrunk to fit and the end of a run that had nothing to do.
 
 #include <sys/stat.h>
 
@@ -8,14 +8,18 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "engine/encoder_options.h"
+#include "engine/jpeg/encoder.h"
 #include "tests/inputs/plugin_fixture.h"
 #include "tests/support/pictures.h"
+#include "tests/support/prepared.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/status_dialog.h"
 
@@ -201,6 +205,20 @@ const RefusalCase kRefusals[] = {
          test.ChooseOutput(w, photo);
      },
      "出力先に無効なパスが指定されています"},
+    // A load that failed took its path as the source, but the box stayed empty: nothing is chosen.
+    {"EmptyBoxAfterAFailedLoad",
+     [](Run& test, ui::MainWindow& w, auto&, auto& out) {
+         w.LoadInput(out);
+         test.ChooseOutput(w, out);
+     },
+     "ファイルサイズを調整する画像が指定されていません"},
+    {"EmptiedBox",
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
+         w.LoadInput(photo);
+         test.ChooseOutput(w, out);
+         SetText(w, 1001, "");
+     },
+     "ファイルサイズを調整する画像が指定されていません"},
     {"EmptyTarget",
      [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
          w.LoadInput(photo);
@@ -430,6 +448,75 @@ TEST_F(Run, AStopBeforeAnyMeasurementClosesWithoutABox) {
     EXPECT_TRUE(recorder_.Messages().empty());
     EXPECT_FALSE(testsupport::FileExists(output + "/held.jpg"));
 }
+
+TEST_F(Run, AClosedStatusDialogNoLongerAsksToRefresh) {
+    int asked = 0;
+    auto status = std::make_unique<ui::StatusDialog>([] { return pipeline::RunProgress{}; }, [&asked] {
+        ++asked;
+        return false;
+    });
+    status->show();
+    ASSERT_TRUE(WaitUntil([&] { return asked >= 2; }));
+    // Closed as the main window closes it: hidden at once, deleted later. Until then it must not
+    // call into a window that may be gone; a timer of the same period started after it has ticked
+    // three times meanwhile.
+    status->hide();
+    const int asked_when_closed = asked;
+    int reference_ticks = 0;
+    QTimer reference;
+    QObject::connect(&reference, &QTimer::timeout, [&] { ++reference_ticks; });
+    reference.start(ui::StatusDialog::kRefreshMs);
+    ASSERT_TRUE(WaitUntil([&] { return reference_ticks >= 3; }));
+    EXPECT_EQ(asked, asked_when_closed);
+}
+
+// A picture that no quality brings under the target: with ShrinkToFit it is written smaller and
+// the dialog tells the sizes; without, nothing is written and nothing is told.
+class ShrinkToFit : public Run, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShrinkToFit, TheDialogTellsTheSizesOfAPictureShrunkToFit) {
+    const bool shrink = GetParam();
+    WriteSettings(std::string("[Option]\nShrinkToFit=") + (shrink ? "1" : "0") +
+                  "\n[AdvOption]\nNotUseSusie=1\nNo ErrorMessage=1\n");
+    const std::string photo = WritePhoto(Path("photo.jpg"));
+    const std::string output = Path("out.jpg");
+    // Nine tenths of what quality 0 reaches at the photograph's own size.
+    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(photo_);
+    const engine::EncoderOptions options =
+        engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    const engine::MeasuredStream at_zero = engine::MeasureJpeg(
+        testsupport::Prepared({decoded.width, decoded.height, decoded.samples}), options, 0);
+    ASSERT_TRUE(at_zero.ok) << at_zero.error;
+    const uint64_t target = at_zero.size * 9 / 10;
+    // Well above the headers and tables alone, so that a smaller picture can fit.
+    ASSERT_GT(target, 1000u);
+
+    auto window = PreparedWindow(photo, output);
+    SetText(*window, 1006, std::to_string(target).c_str());
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    const QLabel* shrunk = Control<QLabel>(Status(*window), ui::StatusDialog::kShrunkId);
+    ASSERT_NE(shrunk, nullptr);
+    if (shrink) {
+        ASSERT_TRUE(testsupport::FileExists(output));
+        EXPECT_LT(testsupport::FileSize(output), target);
+        const testsupport::DecodedJpeg written = testsupport::DecodeJpeg(testsupport::ReadFile(output));
+        EXPECT_LT(written.width, 320u);
+        EXPECT_LT(written.height, 240u);
+        EXPECT_TRUE(shrunk->isVisible());
+        EXPECT_EQ(shrunk->text(), QStringLiteral("縮小 320×240 → %1×%2").arg(written.width).arg(written.height));
+    } else {
+        EXPECT_FALSE(testsupport::FileExists(output));
+        EXPECT_FALSE(shrunk->isVisible());
+        EXPECT_EQ(shrunk->text(), "");
+    }
+    Press(Status(*window), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ShrinkToFit, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& param) {
+    return std::string(param.param ? "On" : "Off");
+});
 
 TEST_F(Run, AfterTheFirstTrialTheReadoutsRefreshDuringTheRun) {
     UseHoldingPlugin();

@@ -88,16 +88,18 @@ void UiTest::WriteSettings(const std::string& text) const { testsupport::WriteTe
 
 ui::FileDialogs UiTest::ScriptedDialogs() {
     ui::FileDialogs dialogs;
-    dialogs.open_file = [this](QWidget*, const ui::FileFilter& filter) {
+    dialogs.open_file = [this](QWidget*, const ui::FileFilter& filter, const std::string& start_folder) {
         open_filters_.push_back(filter);
+        open_starts_.push_back(start_folder);
         return NextAnswer(open_answers_);
     };
-    dialogs.save_file = [this](QWidget*, const ui::FileFilter& filter) {
+    dialogs.save_file = [this](QWidget*, const ui::FileFilter& filter, const std::string& start_folder) {
         save_filters_.push_back(filter);
+        save_starts_.push_back(start_folder);
         return NextAnswer(save_answers_);
     };
-    dialogs.browse_folder = [this](QWidget* parent, bool allow_new_folder) {
-        folder_calls_.push_back({parent, allow_new_folder});
+    dialogs.browse_folder = [this](QWidget* parent, bool allow_new_folder, const std::string& start_folder) {
+        folder_calls_.push_back({parent, allow_new_folder, start_folder});
         return NextAnswer(folder_answers_);
     };
     return dialogs;

@@ -121,10 +121,12 @@ private:
 using IniSections = std::map<std::string, std::map<std::string, std::string>>;
 IniSections ReadIni(const std::string& path);
 
-// A call of the folder browser: the widget it was asked for and whether it offered a new folder.
+// A call of the folder browser: the widget it was asked for, whether it offered a new folder and
+// the folder it started in.
 struct FolderCall {
     QWidget* parent = nullptr;
     bool allow_new_folder = false;
+    std::string start_folder;
 };
 
 // A temporary world for one test. The current directory is an empty folder (so no plug-in is
@@ -162,11 +164,14 @@ protected:
     ui::QtClipboard clipboard_;
     ui::QtImageFileDecoder decoder_;
 
-    // What the open and save dialogs answer, in order ("" = cancelled), and the filters they got.
+    // What the open and save dialogs answer, in order ("" = cancelled), and the filters and start
+    // folders they got.
     std::deque<std::string> open_answers_;
     std::deque<std::string> save_answers_;
     std::vector<std::string> open_filters_;
     std::vector<std::string> save_filters_;
+    std::vector<std::string> open_starts_;
+    std::vector<std::string> save_starts_;
     // What the folder browser answers, and the calls it got.
     std::deque<std::string> folder_answers_;
     std::vector<FolderCall> folder_calls_;
