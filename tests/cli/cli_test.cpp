@@ -214,6 +214,18 @@ TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
     EXPECT_EQ(result.err.find("planted.spi"), std::string::npos) << result.err;
 }
 
+// A file that a plug-in takes but cannot read to the end is a failure, not a success.
+TEST_F(Cli, APictureThePlugInsCannotReadCountsAsFailed) {
+    auto bmp = testsupport::EncodeBmp(testsupport::PhotoLike(120, 90, 3));
+    bmp.resize(bmp.size() / 2);
+    testsupport::WriteFile(dir_ / "cut.bmp", bmp);
+    ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0755), 0);
+    const Result result = Run({"--size", "10KB", "cut.bmp", "out"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.out.find("失敗 1 件"), std::string::npos) << result.out;
+    EXPECT_FALSE(testsupport::FileExists(dir_ / "out/cut.jpg"));
+}
+
 // Settings that say OverWrite=1 never turn a run with an output into writing over its input.
 TEST_F(Cli, OnlyTheCommandLinesOwnOverwriteWritesOverTheInput) {
     testsupport::WriteText(dir_ / "Tessavo.ini", "[Option]\nOverWrite=1\n");
