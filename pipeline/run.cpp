@@ -104,6 +104,65 @@ void NoteSingleInputEnding(const ImageJob& job, const ImageOutcome& outcome, Run
     if (outcome.picture_unavailable) end.information_beep = false;
 }
 
+// What the images in flight share: which job comes next, the output names this run has left a
+// file under, and the outcomes waiting to be told in the order of the inputs.
+class JobBoard {
+public:
+    // `single_input_end` is given when the run has one input that is no folder: how that input
+    // ended decides how the run ends.
+    JobBoard(const PlannedRun& plan, RunObserver& observer, RunEnd* single_input_end)
+        : plan_(plan),
+          observer_(observer),
+          single_input_end_(single_input_end),
+          finished_(plan.jobs.size(), false),
+          outcomes_(plan.jobs.size()) {}
+
+    // The next job, once an earlier job with the same output name has finished, with `taken` set
+    // to its output name when this run already left a file there; none when every job is taken or
+    // a stop was requested.
+    std::optional<size_t> Take(const std::stop_token& stop, std::set<std::string>& taken) {
+        std::unique_lock lock(mutex_);
+        if (stop.stop_requested() || next_job_ == plan_.jobs.size()) return std::nullopt;
+        const size_t index = next_job_++;
+        const size_t earlier = plan_.earlier_same_name[index];
+        if (earlier != SIZE_MAX) finished_one_.wait(lock, [&] { return finished_[earlier]; });
+        // Only this job's own output name is ever looked up.
+        const std::string& destination = plan_.jobs[index].destination;
+        taken.clear();
+        if (written_.count(destination) != 0) taken.insert(destination);
+        return index;
+    }
+
+    // Records the job's outcome and tells every outcome now due: a later image's waits for the
+    // earlier ones.
+    void Finish(size_t index, ImageOutcome outcome) {
+        std::lock_guard lock(mutex_);
+        const ImageJob& job = plan_.jobs[index];
+        if (LeftAnOutput(job, outcome)) written_.insert(job.destination);
+        finished_[index] = true;
+        outcomes_[index] = std::move(outcome);
+        for (; next_told_ < outcomes_.size() && outcomes_[next_told_]; ++next_told_) {
+            const ImageOutcome& told = *outcomes_[next_told_];
+            observer_.ImageFinished(told, next_told_);
+            if (single_input_end_) NoteSingleInputEnding(plan_.jobs[next_told_], told, *single_input_end_);
+            outcomes_[next_told_].reset();
+        }
+        finished_one_.notify_all();
+    }
+
+private:
+    const PlannedRun& plan_;
+    RunObserver& observer_;
+    RunEnd* single_input_end_;
+    std::mutex mutex_;
+    std::condition_variable finished_one_;
+    size_t next_job_ = 0;
+    std::vector<bool> finished_;
+    std::vector<std::optional<ImageOutcome>> outcomes_;
+    size_t next_told_ = 0;
+    std::set<std::string> written_;
+};
+
 }  // namespace
 
 Run::Run(RunRequest request, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
@@ -136,63 +195,33 @@ void Run::Wait() {
 
 void Run::Work() {
     const PlannedRun plan = PlanRun(requests_);
-    const std::vector<ImageJob>& jobs = plan.jobs;
     const engine::EncoderOptions encoder = engine::EncoderOptionsFromSettings(option_, adv_);
     const uint64_t target = engine::TargetBytes(option_.MaxSize, option_.MaxSizeUnit);
     const std::stop_token stop = stop_.get_token();
-    const size_t in_flight =
-        std::clamp<size_t>(static_cast<size_t>(std::max<int32_t>(options_.images_in_flight, 1)), 1, std::max<size_t>(jobs.size(), 1));
+    const size_t in_flight = std::clamp<size_t>(static_cast<size_t>(std::max<int32_t>(options_.images_in_flight, 1)), 1,
+                                                std::max<size_t>(plan.jobs.size(), 1));
     const int32_t trials_at_once = TrialsPerImage(options_, in_flight);
 
     SerialObserver observer(observer_);
-    std::mutex mutex;
-    std::condition_variable finished_one;
-    size_t next_job = 0;
-    std::vector<bool> finished(jobs.size(), false);
-    std::vector<std::optional<ImageOutcome>> outcomes(jobs.size());
-    size_t next_told = 0;
-    std::set<std::string> written;
     RunEnd end;
     const bool single_input = requests_.size() == 1 && requests_.front().kind != InputKind::Folder;
-    observer.JobsPlanned(jobs.size());
+    observer.JobsPlanned(plan.jobs.size());
+    JobBoard board(plan, observer, single_input ? &end : nullptr);
 
     const auto work = [&] {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            if (stop.stop_requested() || next_job == jobs.size()) return;
-            const size_t index = next_job++;
-            const ImageJob& job = jobs[index];
-            if (plan.earlier_same_name[index] != SIZE_MAX) {
-                finished_one.wait(lock, [&] { return finished[plan.earlier_same_name[index]]; });
-            }
-            // Only this job's own output name is ever looked up.
-            std::set<std::string> taken;
-            if (written.count(job.destination) != 0) taken.insert(job.destination);
-            lock.unlock();
-
+        std::set<std::string> taken;
+        while (const std::optional<size_t> index = board.Take(stop, taken)) {
+            const ImageJob& job = plan.jobs[*index];
             progress_.Update([&](RunProgress& progress) {
                 progress.source = job.source;
                 progress.destination = job.destination;
             });
-            observer.ImageStarted(job, index);
-            const RunRequest& request = *plan.requests[index];
+            observer.ImageStarted(job, *index);
+            const RunRequest& request = *plan.requests[*index];
             ImageWorkContext context{option_, adv_,    encoder,  target, request.plugin_patterns, taken, services_,
                                      observer, progress_, stop, trials_at_once, request.keep_file_times,
                                      request.keep_already_small};
-            ImageOutcome outcome = ProcessImage(job, index, context);
-
-            lock.lock();
-            if (LeftAnOutput(job, outcome)) written.insert(job.destination);
-            finished[index] = true;
-            outcomes[index] = std::move(outcome);
-            // In the order of the inputs: a later image's outcome waits for the earlier ones.
-            for (; next_told < jobs.size() && outcomes[next_told]; ++next_told) {
-                const ImageOutcome& told = *outcomes[next_told];
-                observer.ImageFinished(told, next_told);
-                if (single_input) NoteSingleInputEnding(jobs[next_told], told, end);
-                outcomes[next_told].reset();
-            }
-            finished_one.notify_all();
+            board.Finish(*index, ProcessImage(job, *index, context));
         }
     };
     {
