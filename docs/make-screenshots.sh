@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The README's screenshots, made from the build in $BUILD_DIR (default build/) under Xvfb: the main
-# window with a photograph loaded, and the status dialog at the end of its run. Needs Xvfb,
-# xdotool, ImageMagick's import and the mate-backgrounds photographs (scripts/install-deps.sh
-# screenshots installs them).
-#   docs/make-screenshots.sh            writes docs/screenshots/main-window.png and status-dialog.png
+# window with a photograph loaded, the advanced settings, and the status dialog at the end of its
+# run. Needs Xvfb, xdotool, ImageMagick's import and the mate-backgrounds photographs
+# (scripts/install-deps.sh screenshots installs them).
+#   docs/make-screenshots.sh   writes main-window.png, advanced-settings.png and status-dialog.png
+#                              in docs/screenshots
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -26,9 +27,10 @@ cleanup() {
 trap cleanup EXIT
 
 cp "$photo" "$work/photo.jpg"
-# Settings of their own, in the folder the program is started in: 300 KB, Exif kept, and the
-# status dialog left open at the end of the run.
-printf '[Option]\nMaxSize=300\nMaxSizeUnit=1\nSaveExif=1\nAutoCloseStatusDialog=0\n' >"$work/Tessavo.ini"
+# Settings of their own, in the folder the program is started in: 300 KB, Exif kept, the status
+# dialog left open at the end of the run, and shrinking to fit chosen (the photograph fits
+# without it).
+printf '[Option]\nMaxSize=300\nMaxSizeUnit=1\nSaveExif=1\nAutoCloseStatusDialog=0\nShrinkToFit=1\n' >"$work/Tessavo.ini"
 
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
@@ -56,8 +58,16 @@ mkdir -p "$out"
 main=$(wait_for_window Tessavo)
 sleep 1  # the preview is drawn
 
-# The output field sits under the input field; typed into, then the default button starts the run.
 eval "$(xdotool getwindowgeometry --shell "$main")"
+# The advanced settings: button 1030 sits at (295, 184) of the window's 342 x 255 dialog units.
+xdotool mousemove --window "$main" $((WIDTH * 295 / 342)) $((HEIGHT * 184 / 255)) click 1
+advanced=$(wait_for_window 高度な設定)
+sleep 0.3
+import -window "$advanced" "$out/advanced-settings.png"
+xdotool key Escape
+sleep 0.3
+
+# The output field sits under the input field; typed into, then the default button starts the run.
 xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT * 92 / 414)) click 1
 xdotool type --delay 5 "$work/small.jpg"
 xdotool mousemove --window "$main" $((WIDTH - 5)) $((HEIGHT - 5))
@@ -78,4 +88,4 @@ if [ -z "$status" ]; then
   exit 1
 fi
 import -window "$status" "$out/status-dialog.png"
-echo "make-screenshots: wrote $out/main-window.png and $out/status-dialog.png"
+echo "make-screenshots: wrote main-window.png, advanced-settings.png and status-dialog.png in $out"
