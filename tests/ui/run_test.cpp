@@ -148,6 +148,31 @@ public:
         return window.CurrentRun() && window.CurrentRun()->Progress().source == path;
     }
 
+    // A folder run with subfolders, started and caught at its second picture: in/a.jpg is
+    // measured and written, then the worker waits inside the holding plug-in on in/sub/held.tsh.
+    struct HeldFolderRun {
+        std::string input;
+        std::string output;
+        std::string held;
+        std::unique_ptr<ui::MainWindow> window;
+        // After the window, so that it lets go before the window waits for its run.
+        std::unique_ptr<PictureHold> hold;
+    };
+    void StartHeldFolderRun(HeldFolderRun& run) {
+        UseHoldingPlugin();
+        run.input = MakeFolder("in");
+        MakeFolder("in/sub");
+        run.output = MakeFolder("out");
+        WritePhoto(run.input + "/a.jpg");
+        run.held = WriteHeldPicture(run.input + "/sub/held.tsh");
+        run.window = PreparedWindow(run.input, run.output);
+        Control<QCheckBox>(run.window.get(), 1011)->setChecked(true);
+        run.hold = std::make_unique<PictureHold>(*holding_);
+        Start(*run.window);
+        ASSERT_NE(Status(*run.window), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*run.window, run.held) && run.hold->Reached(); }));
+    }
+
     std::vector<uint8_t> photo_;
     std::unique_ptr<inputstest::PluginProbe> holding_;
 };
@@ -349,22 +374,16 @@ class StopAfterMeasurement : public Run, public ::testing::WithParamInterface<bo
 
 TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
     const bool auto_close = GetParam();
-    UseHoldingPlugin();
-    // a.jpg is measured and written; the subfolder's picture, read after it, holds the worker.
-    const std::string input = MakeFolder("in");
-    MakeFolder("in/sub");
-    const std::string output = MakeFolder("out");
-    WritePhoto(input + "/a.jpg");
-    const std::string held = WriteHeldPicture(input + "/sub/held.tsh");
-    auto window = PreparedWindow(input, output);
-    Control<QCheckBox>(window.get(), 1011)->setChecked(true);
-    const PictureHold hold(*holding_);
-    Start(*window);
+    HeldFolderRun held_run;
+    ASSERT_NO_FATAL_FAILURE(StartHeldFolderRun(held_run));
+    const std::string& input = held_run.input;
+    const std::string& output = held_run.output;
+    auto& window = held_run.window;
+    const PictureHold& hold = *held_run.hold;
     const pipeline::Run* run = window->CurrentRun();
     ui::StatusDialog* status = Status(*window);
-    ASSERT_NE(status, nullptr);
+    // The run is held, so the box counts as ticked during the run.
     Control<QCheckBox>(status, 1021)->setChecked(auto_close);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     ASSERT_NE(window->CurrentRun()->Progress().full_quality_bytes, 0u);
     EXPECT_EQ(Control<QPushButton>(status, 1)->text(), "中止");
     EXPECT_TRUE(testsupport::FileExists(output + "/a.jpg"));
@@ -519,19 +538,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, ShrinkToFit, ::testing::Bool(), [](const ::te
 });
 
 TEST_F(Run, AfterTheFirstTrialTheReadoutsRefreshDuringTheRun) {
-    UseHoldingPlugin();
-    const std::string input = MakeFolder("in");
-    MakeFolder("in/sub");
-    const std::string output = MakeFolder("out");
-    WritePhoto(input + "/a.jpg");
-    const std::string held = WriteHeldPicture(input + "/sub/held.tsh");
-    auto window = PreparedWindow(input, output);
-    Control<QCheckBox>(window.get(), 1011)->setChecked(true);
-    const PictureHold hold(*holding_);
-    Start(*window);
+    HeldFolderRun held_run;
+    ASSERT_NO_FATAL_FAILURE(StartHeldFolderRun(held_run));
+    const std::string& output = held_run.output;
+    const std::string& held = held_run.held;
+    auto& window = held_run.window;
+    const PictureHold& hold = *held_run.hold;
     ui::StatusDialog* status = Status(*window);
-    ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     // Held before the second picture's first trial, the dialog shows that picture.
     ASSERT_TRUE(WaitUntil([&] { return Read(status, 1019).toStdString() == held; }));
     EXPECT_EQ(Read(status, 1020).toStdString(), output + "/sub/held.jpg");
@@ -664,19 +677,12 @@ TEST_F(Run, AClipboardRunWhosePictureIsGoneEndsWithoutTheSound) {
 }
 
 TEST_F(Run, ARunThatEndsWhileTheStopBoxIsOpenStillClosesItsDialog) {
-    UseHoldingPlugin();
-    const std::string input = MakeFolder("in");
-    MakeFolder("in/sub");
-    const std::string output = MakeFolder("out");
-    WritePhoto(input + "/a.jpg");
-    const std::string held = WriteHeldPicture(input + "/sub/held.tsh");
-    auto window = PreparedWindow(input, output);
-    Control<QCheckBox>(window.get(), 1011)->setChecked(true);
-    const PictureHold hold(*holding_);
-    Start(*window);
+    HeldFolderRun held_run;
+    ASSERT_NO_FATAL_FAILURE(StartHeldFolderRun(held_run));
+    const std::string& output = held_run.output;
+    auto& window = held_run.window;
+    const PictureHold& hold = *held_run.hold;
     ui::StatusDialog* status = Status(*window);
-    ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*window, held) && hold.Reached(); }));
     ASSERT_NE(window->CurrentRun()->Progress().full_quality_bytes, 0u);
     // While the stop's box is open the run ends: the dialog is told so under the box.
     bool shown_complete_under_the_box = false;
