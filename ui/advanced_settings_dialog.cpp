@@ -117,9 +117,20 @@ void AdvancedSettingsDialog::Build() {
     // two columns stay where they were, OK and キャンセル move down to stay at the bottom.
     constexpr int kShrinkRow = 22;
     DialogBuilder build(this, 311, 279 + kShrinkRow, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
-    using B = DialogBuilder;
+    BuildTablesColumn(build);
+    BuildOptionsColumn(build);
+    BuildShrinkRow(build);
+    auto* ok = build.Button(1, QStringLiteral("OK"), {192, 258 + kShrinkRow, 50, 16}, true);
+    auto* cancel = build.Button(2, QStringLiteral("キャンセル"), {252, 258 + kShrinkRow, 50, 16});
+    build.Finish();
 
-    // Left column: the quantisation tables, then the subsampling.
+    connect(ok, &QPushButton::clicked, this, &AdvancedSettingsDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &AdvancedSettingsDialog::reject);
+}
+
+// The left column: the quantisation tables, then the subsampling.
+void AdvancedSettingsDialog::BuildTablesColumn(DialogBuilder& build) {
+    using B = DialogBuilder;
     build.GroupBox(QStringLiteral("DCT係数量子化テーブル"), {6, 6, 120, 174});
     custom_table_ = build.CheckBox(1033, QStringLiteral("テーブル値を変更する"), {14, 20, 104, 10});
     table_type_ = build.DropDownList(1035, {14, 34, 104, 60}, kTableItems);
@@ -142,8 +153,11 @@ void AdvancedSettingsDialog::Build() {
         build.Label(QStringLiteral("x"), {72, y + 3, 6, 8}, Qt::AlignHCenter);
         sampling_[2 * component + 1] = build.DropDownList(1102 + 2 * component, {82, y, 30, 60}, kFactorItems);
     }
+}
 
-    // Right column.
+// The right column: SIMD, precision, smoothing and the other options.
+void AdvancedSettingsDialog::BuildOptionsColumn(DialogBuilder& build) {
+    using B = DialogBuilder;
     build.GroupBox(QStringLiteral("使用するSIMD命令"), {132, 6, 174, 36});
     simd_[0] = build.CheckBox(1108, QStringLiteral("MMX"), {142, 22, 34, 10});
     simd_[1] = build.CheckBox(1109, QStringLiteral("SSE"), {182, 22, 30, 10});
@@ -170,8 +184,11 @@ void AdvancedSettingsDialog::Build() {
         new MultilineCheckBox(QStringLiteral("TessavoのフォルダのみをSusieプラグインの検索対象とする")), 1118,
         {142, 210, 158, 18});
     susie_list_ = build.Button(1117, QStringLiteral("Susieプラグインの設定"), {142, 232, 96, 14});
+}
 
-    // Below both columns: shrinking a picture that no quality brings under the target.
+// Below both columns: shrinking a picture that no quality brings under the target.
+void AdvancedSettingsDialog::BuildShrinkRow(DialogBuilder& build) {
+    using B = DialogBuilder;
     shrink_to_fit_ = build.CheckBox(kShrinkToFitId, QStringLiteral("目的サイズに収まらない場合は画像を縮小する"),
                                     {14, 261, 180, 10});
     // The quality at the right, its "%" ending where キャンセル below it ends.
@@ -179,13 +196,6 @@ void AdvancedSettingsDialog::Build() {
     shrink_quality_ = build.Edit(kShrinkQualityId, {270, 259, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
     shrink_quality_->setMaxLength(3);
     build.Label(QStringLiteral("%"), {294, 262, 8, 8});
-
-    auto* ok = build.Button(1, QStringLiteral("OK"), {192, 258 + kShrinkRow, 50, 16}, true);
-    auto* cancel = build.Button(2, QStringLiteral("キャンセル"), {252, 258 + kShrinkRow, 50, 16});
-    build.Finish();
-
-    connect(ok, &QPushButton::clicked, this, &AdvancedSettingsDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &AdvancedSettingsDialog::reject);
 }
 
 void AdvancedSettingsDialog::OnInitDialog() {

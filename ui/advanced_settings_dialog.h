@@ -22,6 +22,8 @@ class SusiePluginHost;
 
 namespace ui {
 
+class DialogBuilder;
+
 class AdvancedSettingsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -59,6 +61,9 @@ public slots:
 
 private:
     void Build();
+    void BuildTablesColumn(DialogBuilder& build);
+    void BuildOptionsColumn(DialogBuilder& build);
+    void BuildShrinkRow(DialogBuilder& build);
     void OnInitDialog();
     void ApplyTableEnableRule();
     void ApplyShrinkEnableRule();
