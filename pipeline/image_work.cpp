@@ -6,20 +6,16 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
-#include "engine/icc_profile.h"
-#include "engine/jpeg/decoder.h"
-#include "engine/jpeg/transformed_picture.h"
 #include "engine/jpeg_trials.h"
-#include "engine/orientation.h"
 #include "engine/prepared_picture.h"
 #include "engine/quality_search.h"
 #include "inputs/image_loader.h"
 #include "pipeline/exif_segment.h"
 #include "pipeline/file_facts.h"
+#include "pipeline/jpeg_picture.h"
 #include "pipeline/output_file.h"
 #include "pipeline/planning.h"
 #include "pipeline/searchable_picture.h"
@@ -40,11 +36,7 @@ constexpr const char* kReadOnly = "書き込みが許可されていないため
 constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗しました\n";
 constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
 constexpr const char* kUnsupported = "対応していないフォーマットです\n";
-constexpr const char* kNoDecodeMemory = "メモリ不足のためJpeg展開用バッファを確保できません";
 constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
-constexpr const char* kDamaged = "Jpegファイルが壊れているため処理できません\n";
-constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
-constexpr const char* kTooManyScans = "Jpegファイルのスキャン数が多すぎるため処理できません\n";
 constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
 
 bool IsFile(const std::string& path) {
@@ -62,48 +54,6 @@ public:
 
 private:
     RunObserver& observer_;
-};
-
-// The decoder's rows straight into the transform, made grey on the way when asked for; the
-// source's sRGB profile is dropped as from a decoded picture.
-class RowsIntoTransform : public engine::DecodedRows {
-public:
-    RowsIntoTransform(const engine::EncoderOptions& options, bool grey) : options_(options), grey_(grey) {}
-
-    bool Begin(uint32_t width, uint32_t height, int components, const engine::PictureMarkers& markers) override {
-        try {
-            engine::PictureMarkers kept = markers;
-            // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
-            if (engine::IsSrgbProfile(kept.icc_profile)) kept.icc_profile.clear();
-            to_grey_ = grey_ && components == 3;
-            width_ = width;
-            if (to_grey_) grey_rows_.resize(static_cast<size_t>(width) * 16);
-            return transform_.Begin(width, height, to_grey_ ? 1 : components, options_, kept);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    bool Rows(const uint8_t* rows, uint32_t count) override {
-        if (!to_grey_) return transform_.WriteRows(rows, count);
-        for (uint32_t done = 0; done < count;) {
-            const uint32_t part = std::min<uint32_t>(count - done, 16);
-            const uint8_t* in = rows + static_cast<size_t>(done) * width_ * 3;
-            const size_t pixels = static_cast<size_t>(part) * width_;
-            for (size_t i = 0; i < pixels; ++i, in += 3) grey_rows_[i] = engine::GreyValue(in[0], in[1], in[2]);
-            if (!transform_.WriteRows(grey_rows_.data(), part)) return false;
-            done += part;
-        }
-        return true;
-    }
-    std::optional<engine::TransformedPicture> Finish() { return transform_.Finish(); }
-
-private:
-    const engine::EncoderOptions& options_;
-    const bool grey_;
-    bool to_grey_ = false;
-    uint32_t width_ = 0;
-    std::vector<uint8_t> grey_rows_;
-    engine::PictureTransform transform_;
 };
 
 class ImageWork {
@@ -352,66 +302,23 @@ private:
             orientation = ExifOrientation(CopyExifSegment(*bytes, exif.offset, ExifSegmentSize(*bytes, exif.offset)));
         }
 
-        std::optional<SearchablePicture> picture = DecodeAndPrepare(*bytes, orientation);
+        std::optional<SearchablePicture> picture = DecodeForSearch(PictureRequest(*bytes, orientation), Messages());
         if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
         // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
-        whole_picture_ = [this, &bytes, orientation] { return DecodeWhole(*bytes, orientation); };
+        whole_picture_ = [this, &bytes, orientation] {
+            return DecodeWholePicture(PictureRequest(*bytes, orientation), Messages());
+        };
         SearchAndWrite(std::move(*picture), stream_target, segment);
     }
 
-    std::optional<SearchablePicture> DecodeAndPrepare(const std::vector<uint8_t>& bytes, int orientation) {
-        engine::DecodeLimits limits;
-        limits.max_pixels = PixelLimit();
-        limits.stop = context_.stop;
-        // Only a picture that is turned upright is needed whole; the others go row by row from
-        // the decoder into the transform, and only their DCT results are kept.
-        if (!engine::ChangesPicture(orientation) && engine::CanTransformOnce(context_.encoder)) {
-            RowsIntoTransform receiver(context_.encoder, context_.option.GrayScale != 0);
-            const engine::DecodedPicture streamed = engine::DecodeJpegRows(bytes.data(), bytes.size(), receiver, limits);
-            if (streamed.failure == engine::DecodedPicture::Failure::None) {
-                if (std::optional<engine::TransformedPicture> transformed = receiver.Finish()) {
-                    return SearchablePicture{std::move(transformed), std::nullopt};
-                }
-            } else if (streamed.failure != engine::DecodedPicture::Failure::Declined) {
-                ReportDecodeFailure(streamed);
-                return std::nullopt;
-            }
-            // The transform refused the picture (options libjpeg refuses, or no memory for it):
-            // the full path tells why, as it always has.
-        }
-        std::optional<engine::PreparedPicture> whole = DecodeWhole(bytes, orientation);
-        if (!whole) return std::nullopt;
-        return MakeSearchable(std::move(*whole), context_.encoder);
+    JpegPictureRequest PictureRequest(const std::vector<uint8_t>& bytes, int orientation) const {
+        return {bytes, job_.source, orientation, context_.encoder, context_.option.GrayScale != 0, PixelLimit(),
+                context_.stop};
     }
 
-    // The picture decoded whole, turned upright and made grey as asked; none after its message.
-    std::optional<engine::PreparedPicture> DecodeWhole(const std::vector<uint8_t>& bytes, int orientation) {
-        engine::DecodeLimits limits;
-        limits.max_pixels = PixelLimit();
-        limits.stop = context_.stop;
-        engine::DecodedPicture decoded = engine::DecodeJpeg(bytes.data(), bytes.size(), limits);
-        if (!decoded.ok()) {
-            ReportDecodeFailure(decoded);
-            return std::nullopt;
-        }
-        engine::PictureMarkers markers = decoded.markers;
-        // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
-        if (engine::IsSrgbProfile(markers.icc_profile)) markers.icc_profile.clear();
-        uint32_t width = decoded.width, height = decoded.height;
-        if (engine::ChangesPicture(orientation)) {
-            platform::ByteBuffer upright =
-                engine::Reorient(decoded.samples.get(), width, height, decoded.components, orientation);
-            if (!upright) {
-                Show(kNoPictureMemory, platform::kErrorStyle);
-                return std::nullopt;
-            }
-            decoded.samples = std::move(upright);
-            if (engine::SwapsSides(orientation)) {
-                std::swap(width, height);
-                std::swap(markers.x_density, markers.y_density);
-            }
-        }
-        return PrepareWhole(std::move(decoded.samples), width, height, decoded.components, std::move(markers));
+    PictureMessages Messages() {
+        return {[this](const std::string& text) { Show(text, platform::kErrorStyle); },
+                [this](const std::string& text) { ShowCodecError(text); }};
     }
 
     uint64_t PixelLimit() const {
@@ -419,36 +326,11 @@ private:
                                               : static_cast<uint64_t>(engine::kDefaultPixelLimitSetting);
     }
 
-    void ReportDecodeFailure(const engine::DecodedPicture& decoded) {
-        using Failure = engine::DecodedPicture::Failure;
-        switch (decoded.failure) {
-            case Failure::OutOfMemory: return Show(kNoDecodeMemory, platform::kErrorStyle);
-            case Failure::Damaged:
-                return Show(kDamaged + job_.source + "\n" + decoded.codec_message, platform::kErrorStyle);
-            case Failure::TooLarge:
-                return Show(kTooLarge + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) + ")\n" +
-                                job_.source,
-                            platform::kErrorStyle);
-            case Failure::TooManyScans: return Show(kTooManyScans + job_.source, platform::kErrorStyle);
-            case Failure::Stopped: return;
-            case Failure::Declined:  // only the row receiver declines, and it is not used here
-            case Failure::Codec:
-            case Failure::None: break;
-        }
-        ShowCodecError(decoded.codec_message);
-    }
-
-    // Grey when asked for, with its markers; none after its message.
+    // Grey when asked for; none after its message.
     std::optional<engine::PreparedPicture> PrepareWhole(platform::ByteBuffer samples, uint32_t width, uint32_t height,
-                                                        int components, engine::PictureMarkers markers = {}) {
-        engine::PreparedPictureOrFailure prepared =
-            engine::PreparePicture(std::move(samples), width, height, components, context_.option.GrayScale != 0);
-        if (!prepared.picture) {
-            Show(prepared.failure, platform::kErrorStyle);
-            return std::nullopt;
-        }
-        prepared.picture->markers = std::move(markers);
-        return std::move(prepared.picture);
+                                                        int components) {
+        return PrepareForSearch(std::move(samples), width, height, components, context_.option.GrayScale != 0, {},
+                                Messages());
     }
 
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
