@@ -135,6 +135,7 @@ TEST_F(Cli, ExitStatuses) {
         {{"a.jpg", "b.jpg", "c.jpg"}, 2, "入力が複数のときは -o で出力先のフォルダを指定してください"},
         {{"--size", "10KB", "photo.jpg", "photo.jpg"}, 2, "出力先が入力と同じです"},
         {{"--size", "10KB", "photo.jpg", "./photo.jpg"}, 2, "出力先が入力と同じです"},
+        {{"--size", "10KB", "in", "./in/"}, 2, "出力先が入力と同じです"},
         {{"--size", "10KB", "--overwrite", "photo.jpg", "-o", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
         {{"--size", "10KB", "--overwrite", "photo.jpg", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
         {{"--size", "99999999GB", "photo.jpg", "out.jpg"}, 2, "--size"},
@@ -145,6 +146,8 @@ TEST_F(Cli, ExitStatuses) {
     };
     testsupport::WriteText(dir_ / "photo.png", "not a picture");
     testsupport::WriteText(dir_ / "note.jpg", "not a picture either");
+    ASSERT_EQ(mkdir((dir_ / "in").c_str(), 0755), 0);
+    testsupport::WriteFile(dir_ / "in/photo.jpg", photo_);
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.err_part << "\n" << result.err;
@@ -152,6 +155,7 @@ TEST_F(Cli, ExitStatuses) {
     }
     EXPECT_FALSE(testsupport::FileExists(dir_ / "out.jpg"));
     EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "in/photo.jpg"), photo_);
     const Result help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--lowest-quality N"), std::string::npos);
