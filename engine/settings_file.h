@@ -16,8 +16,9 @@ inline constexpr const char* kSettingsFileName = "Tessavo.ini";
 // whose folder is made when the file is first written. Empty when neither can be named.
 std::string SettingsFileFor(const std::string& directory);
 
-// Reads every key; absent keys take their defaults, nothing is range-checked. Quantisation
-// entries that the file does not supply keep what the records held.
+// Reads every key; absent keys take their defaults. The qualities are held to 0..100 (the shrink
+// quality to 1..100) and the pixel limit to a positive count; the rest is taken as written.
+// Quantisation entries that the file does not supply keep what the records held.
 void LoadSettings(const Profile& profile, OptionSettings& option, AdvOptionSettings& adv);
 // Writes every key.
 void SaveSettings(Profile& profile, const OptionSettings& option, const AdvOptionSettings& adv);
