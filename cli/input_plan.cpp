@@ -94,7 +94,7 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
             request.destination = output_folder ? Joined(output, BaseName(input)) : output;
         } else {
             if (adv.NotUseSusie != 0 || host == nullptr) {
-                plan.refused.push_back({input, "対応していないフォーマットです\n" + input});
+                plan.refused.push_back({input, pipeline::kUnsupportedFormat + input});
                 continue;
             }
             if (input.size() > inputs::SusiePluginHost::kLongestPath) {
@@ -102,7 +102,7 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
                 continue;
             }
             if (!host->AnyPluginSupports(input)) {
-                plan.refused.push_back({input, "対応していないフォーマットです\n" + input});
+                plan.refused.push_back({input, pipeline::kUnsupportedFormat + input});
                 continue;
             }
             if (invocation.overwrite) {

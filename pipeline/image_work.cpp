@@ -35,7 +35,6 @@ constexpr const char* kWriteFailed = "Jpegファイルの作成に失敗しま�
 constexpr const char* kReadOnly = "書き込みが許可されていないため上書きできません\n";
 constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗しました\n";
 constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
-constexpr const char* kUnsupported = "対応していないフォーマットです\n";
 constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
 constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
 
@@ -259,7 +258,7 @@ private:
         // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file,
         // whatever its name says.
         if (bytes->size() < 3 || (*bytes)[0] != 0xFF || (*bytes)[1] != 0xD8) {
-            Show(kUnsupported + job_.source, platform::kErrorStyle);
+            Show(kUnsupportedFormat + job_.source, platform::kErrorStyle);
             return End(Status::Failed);
         }
         const ExifLocation exif = FindExifSegment(*bytes);

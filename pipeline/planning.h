@@ -15,6 +15,8 @@ namespace pipeline {
 // A single input is a JPEG file by its last four characters, compared case-sensitively with
 // ".jpg", ".JPG", ".jpe", ".JPE", "jpeg" and "JPEG" (so "photo.Jpg" is not one, "myjpeg" is).
 bool IsJpegName(const std::string& path);
+// Said, followed by the path, of an input that neither the JPEG decoder nor any plug-in reads.
+inline constexpr const char* kUnsupportedFormat = "対応していないフォーマットです\n";
 // The files a folder walk takes as JPEG files: these patterns, letters in any case.
 inline constexpr const char* kJpegPattern = "*.jpg;*.jpe;*.jpeg;*.JPG;*.JPE;*.JPEG";
 // The name a file of another format gets as JPEG: the extension after the last dot becomes "jpg"

@@ -45,7 +45,6 @@ constexpr size_t kPatternListBytes = 64000;
 // Messages of the main window.
 constexpr const char* kNoMemoryForInit = "メモリ不足のため初期化に失敗しました";
 constexpr const char* kNoMemory = "メモリ不足です";
-constexpr const char* kUnsupported = "対応していないフォーマットです\n";
 constexpr const char* kNoMemoryForDroppedName = "メモリ不足のためファイル情報の取得に失敗しました";
 // The toolkit's own field-exchange messages.
 constexpr const char* kEnterInteger = "Please enter an integer.";
@@ -365,7 +364,7 @@ std::string MainWindow::LoadFailureMessage(const std::string& path) const {
     if (for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath) {
         return inputs::SusiePluginHost::kPathTooLong + path;
     }
-    return kUnsupported + path;
+    return pipeline::kUnsupportedFormat + path;
 }
 
 void MainWindow::UpdateInfoLine() {
