@@ -23,7 +23,7 @@ struct Job {
     spi::Picture24* picture;
     SpiProgress progress;
     intptr_t user;
-    uint8_t* rows;  // RGBA, one row or (interlaced) the whole picture; malloc'ed
+    uint8_t* rows;  // RGBA or RGB, one row or (interlaced) the whole picture; malloc'ed
     int32_t result;
 };
 
@@ -42,11 +42,20 @@ uint8_t OverWhite(unsigned value, unsigned alpha) {
     return static_cast<uint8_t>((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
 }
 
-void ToBgrOverWhite(const uint8_t* rgba, uint8_t* out, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x, rgba += 4, out += 3) {
-        out[0] = OverWhite(rgba[2], rgba[3]);
-        out[1] = OverWhite(rgba[1], rgba[3]);
-        out[2] = OverWhite(rgba[0], rgba[3]);
+// One row of 8-bit RGB or RGBA (`channels` 3 or 4) as BGR, any alpha composited onto white.
+void ToBgr(const uint8_t* in, uint8_t* out, uint32_t width, int channels) {
+    if (channels == 3) {
+        for (uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+        out[0] = OverWhite(in[2], in[3]);
+        out[1] = OverWhite(in[1], in[3]);
+        out[2] = OverWhite(in[0], in[3]);
     }
 }
 
@@ -84,8 +93,11 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
     if (!has_alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
-        png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+    // Usually RGBA by now. But a tRNS chunk that libpng cancels as it reads on (one before a
+    // palette chunk) still counts as present above and is not expanded, which leaves RGB.
+    const int channels = png_get_channels(png, info);
+    if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4) ||
+        png_get_rowbytes(png, info) != static_cast<size_t>(width) * static_cast<size_t>(channels)) {
         job->result = SPI_INTERNAL_ERROR;
         png_error(png, "unexpected layout");
     }
@@ -94,7 +106,7 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
     if (job->result != SPI_SUCCESS) return job->result;
     // An interlaced picture comes in passes over the whole picture, so it needs all its rows at
     // once; a plain one is read a row at a time.
-    const size_t row_bytes = static_cast<size_t>(width) * 4;
+    const size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
     const size_t buffered_rows = passes > 1 ? height : 1;
     job->rows = static_cast<uint8_t*>(std::malloc(row_bytes * buffered_rows));
     if (!job->rows) return job->result = SPI_NO_MEMORY;
@@ -105,7 +117,7 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
             for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, job->rows + y * row_bytes, nullptr);
         }
         for (png_uint_32 y = 0; y < height; ++y) {
-            ToBgrOverWhite(job->rows + y * row_bytes, job->picture->RowFromTop(y), width);
+            ToBgr(job->rows + y * row_bytes, job->picture->RowFromTop(y), width, channels);
         }
     } else {
         for (png_uint_32 y = 0; y < height; ++y) {
@@ -113,7 +125,7 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
                 return job->result = SPI_ABORTED;
             }
             png_read_row(png, job->rows, nullptr);
-            ToBgrOverWhite(job->rows, job->picture->RowFromTop(y), width);
+            ToBgr(job->rows, job->picture->RowFromTop(y), width, channels);
         }
     }
     // A file cut short after its pixels is still a broken file.
