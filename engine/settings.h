@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/pixel_limit.h"
+
 
 namespace engine {
 
@@ -83,8 +85,7 @@ struct AdvOptionSettings {
 extern const QuantTable kDefaultQuantizerTableY;
 extern const QuantTable kDefaultQuantizerTableCbCr;
 
-// 2^28 pixels: a 16384 x 16384 picture, far beyond any camera's.
-inline constexpr int32_t kDefaultPixelLimitSetting = 1 << 28;
+inline constexpr int32_t kDefaultPixelLimitSetting = static_cast<int32_t>(kDefaultPixelLimit);
 inline constexpr int32_t kDefaultShrinkQuality = 75;
 
 OptionSettings DefaultOptionSettings();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/pixel_limit.h"
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
 #include "platform/image_decoder.h"
@@ -32,7 +33,7 @@ public:
         platform::Clipboard* clipboard = nullptr;
         platform::ImageFileDecoder* decoder = nullptr;
         // The most pixels a clipboard or plug-in picture may have.
-        uint64_t max_pixels = uint64_t{1} << 28;
+        uint64_t max_pixels = engine::kDefaultPixelLimit;
     };
 
     explicit ImageLoader(Services services);

@@ -322,7 +322,7 @@ private:
 
     uint64_t PixelLimit() const {
         return context_.option.PixelLimit > 0 ? static_cast<uint64_t>(context_.option.PixelLimit)
-                                              : static_cast<uint64_t>(engine::kDefaultPixelLimitSetting);
+                                              : engine::kDefaultPixelLimit;
     }
 
     // Grey when asked for; none after its message.

@@ -12,12 +12,11 @@
 #include <string>
 
 #include "engine/picture_markers.h"
+#include "engine/pixel_limit.h"
 #include "platform/memory.h"
 
 namespace engine {
 
-// 2^28 pixels: a 16384 x 16384 picture, far beyond any camera's.
-inline constexpr uint64_t kDefaultPixelLimit = uint64_t{1} << 28;
 // A progressive photograph has about ten scans; tens of thousands only cost time.
 inline constexpr int kScanLimit = 1000;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/pixel_limit.h"
 #include "platform/bitmap.h"
 
 namespace inputs {
@@ -21,7 +22,7 @@ inline constexpr int kDisplayBitsPerPixel = 32;
 // else, for a header whose sizes the blocks do not hold, and for a picture beyond memory.
 // More than `max_pixels` pixels is refused before anything is allocated.
 std::optional<platform::Bitmap> DibToDisplayBitmap(const uint8_t* info, size_t info_bytes, const uint8_t* bits,
-                                                   size_t bits_bytes, uint64_t max_pixels = uint64_t{1} << 28);
+                                                   size_t bits_bytes, uint64_t max_pixels = engine::kDefaultPixelLimit);
 
 // Width and rows of the picture the header describes (rows counted whichever way they run); none
 // when the block is too short or the sizes are no picture's.

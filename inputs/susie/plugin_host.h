@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pixel_limit.h"
 #include "platform/bitmap.h"
 #include "platform/message_boxes.h"
 
@@ -54,7 +55,7 @@ public:
         uint32_t width = 0;
         uint32_t height = 0;
     };
-    std::optional<platform::Bitmap> DecodeWithPlugins(const std::string& path, uint64_t max_pixels = uint64_t{1} << 28,
+    std::optional<platform::Bitmap> DecodeWithPlugins(const std::string& path, uint64_t max_pixels = engine::kDefaultPixelLimit,
                                                       std::optional<PictureSize>* too_large = nullptr) const;
     void UnloadPlugins();
 
