@@ -335,7 +335,7 @@ private:
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
     bool SameNameTaken() const {
         // Two inputs of one run with one output name (photo.png and photo.jpg): the first output stays.
-        if (context_.written_outputs.count(job_.destination) != 0) return true;
+        if (context_.output_name_taken) return true;
         // In place, a.bmp would become a.jpg over the user's own a.jpg beside it.
         if (job_.kind != ImageJob::Kind::PluginFile || !job_.in_folder || !job_.in_place) return false;
         if (!IsFile(job_.destination)) return false;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <stop_token>
 #include <string>
 
@@ -35,8 +34,9 @@ struct ImageWorkContext {
     const engine::EncoderOptions& encoder;
     uint64_t target_bytes;  // MaxSize in bytes
     const std::string& plugin_patterns;
-    // The outputs this run has written so far: a later input never replaces one.
-    const std::set<std::string>& written_outputs;
+    // Whether the job's output name holds a file that this run wrote for an earlier input, which
+    // this one must never replace.
+    bool output_name_taken;
     RunServices services;
     RunObserver& observer;
     ProgressBoard& progress;

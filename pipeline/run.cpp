@@ -117,19 +117,16 @@ public:
           finished_(plan.jobs.size(), false),
           outcomes_(plan.jobs.size()) {}
 
-    // The next job, once an earlier job with the same output name has finished, with `taken` set
-    // to its output name when this run already left a file there; none when every job is taken or
-    // a stop was requested.
-    std::optional<size_t> Take(const std::stop_token& stop, std::set<std::string>& taken) {
+    // The next job, once an earlier job with the same output name has finished, with
+    // `name_taken` telling whether this run already left a file under its output name; none when
+    // every job is taken or a stop was requested.
+    std::optional<size_t> Take(const std::stop_token& stop, bool& name_taken) {
         std::unique_lock lock(mutex_);
         if (stop.stop_requested() || next_job_ == plan_.jobs.size()) return std::nullopt;
         const size_t index = next_job_++;
         const size_t earlier = plan_.earlier_same_name[index];
         if (earlier != SIZE_MAX) finished_one_.wait(lock, [&] { return finished_[earlier]; });
-        // Only this job's own output name is ever looked up.
-        const std::string& destination = plan_.jobs[index].destination;
-        taken.clear();
-        if (written_.count(destination) != 0) taken.insert(destination);
+        name_taken = written_.count(plan_.jobs[index].destination) != 0;
         return index;
     }
 
@@ -209,8 +206,8 @@ void Run::Work() {
     JobBoard board(plan, observer, single_input ? &end : nullptr);
 
     const auto work = [&] {
-        std::set<std::string> taken;
-        while (const std::optional<size_t> index = board.Take(stop, taken)) {
+        bool name_taken = false;
+        while (const std::optional<size_t> index = board.Take(stop, name_taken)) {
             const ImageJob& job = plan.jobs[*index];
             progress_.Update([&](RunProgress& progress) {
                 progress.source = job.source;
@@ -218,7 +215,7 @@ void Run::Work() {
             });
             observer.ImageStarted(job, *index);
             const RunRequest& request = *plan.requests[*index];
-            ImageWorkContext context{option_, adv_,    encoder,  target, request.plugin_patterns, taken, services_,
+            ImageWorkContext context{option_, adv_,    encoder,  target, request.plugin_patterns, name_taken, services_,
                                      observer, progress_, stop, trials_at_once, request.keep_file_times,
                                      request.keep_already_small};
             board.Finish(*index, ProcessImage(job, *index, context));
