@@ -11,6 +11,10 @@ PREFIX ?= /usr/local
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # Our own builds stop at a warning; a plain cmake build (a packager's) does not.
 DEV_FLAGS := -DTESSAVO_WERROR=ON
+# A machine with ccache builds through it (several work trees share what they compiled).
+ifneq ($(shell command -v ccache 2>/dev/null),)
+DEV_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+endif
 
 .PHONY: all deps configure build run test bench test-sanitize release install fuzz-build fuzz fuzz-ci screenshots clean
 
