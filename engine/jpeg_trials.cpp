@@ -71,7 +71,11 @@ TrialResult TransformedTrials::Try(int32_t quality, const TrialAsk& ask) const {
     TrialRequest request;
     request.limit = ask.limit == kUnlimitedTrial ? kNoLimit : ask.limit;
     request.keep_bytes = ask.keep_stream;
-    request.count_first = counting_ == TrialCounting::Always ? CountFirst::Always : CountFirst::WhenItPays;
+    switch (counting_) {
+        case TrialCounting::ToTheLimit: request.count_first = CountFirst::ToTheLimit; break;
+        case TrialCounting::WhenItPays: request.count_first = CountFirst::WhenItPays; break;
+        case TrialCounting::Always: request.count_first = CountFirst::Always; break;
+    }
     request.stop = ask.stop;
     TrialOutcome outcome = RunQualityTrial(picture_, quality, request);
     TrialResult result;

@@ -40,6 +40,11 @@ enum class CountFirst {
     WhenItPays,
     // Every sequential stream with a limit: the bound then always comes before any coding.
     Always,
+    // Sequential streams with a limit and standard tables count row by row, quantising as they
+    // go (row_bit_count.h), only until the bound reaches the limit: a proof that the stream does
+    // not fit at a fraction of the cost of coding it, the stopped trial reporting the limit.
+    // Only a stream that may fit is coded; optimised tables are counted as with WhenItPays.
+    ToTheLimit,
 };
 
 // The whole stream of a trial.
