@@ -42,7 +42,11 @@ struct RowBitCounter {
     const SymbolCosts* costs[3];         // by component
     int last_dc[3];                      // the DC predictors, 0 at the start of the scan
     VectorUnit unit;
+    int16_t* dc_values;  // DcValuesNeeded(picture) values of room, for one row of MCUs' DC values
 };
+
+// The room a counter's dc_values needs for a picture.
+size_t DcValuesNeeded(const PictureGeometry& geometry);
 
 // The bits of one row of MCUs, counted after the rows before it (the DC predictors carry on);
 // -1 when the row holds a block the counting cannot price (see SymbolCosts::kUncountable), so

@@ -47,6 +47,7 @@ struct TrialCoefficients {
     // before coding, once the headers are written.
     bool count_to_limit;
     SymbolCosts* costs;  // one per component, priced for the count
+    int16_t* dc_values;  // the count's room for a row of MCUs' DC values
     const std::stop_token* stop;  // abandons the trial between rows of MCUs
 };
 
@@ -77,6 +78,7 @@ bool CountReachesTheLimit(j_compress_ptr cinfo, TrialCoefficients* coefficients)
     counter.picture = coefficients->rows->picture;
     counter.scan = coefficients->scan;
     counter.unit = coefficients->rows->unit;
+    counter.dc_values = coefficients->dc_values;
     for (int s = 0; s < cinfo->comps_in_scan; ++s) {
         const jpeg_component_info& component = *cinfo->cur_comp_info[s];
         const JHUFF_TBL* dc = cinfo->dc_huff_tbl_ptrs[component.dc_tbl_no];
@@ -148,6 +150,7 @@ struct Trial {
     jvirt_barray_ptr unused_arrays[MAX_COMPONENTS] = {};
     SymbolCounts counts;
     SymbolCosts costs[3];
+    std::vector<int16_t> dc_values;
     std::stop_token stop;
     std::vector<uint8_t> kept;
 
@@ -164,6 +167,8 @@ struct Trial {
         coefficients.rows = &rows;
         coefficients.padding = reinterpret_cast<JBLOCK*>(padding.data());
         coefficients.costs = costs;
+        dc_values.resize(DcValuesNeeded(geometry));
+        coefficients.dc_values = dc_values.data();
         coefficients.stop = &stop;
     }
     ~Trial() {

@@ -10,7 +10,9 @@ bool CanRun(VectorUnit unit) {
 #endif
 #if defined(__x86_64__) || defined(__i386__)
         case VectorUnit::Avx2: {
-            static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+            // With the bit instructions that every processor with AVX2 has beside it.
+            static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
             return avx2;
         }
 #endif

@@ -87,8 +87,10 @@ struct Counting {
     engine::BlockQuantizer quantizers[NUM_QUANT_TBLS];
     engine::SymbolCosts costs[3];
     engine::RowBitCounter counter{};
+    std::vector<int16_t> dc_values;
 
-    Counting(const engine::TransformedPicture& picture, int quality, VectorUnit unit) {
+    Counting(const engine::TransformedPicture& picture, int quality, VectorUnit unit)
+        : dc_values(engine::DcValuesNeeded(picture.Geometry())) {
         cinfo.err = jpeg_std_error(&error);
         jpeg_create_compress(&cinfo);
         const engine::PictureGeometry& geometry = picture.Geometry();
@@ -96,6 +98,7 @@ struct Counting {
         engine::ApplyEncoderOptions(&cinfo, picture.Options(), quality);
         counter.picture = &picture;
         counter.unit = unit;
+        counter.dc_values = dc_values.data();
         const int components[3] = {0, 1, 2};
         EXPECT_TRUE(engine::LayOutScan(geometry, components, geometry.components, &counter.scan));
         for (int c = 0; c < geometry.components; ++c) {
