@@ -46,6 +46,7 @@ struct TrialCoefficients {
     // A sequential measure with standard tables counts its bits row by row up to the limit
     // before coding, once the headers are written.
     bool count_to_limit;
+    uint32_t rows_counted;  // by a count that reached the limit
     SymbolCosts* costs;  // one per component, priced for the count
     int16_t* dc_values;  // the count's room for a row of MCUs' DC values
     const std::stop_token* stop;  // abandons the trial between rows of MCUs
@@ -98,7 +99,10 @@ bool CountReachesTheLimit(j_compress_ptr cinfo, TrialCoefficients* coefficients)
         const int64_t row_bits = CountRowOfMcus(&counter, row);
         if (row_bits < 0) return false;
         bits += row_bits;
-        if (headers + static_cast<uint64_t>((bits + 7) / 8) + 2 >= limit) return true;
+        if (headers + static_cast<uint64_t>((bits + 7) / 8) + 2 >= limit) {
+            coefficients->rows_counted = row + 1;
+            return true;
+        }
     }
     return false;
 }
@@ -310,6 +314,13 @@ std::string DivisorMessage(const TransformedPicture& picture) {
                  "which libjpeg cannot use";
 }
 
+// A sequential stream's length if the rest of the rows are like those done.
+uint64_t Expected(const TransformedPicture& picture, uint64_t reached, uint32_t rows_done) {
+    if (picture.Options().progressive || rows_done == 0) return 0;
+    const uint32_t rows = picture.Geometry().imcu_rows;
+    return reached * rows / std::min(rows_done, rows);
+}
+
 size_t ExpectedStreamBytes(const TransformedPicture& picture) {
     const PictureGeometry& geometry = picture.Geometry();
     return static_cast<size_t>(geometry.width) * geometry.height * static_cast<size_t>(geometry.components) / 8 + 1024;
@@ -341,11 +352,16 @@ TrialOutcome RunQualityTrial(const TransformedPicture& picture, int quality, con
             case kLimitReached:
                 length.bytes = request.limit;
                 length.at_least = true;
+                // Stopped in the row of MCUs being coded.
+                length.expected = Expected(picture, request.limit, trial.coefficients.imcu_row + 1);
                 break;
             case kBoundReached:
                 length.bytes = trial.coefficients.bound;
                 length.at_least = true;
                 length.by_bound = true;
+                length.expected = trial.coefficients.rows_counted != 0
+                                      ? Expected(picture, request.limit, trial.coefficients.rows_counted)
+                                      : trial.coefficients.bound;
                 break;
             case kAbandoned: result.abandoned = true; break;
             case kDivisorWraps: length.error = DivisorMessage(picture); break;

@@ -28,6 +28,9 @@ struct TrialLength {
     uint64_t bytes = 0;
     bool at_least = false;
     bool by_bound = false;  // at_least was decided by counting bits, before any byte was coded
+    // With at_least, the length expected of the whole stream from the share of the picture's
+    // rows counted or coded when the trial stopped (sequential streams; 0 otherwise).
+    uint64_t expected = 0;
     std::string error;
     bool Ok() const { return error.empty(); }
 };
