@@ -1,7 +1,9 @@
 #pragma once
 // A picture that no quality brings under its target, made smaller instead: the largest size (the
-// longer side in whole pixels, the aspect ratio kept) whose stream fits at the shrink quality,
-// found by bisection, each size resampled from the whole picture.
+// longer side in whole pixels, the aspect ratio kept) whose stream fits at the shrink quality.
+//
+// Each size is resampled from the whole picture; two sizes are tried at once, side by side,
+// where the sizes measured so far put the answer (see engine/shrink_search.h).
 
 #include <cstdint>
 #include <optional>
@@ -27,7 +29,7 @@ struct ShrinkAttempt {
     std::optional<SearchablePicture> picture;
     engine::PictureSides size;
     std::string error;
-    int32_t sizes_tried = 0;
+    int32_t sizes_tried = 0;  // on the whole picture
 };
 
 // `whole` is the picture as it would have been written (upright, grey when asked for);
