@@ -11,8 +11,6 @@ packages=(
   # build
   cmake make g++ pkg-config
   libjpeg62-turbo-dev libpng-dev
-  # the resampling filter of pictures shrunk to fit
-  libstb-dev
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   # tests: cjpeg is the independent reference for the encoder
@@ -25,7 +23,8 @@ packages=(
   fonts-ipafont-gothic fontconfig libfontconfig-dev
 )
 if [ "${1:-}" = "bench" ]; then
-  packages+=(imagemagick jpegoptim hyperfine time mate-backgrounds)
+  # stb_image_resize: bench/resize_compare sets the shrink's resampler beside it
+  packages+=(imagemagick jpegoptim hyperfine time mate-backgrounds libstb-dev)
 fi
 if [ "${1:-}" = "screenshots" ]; then
   packages+=(xvfb x11-utils xdotool imagemagick mate-backgrounds)
