@@ -14,6 +14,9 @@ namespace {
 // The places a trial has in the count-down; they decide how it is run and what is shown of it.
 enum class TrialKind { FullQuality, Lowest, Coarse, Floor, Fine };
 
+// How far below the count-down's next trial a trial where the sizes put its end may begin.
+constexpr int32_t kEndAhead = 3;
+
 bool Published(TrialKind kind) { return kind == TrialKind::Lowest || kind == TrialKind::Floor || kind == TrialKind::Fine; }
 
 TrialAsk AskFor(TrialKind kind, const SearchPlan& plan, std::stop_token stop, bool likely_fits) {
@@ -204,8 +207,9 @@ CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
         [] { return false; });
     if (next != nullptr && served && next_kind == TrialKind::Fine) {
         // The stream most likely written is begun early, beside the trials above it, and no trial
-        // below the end is begun for nothing.
-        const int32_t lowest = plan_.floor_enabled ? plan_.floor_quality : 0;
+        // below the end is begun for nothing. Only a few qualities ahead: from further away the
+        // guess is too rough, and a wrong one codes a whole stream for nothing.
+        const int32_t lowest = std::max(plan_.floor_enabled ? plan_.floor_quality : 0, *quality - kEndAhead);
         if (const std::optional<int32_t> end = PredictedEnd(*quality, lowest)) {
             *quality = *end;
             return &board_.try_emplace(*end, Slot{TrialKind::Fine, State::Waiting, {}}).first->second;
