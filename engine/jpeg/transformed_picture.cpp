@@ -30,6 +30,7 @@ struct DctCapture {
     PictureGeometry geometry;
     J_DCT_METHOD method;
     uint32_t imcu_row;  // the next row of MCUs libjpeg hands over
+    VectorUnit unit;
     int16_t* integer[3];
     float* floating[3];
 };
@@ -48,13 +49,13 @@ boolean CaptureRowOfMcus(j_compress_ptr cinfo, JSAMPIMAGE samples) {
             if (block_row >= component.height_in_blocks) break;
             const JSAMPROW* rows = samples[c] + y * DCTSIZE;
             const size_t first = static_cast<size_t>(block_row) * component.width_in_blocks * DCTSIZE2;
+            if (capture->method != JDCT_FLOAT) {
+                IntegerBlockDcts(capture->method, rows, 0, component.width_in_blocks, capture->integer[c] + first,
+                                 capture->unit);
+                continue;
+            }
             for (uint32_t x = 0; x < component.width_in_blocks; ++x) {
-                const size_t at = first + static_cast<size_t>(x) * DCTSIZE2;
-                if (capture->method == JDCT_FLOAT) {
-                    FloatBlockDct(rows, x * DCTSIZE, capture->floating[c] + at);
-                } else {
-                    IntegerBlockDct(capture->method, rows, x * DCTSIZE, capture->integer[c] + at);
-                }
+                FloatBlockDct(rows, x * DCTSIZE, capture->floating[c] + first + static_cast<size_t>(x) * DCTSIZE2);
             }
         }
     }
@@ -203,6 +204,7 @@ bool PictureTransform::Begin(uint32_t width, uint32_t height, int components, co
         run.picture.dct_method_ = run.cinfo.dct_method;
         run.picture.rounding_ = LibraryDctReproduction().float_rounding;
         run.capture.method = run.cinfo.dct_method;
+        run.capture.unit = FastestVectorUnit();
         const size_t result_bytes = run.capture.method == JDCT_FLOAT ? sizeof(float) : sizeof(int16_t);
         size_t bytes = 0;
         for (int c = 0; c < components; ++c) {
