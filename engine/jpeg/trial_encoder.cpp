@@ -46,7 +46,8 @@ struct TrialCoefficients {
     // A sequential measure with standard tables counts its bits row by row up to the limit
     // before coding, once the headers are written.
     bool count_to_limit;
-    uint32_t rows_counted;  // by a count that reached the limit
+    uint32_t rows_counted;     // by a count that reached the limit,
+    uint64_t bytes_counted;    // and the bytes it had counted then (at least the limit)
     SymbolCosts* costs;  // one per component, priced for the count
     int16_t* dc_values;  // the count's room for a row of MCUs' DC values
     const std::stop_token* stop;  // abandons the trial between rows of MCUs
@@ -99,8 +100,10 @@ bool CountReachesTheLimit(j_compress_ptr cinfo, TrialCoefficients* coefficients)
         const int64_t row_bits = CountRowOfMcus(&counter, row);
         if (row_bits < 0) return false;
         bits += row_bits;
-        if (headers + static_cast<uint64_t>((bits + 7) / 8) + 2 >= limit) {
+        const uint64_t bytes = headers + static_cast<uint64_t>((bits + 7) / 8) + 2;
+        if (bytes >= limit) {
             coefficients->rows_counted = row + 1;
+            coefficients->bytes_counted = bytes;
             return true;
         }
     }
@@ -360,7 +363,7 @@ TrialOutcome RunQualityTrial(const TransformedPicture& picture, int quality, con
                 length.at_least = true;
                 length.by_bound = true;
                 length.expected = trial.coefficients.rows_counted != 0
-                                      ? Expected(picture, request.limit, trial.coefficients.rows_counted)
+                                      ? Expected(picture, trial.coefficients.bytes_counted, trial.coefficients.rows_counted)
                                       : trial.coefficients.bound;
                 break;
             case kAbandoned: result.abandoned = true; break;
