@@ -41,9 +41,14 @@ struct Zigzag {
     }
 
     uint64_t Positions(uint64_t pattern) const {
-        return of_byte[0][pattern & 0xFF] | of_byte[1][(pattern >> 8) & 0xFF] | of_byte[2][(pattern >> 16) & 0xFF] |
-               of_byte[3][(pattern >> 24) & 0xFF] | of_byte[4][(pattern >> 32) & 0xFF] |
-               of_byte[5][(pattern >> 40) & 0xFF] | of_byte[6][(pattern >> 48) & 0xFF] | of_byte[7][pattern >> 56];
+        uint64_t positions = of_byte[0][pattern & 0xFF] | of_byte[1][(pattern >> 8) & 0xFF] |
+                             of_byte[2][(pattern >> 16) & 0xFF] | of_byte[3][(pattern >> 24) & 0xFF];
+        // The second half of the pattern is often empty: few values survive far from the DC.
+        if ((pattern >> 32) != 0) {
+            positions |= of_byte[4][(pattern >> 32) & 0xFF] | of_byte[5][(pattern >> 40) & 0xFF] |
+                         of_byte[6][(pattern >> 48) & 0xFF] | of_byte[7][pattern >> 56];
+        }
+        return positions;
     }
 };
 
@@ -172,7 +177,9 @@ int64_t Sse2AcBits(const int16_t* raw, size_t count, const BlockQuantizer::Lanes
             pattern |= static_cast<uint64_t>(~is_zero & 0xFFFF) << (row * DCTSIZE);
         }
         dc[b] = SignedDc(raw[0], magnitude[0]);
-        const int bits = AcBits<PortableBits>(zigzag.Positions(pattern), magnitude, costs, zigzag.natural);
+        const int bits = (pattern & ~uint64_t{1}) == 0
+                             ? costs.end_of_block
+                             : AcBits<PortableBits>(zigzag.Positions(pattern), magnitude, costs, zigzag.natural);
         flags |= bits;
         total += bits;
     }
@@ -209,7 +216,10 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) int64_t Avx2AcBits(const int16_t*
             _mm256_packs_epi16(_mm256_cmpeq_epi16(m[2], zero), _mm256_cmpeq_epi16(m[3], zero))));
         const uint64_t pattern = ~(static_cast<uint64_t>(high) << 32 | low);
         dc[b] = SignedDc(raw[0], magnitude[0]);
-        const int bits = AcBits<ProcessorBits>(zigzag.Positions(pattern), magnitude, costs, zigzag.natural);
+        // A block with no AC value left (common in the colour planes) is its end of block alone.
+        const int bits = (pattern & ~uint64_t{1}) == 0
+                             ? costs.end_of_block
+                             : AcBits<ProcessorBits>(zigzag.Positions(pattern), magnitude, costs, zigzag.natural);
         flags |= bits;
         total += bits;
     }
