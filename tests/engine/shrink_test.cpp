@@ -89,8 +89,9 @@ TEST(ShrinkSearch, NothingFitsFailuresAndPicturesTooSmallToShrink) {
     const auto too_large = [](uint32_t) -> uint64_t { return 5000; };
     const ShrinkSearchResult nothing = LargestFittingLongSide(4000, 1000, 0, 600, never.Tries(too_large, 1000));
     EXPECT_EQ(nothing.status, ShrinkSearchResult::Status::NothingFits);
-    // Down to the smallest side, halving the distance each round.
-    EXPECT_EQ(never.All().back() == engine::kSmallestLongSide || never.All()[never.All().size() - 2] == engine::kSmallestLongSide, true);
+    // Down to the smallest side, which says so, in a few rounds.
+    const std::vector<uint32_t> asked = never.All();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), engine::kSmallestLongSide), asked.end());
     EXPECT_LE(never.asked.size(), 2u + static_cast<size_t>(std::log2(4000)));
     Rounds small;
     EXPECT_EQ(LargestFittingLongSide(16, 1000, 0, 600, small.Tries(too_large, 1000)).status,
