@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -116,6 +118,11 @@ public:
     }
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t index) override {
         ClearLine();
+        if (outcome.existing_output_kept) {
+            messages_.Show({"出力先に既にファイルがあるため書き込みません (置き換えるには --force を指定してください)\n" +
+                                outcome.destination,
+                            platform::kAppTitle, platform::kWarningStyle});
+        }
         std::lock_guard lock(mutex_);
         outcomes.push_back(outcome);
         names_.erase(index);
@@ -140,6 +147,14 @@ private:
 };
 
 }  // namespace
+
+bool FlushStandardOutput() {
+    // A summary that never reached its reader (a full disk, a closed pipe) is an error, not a success.
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "tessavo-cli: 結果を標準出力に書き込めません (%s)\n", std::strerror(error));
+    return false;
+}
 
 int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option, engine::AdvOptionSettings& adv) {
     if (const auto message = engine::IntervalCheckMessage(option)) {
@@ -169,13 +184,26 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
 
     CommandLineObserver observer(messages, !invocation.quiet && !invocation.json);
     if (!plan.requests.empty()) {
+        // One run for every input, planned whole before anything is written, so that no output
+        // lands on an input and two inputs with one output place never write over each other.
+        pipeline::RunPlan run_plan = pipeline::PlanRun(plan.requests, pipeline::OutputPolicy{invocation.force});
+        if (const auto& clash = run_plan.outputs.clash) {
+            Complain(EscapeMessageForTerminal("出力先が入力のファイルと同じになります (元のファイルに上書きするには --overwrite を指定してください)\n出力先: " +
+                                              clash->output + "\n入力: " + clash->input));
+            return 2;
+        }
+        if (const auto failure = pipeline::MakeOutputFolders(run_plan)) {
+            Complain(EscapeMessageForTerminal("出力先のフォルダを作れません: " + failure->folder + " (" +
+                                              std::strerror(failure->error) + ")"));
+            return 1;
+        }
         // Images side by side, one core each, use the machine better than one image's trials side
         // by side, some of which the count-down never needed; a single image gets every core.
         pipeline::RunOptions run_options;
         run_options.images_in_flight =
             invocation.jobs > 0 ? invocation.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-        // One run for every input, so that two inputs with one output name never write over each other.
-        pipeline::Run run(plan.requests, option, adv, pipeline::RunServices{&host, nullptr}, observer, 0, run_options);
+        pipeline::Run run(std::move(run_plan), option, adv, pipeline::RunServices{&host, nullptr}, observer, 0,
+                          run_options);
         StopOnInterrupt stop(run);
         run.Start();
         run.Wait();
@@ -190,6 +218,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     } else if (!invocation.quiet) {
         std::fputs(TextSummary(results).c_str(), stdout);
     }
+    if (!FlushStandardOutput()) return 1;
     const bool every_input_under_target =
         std::all_of(results.begin(), results.end(), [](const InputResult& result) { return EndedUnderTarget(result); });
     return every_input_under_target ? 0 : 1;

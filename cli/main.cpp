@@ -32,11 +32,11 @@ int main(int argc, char** argv) {
     }
     if (parsed.invocation->help) {
         std::fputs(cli::kUsage, stdout);
-        return 0;
+        return cli::FlushStandardOutput() ? 0 : 1;
     }
     if (parsed.invocation->version) {
         std::fputs(cli::kVersion, stdout);
-        return 0;
+        return cli::FlushStandardOutput() ? 0 : 1;
     }
     return cli::RunCommandLine(*parsed.invocation, option, adv);
 }

@@ -56,6 +56,7 @@ const char* const kUsage =
     "  --subfolders           フォルダ指定時はサブフォルダも検索対象とする\n"
     "  --exif                 Exif情報がある場合は保持する\n"
     "  --overwrite            元のファイルあるいはフォルダに上書きする (更新日時は保たれます)\n"
+    "  -f, --force            出力先に既にあるファイルを置き換える\n"
     "  -p, --preserve-times   出力ファイルの更新日時を入力ファイルと同じにする\n"
     "  -j, --jobs N           同時に処理する画像の数 (既定: CPUのコア数)\n"
     "  --json                 結果の一覧をJSONで標準出力に書く\n"
@@ -63,7 +64,8 @@ const char* const kUsage =
     "  --version              版を表示する\n"
     "  -h, --help             この説明を表示する\n"
     "\n"
-    "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます。\n"
+    "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます\n"
+    "(--exif がなければExifとXMPは除かれます)。出力先に既にあるファイルは -f がなければ置き換えません。\n"
     "\n"
     "終了コード: 0 すべての入力が目的サイズ以下になった, 1 そうならなかった入力がある,\n"
     "            2 使い方の誤り\n";
@@ -128,6 +130,7 @@ constexpr Switch kSwitches[] = {
     {"--subfolders", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SearchSubFolder = 1; }},
     {"--exif", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SaveExif = 1; }},
     {"--overwrite", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.overwrite = true; }},
+    {"--force", "-f", [](Invocation& invocation, engine::OptionSettings&) { invocation.force = true; }},
     {"--preserve-times", "-p", [](Invocation& invocation, engine::OptionSettings&) { invocation.preserve_times = true; }},
 };
 
@@ -206,6 +209,7 @@ std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool
     } else if (positional.size() == 2) {
         invocation.inputs = {positional[0]};
         invocation.output = positional[1];
+        invocation.output_positional = true;
     } else if (positional.size() == 1) {
         return "出力先を指定するか --overwrite を指定してください";
     } else {

@@ -15,6 +15,10 @@ struct Invocation {
     std::vector<std::string> inputs;
     std::string output;      // empty when none was given
     bool overwrite = false;  // only this command line's --overwrite writes over the inputs
+    // An output place that already holds a file is replaced only with --force.
+    bool force = false;
+    // The output was named as the second of two arguments, not with -o.
+    bool output_positional = false;
     bool preserve_times = false;
     bool json = false;
     bool quiet = false;

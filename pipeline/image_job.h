@@ -13,7 +13,9 @@ enum class InputKind { File, Folder, Clipboard, PluginFile };
 inline constexpr const char* kClipboardMarker = "クリップボード入力)";
 
 struct ImageJob {
-    enum class Kind { Jpeg, PluginFile, Clipboard };
+    // UnreadableFolder: a folder that a folder walk met but could not read (its files are not
+    // known); the job only reports it, with the system's error number.
+    enum class Kind { Jpeg, PluginFile, Clipboard, UnreadableFolder };
     Kind kind = Kind::Jpeg;
     std::string source;  // a path, or the clipboard marker
     std::string destination;
@@ -22,6 +24,7 @@ struct ImageJob {
     bool in_folder = false;
     // Overwrite mode: the output goes over the input, or next to it.
     bool in_place = false;
+    int error = 0;  // of an unreadable folder: errno
 
     friend bool operator==(const ImageJob&, const ImageJob&) = default;
 };

@@ -16,6 +16,7 @@
 #include "pipeline/exif_segment.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/jpeg_picture.h"
+#include "pipeline/metadata_strip.h"
 #include "pipeline/output_file.h"
 #include "pipeline/planning.h"
 #include "pipeline/searchable_picture.h"
@@ -37,6 +38,8 @@ constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗し
 constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
 constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
 constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
+constexpr const char* kNotAFile = "出力先が通常のファイルではないため書き込めません\n";
+constexpr const char* kUnreadableFolder = "フォルダを読み込めないため処理できません\n";
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -64,6 +67,22 @@ public:
     }
 
     ImageOutcome Run() {
+        if (job_.kind == ImageJob::Kind::UnreadableFolder) {
+            Show(kUnreadableFolder + job_.source + "\n(" + std::strerror(job_.error) + ")", platform::kErrorStyle);
+            End(Status::Failed);
+            return outcome_;
+        }
+        if (context_.output_place == OutputPlace::ExistingKept) {
+            // Said by the front end, which knows how its user asks for a replacement.
+            outcome_.existing_output_kept = true;
+            End(Status::Skipped);
+            return outcome_;
+        }
+        if (context_.output_place == OutputPlace::NotAFile) {
+            Show(kNotAFile + job_.destination, platform::kErrorStyle);
+            End(Status::Failed);
+            return outcome_;
+        }
         if (SameNameTaken()) {
             Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination);
             End(Status::Skipped);
@@ -73,6 +92,7 @@ public:
             case ImageJob::Kind::Jpeg: ProcessJpeg(); break;
             case ImageJob::Kind::PluginFile: ProcessLoaded(); break;
             case ImageJob::Kind::Clipboard: ProcessLoaded(); break;
+            case ImageJob::Kind::UnreadableFolder: break;  // told above
         }
         return outcome_;
     }
@@ -271,10 +291,20 @@ private:
                 Warn(small_enough);
                 return End(Status::Skipped);
             }
-            if (job_.destination != job_.source && !Told(WriteCopyOutput(job_.destination, *bytes, source_times_))) {
-                return;
-            }
             outcome_.size = bytes->size();
+            if (job_.destination != job_.source) {
+                // Copied as it is, but without where and when it was taken unless Exif is kept.
+                std::optional<std::vector<uint8_t>> copy;
+                if (context_.option.SaveExif == 0) {
+                    copy = WithoutExifAndXmp(*bytes, SourceOrientation(*bytes, exif));
+                    if (!copy) {
+                        Show(kDamagedJpeg + job_.source, platform::kErrorStyle);
+                        return End(Status::Failed);
+                    }
+                    outcome_.size = copy->size();
+                }
+                if (!Told(WriteCopyOutput(job_.destination, copy ? *copy : *bytes, source_times_))) return;
+            }
             return End(Status::Unchanged);
         }
 
@@ -296,10 +326,7 @@ private:
             exif_size != 0 ? CopyExifSegment(*bytes, exif.offset, exif_size) : std::vector<uint8_t>();
         // Without its Exif segment nothing would say how the picture is to be turned, so its pixels
         // are turned upright; with it, pixels and tag stay as they are.
-        int orientation = 1;
-        if (segment.empty() && exif.offset != 0) {
-            orientation = ExifOrientation(CopyExifSegment(*bytes, exif.offset, ExifSegmentSize(*bytes, exif.offset)));
-        }
+        const int orientation = segment.empty() ? SourceOrientation(*bytes, exif) : 1;
 
         std::optional<SearchablePicture> picture = DecodeForSearch(PictureRequest(*bytes, orientation), Messages());
         if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
@@ -308,6 +335,11 @@ private:
             return DecodeWholePicture(PictureRequest(*bytes, orientation), Messages());
         };
         SearchAndWrite(std::move(*picture), stream_target, segment);
+    }
+
+    static int SourceOrientation(const std::vector<uint8_t>& bytes, const ExifLocation& exif) {
+        if (exif.offset == 0) return 1;
+        return ExifOrientation(CopyExifSegment(bytes, exif.offset, ExifSegmentSize(bytes, exif.offset)));
     }
 
     JpegPictureRequest PictureRequest(const std::vector<uint8_t>& bytes, int orientation) const {
@@ -335,7 +367,7 @@ private:
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
     bool SameNameTaken() const {
         // Two inputs of one run with one output name (photo.png and photo.jpg): the first output stays.
-        if (context_.output_name_taken) return true;
+        if (context_.output_place_taken) return true;
         // In place, a.bmp would become a.jpg over the user's own a.jpg beside it.
         if (job_.kind != ImageJob::Kind::PluginFile || !job_.in_folder || !job_.in_place) return false;
         if (!IsFile(job_.destination)) return false;

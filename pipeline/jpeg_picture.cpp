@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kNoDecodeMemory = "メモリ不足のためJpeg展開用バッファを確保できません";
 constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
-constexpr const char* kDamaged = "Jpegファイルが壊れているため処理できません\n";
 constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
 constexpr const char* kTooManyScans = "Jpegファイルのスキャン数が多すぎるため処理できません\n";
 
@@ -72,7 +71,7 @@ void ReportDecodeFailure(const engine::DecodedPicture& decoded, const std::strin
     using Failure = engine::DecodedPicture::Failure;
     switch (decoded.failure) {
         case Failure::OutOfMemory: return messages.error(kNoDecodeMemory);
-        case Failure::Damaged: return messages.error(kDamaged + source + "\n" + decoded.codec_message);
+        case Failure::Damaged: return messages.error(kDamagedJpeg + source + "\n" + decoded.codec_message);
         case Failure::TooLarge:
             return messages.error(kTooLarge + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
                                   ")\n" + source);

@@ -17,6 +17,9 @@
 
 namespace pipeline {
 
+// Said, followed by the path, of a JPEG file whose stream is damaged.
+inline constexpr const char* kDamagedJpeg = "Jpegファイルが壊れているため処理できません\n";
+
 // How a failure is told: an error box, and libjpeg's own message in its own box.
 struct PictureMessages {
     std::function<void(const std::string& text)> error;

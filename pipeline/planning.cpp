@@ -1,8 +1,11 @@
 #include "pipeline/planning.h"
 
+#include <cerrno>
+
 #include "engine/settings.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/folder_walk.h"
+#include "platform/user_folders.h"
 
 namespace pipeline {
 
@@ -32,21 +35,63 @@ std::optional<std::string> FolderOutputRefusal(const RunRequest& request) {
     return kInvalidOutputFolderMessage;
 }
 
-std::vector<ImageJob> PlanJobs(const RunRequest& request) {
+namespace {
+
+// The folder part of a path, or none for a bare name.
+std::optional<std::string> FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+WalkedFolder SingleJob(const RunRequest& request, ImageJob job) {
+    WalkedFolder planned{{std::move(job)}, {}};
+    if (request.make_output_folder && !request.overwrite) {
+        if (const auto folder = FolderOf(planned.jobs.front().destination)) planned.output_folders.push_back(*folder);
+    }
+    return planned;
+}
+
+}  // namespace
+
+WalkedFolder PlanJobs(const RunRequest& request) {
     switch (request.kind) {
         case InputKind::Folder:
             return WalkFolder(FolderWalk{request.source, request.destination, request.overwrite, request.subfolders,
                                          request.plugin_patterns});
         case InputKind::Clipboard:
-            return {ImageJob{ImageJob::Kind::Clipboard, kClipboardMarker, request.destination, false, false}};
+            return SingleJob(request, {ImageJob::Kind::Clipboard, kClipboardMarker, request.destination, false, false});
         case InputKind::PluginFile:
-            return {ImageJob{ImageJob::Kind::PluginFile, request.source, request.destination, false, false}};
+            return SingleJob(request, {ImageJob::Kind::PluginFile, request.source, request.destination, false, false});
         case InputKind::File:
             break;
     }
     // A single file over itself: the destination is the source for this run only.
     const std::string destination = request.overwrite ? request.source : request.destination;
-    return {ImageJob{ImageJob::Kind::Jpeg, request.source, destination, false, request.overwrite}};
+    return SingleJob(request, {ImageJob::Kind::Jpeg, request.source, destination, false, request.overwrite});
+}
+
+RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy) {
+    RunPlan plan;
+    plan.requests = std::move(requests);
+    for (size_t request = 0; request < plan.requests.size(); ++request) {
+        WalkedFolder planned = PlanJobs(plan.requests[request]);
+        for (ImageJob& job : planned.jobs) {
+            plan.jobs.push_back(std::move(job));
+            plan.request_of.push_back(request);
+        }
+        for (std::string& folder : planned.output_folders) plan.output_folders.push_back(std::move(folder));
+    }
+    plan.outputs = CheckOutputs(plan.jobs, policy);
+    return plan;
+}
+
+std::optional<FolderFailure> MakeOutputFolders(const RunPlan& plan) {
+    for (const std::string& folder : plan.output_folders) {
+        if (IsDirectory(folder)) continue;
+        if (!platform::MakeFolders(folder)) return FolderFailure{folder, errno};
+    }
+    return std::nullopt;
 }
 
 }  // namespace pipeline

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/folder_walk.h"
 #include "pipeline/image_job.h"
+#include "pipeline/output_rule.h"
 
 namespace pipeline {
 
@@ -37,6 +39,8 @@ struct RunRequest {
     // A JPEG file already under the target counts as done, without a warning: copied as it is to
     // its output place when that is another file, left as it is otherwise.
     bool keep_already_small = false;
+    // The folder that is to hold a file's output is made when it is missing.
+    bool make_output_folder = false;
 };
 
 // The warnings that refuse a start, in this order: no source, no destination while the output
@@ -46,10 +50,31 @@ std::optional<std::string> StartRefusal(const RunRequest& request);
 inline constexpr const char* kInvalidOutputFolderMessage = "出力先に無効なパスが指定されています";
 std::optional<std::string> FolderOutputRefusal(const RunRequest& request);
 
-// The jobs of a run, in the order they are done. A folder is walked here: its files first, in
-// the order the file system gives them, then (with subfolders) each subfolder in turn; a mirrored
-// output folder is created for every subfolder walked, and an output tree inside the input tree
-// is never walked. Links are never taken for folders.
-std::vector<ImageJob> PlanJobs(const RunRequest& request);
+// The jobs of one request, in the order they are done. A folder is walked here: its files first,
+// in the order the file system gives them, then (with subfolders) each subfolder in turn, with
+// the mirrored output folders it needs; an output tree inside the input tree is never walked.
+// Links are never taken for folders. Nothing is written.
+WalkedFolder PlanJobs(const RunRequest& request);
+
+// A run planned whole before anything is written: every request's jobs in the order of the
+// requests, each with the request it came from, what its output place holds and the earlier job
+// whose output lands in the same place, and the output folders to make when it starts. A run
+// whose outputs clash with its inputs (`outputs.clash`) must not start.
+struct RunPlan {
+    std::vector<RunRequest> requests;
+    std::vector<ImageJob> jobs;
+    std::vector<size_t> request_of;  // index into requests, for each job
+    OutputCheck outputs;
+    std::vector<std::string> output_folders;
+};
+RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy = {});
+
+// Makes the plan's output folders that are missing, parents first; the first one that cannot be
+// made and why (errno), or none.
+struct FolderFailure {
+    std::string folder;
+    int error = 0;
+};
+std::optional<FolderFailure> MakeOutputFolders(const RunPlan& plan);
 
 }  // namespace pipeline

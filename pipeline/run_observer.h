@@ -32,6 +32,8 @@ struct ImageOutcome {
     // The picture itself could not be had (a clipboard or plug-in import, its pixels or their
     // conversion failed).
     bool picture_unavailable = false;
+    // Skipped because its output place already held a file that the run was not told to replace.
+    bool existing_output_kept = false;
     // A picture that no quality brought under the target, written smaller: its size before and
     // as written (both empty when it kept its size).
     PictureSize shrunk_from;

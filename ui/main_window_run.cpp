@@ -16,6 +16,8 @@ namespace {
 using pipeline::InputKind;
 
 constexpr const char* kNoPicture = "ファイルサイズを調整する画像が読み込まれていません";
+constexpr const char* kOutputIsInput =
+    "出力先が入力のファイルと同じになるため処理できません\n元のファイルに上書きする場合は「上書きする」を選んでください";
 
 }  // namespace
 
@@ -64,11 +66,18 @@ void MainWindow::OnStart() {
         ShowMessage(*refusal, platform::kWarningStyle);
         return;
     }
+    // Every output is checked before anything is written: none may land on an input.
+    pipeline::RunPlan plan = pipeline::PlanRun({request});
+    if (const auto& clash = plan.outputs.clash) {
+        ShowMessage(std::string(kOutputIsInput) + "\n\n出力先\t: " + clash->output + "\n入力\t: " + clash->input,
+                    platform::kWarningStyle);
+        return;
+    }
     setEnabled(false);
     run_finished_ = false;
     stop_requested_ = false;
     bridge_ = std::make_unique<RunBridge>(*this);
-    run_ = std::make_unique<pipeline::Run>(request, option_, adv_,
+    run_ = std::make_unique<pipeline::Run>(std::move(plan), option_, adv_,
                                            pipeline::RunServices{host_.get(), services_.clipboard}, *bridge_,
                                            full_quality_bytes_);
     OpenStatusDialog();

@@ -133,9 +133,9 @@ TEST_F(Cli, ExitStatuses) {
         {{"--mode", "fast", "photo.jpg", "out.jpg"}, 2, "--mode"},
         {{"--lowest-quality", "101", "photo.jpg", "out.jpg"}, 2, "--lowest-quality"},
         {{"a.jpg", "b.jpg", "c.jpg"}, 2, "入力が複数のときは -o で出力先のフォルダを指定してください"},
-        {{"--size", "10KB", "photo.jpg", "photo.jpg"}, 2, "出力先が入力と同じです"},
-        {{"--size", "10KB", "photo.jpg", "./photo.jpg"}, 2, "出力先が入力と同じです"},
-        {{"--size", "10KB", "in", "./in/"}, 2, "出力先が入力と同じです"},
+        {{"--size", "10KB", "photo.jpg", "photo.jpg"}, 2, "出力先に既にファイルがあります"},
+        {{"--size", "10KB", "-f", "photo.jpg", "./photo.jpg"}, 2, "出力先が入力のファイルと同じになります"},
+        {{"--size", "10KB", "in", "./in/"}, 2, "出力先が入力のファイルと同じになります"},
         {{"--size", "10KB", "--overwrite", "photo.jpg", "-o", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
         {{"--size", "10KB", "--overwrite", "photo.jpg", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
         {{"--size", "99999999GB", "photo.jpg", "out.jpg"}, 2, "--size"},
@@ -163,6 +163,59 @@ TEST_F(Cli, ExitStatuses) {
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tessavo-cli 2.32\n");
+}
+
+// Where outputs may go is decided for the whole run before anything is written, by identity: an
+// output never lands on an input unless --overwrite says so, an existing file is replaced only
+// with --force, and nothing but regular files is written.
+TEST_F(Cli, OutputsNeverLandOnInputsOrOnFilesNotMeantToBeReplaced) {
+    const std::string target = Bytes(photo_.size() / 2);
+    const struct {
+        const char* what;
+        std::vector<std::string> folders;
+        std::vector<std::string> photos;
+        const char* start_in;  // where tessavo-cli starts
+        std::vector<std::string> arguments;
+        int status;
+        const char* err_part;
+    } cases[] = {
+        {"its own folder as the output", {"d"}, {"d/Kite.jpg"}, "d", {"-s", target, "Kite.jpg", "."}, 2,
+         "出力先が入力のファイルと同じになります"},
+        {"two inputs into their own folder", {"d"}, {"d/a.jpg", "d/b.jpg"}, "d", {"-s", target, "a.jpg", "b.jpg", "-o", "."},
+         2, "出力先: ./a.jpg"},
+        {"the input's folder, spelt from outside", {"d"}, {"d/Kite.jpg"}, "", {"-s", target, "d/Kite.jpg", "d/"}, 2,
+         "入力: d/Kite.jpg"},
+        {"a folder into its parent", {"p", "p/q", "p/q/q"}, {"p/q/k.jpg", "p/q/q/k.jpg"}, "",
+         {"-s", target, "--subfolders", "p/q", "p"}, 2, "出力先が入力のファイルと同じになります"},
+        {"a mirrored tree linked back into the input", {"in", "in/sub", "out"}, {"in/sub/k.jpg"}, "",
+         {"-s", target, "--subfolders", "in", "out"}, 2, "出力先が入力のファイルと同じになります"},
+        {"a glob of two", {"g"}, {"g/a.jpg", "g/b.jpg"}, "g", {"-s", target, "a.jpg", "b.jpg"}, 2, "--force"},
+        {"standard input", {}, {}, "", {"-s", target, "-", "out.jpg"}, 2, "標準入力"},
+        {"standard output", {}, {}, "", {"-s", target, "photo.jpg", "-"}, 2, "標準出力"},
+        {"a file already at the output place", {"o"}, {"o/photo.jpg"}, "", {"-s", target, "photo.jpg", "-o", "o"}, 1,
+         "置き換えるには --force"},
+        {"a FIFO at the output place", {}, {}, "", {"-s", target, "photo.jpg", "fifo.jpg"}, 1,
+         "出力先が通常のファイルではない"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir scratch;
+        testsupport::WriteFile(scratch / "photo.jpg", photo_);
+        for (const std::string& folder : c.folders) ASSERT_EQ(mkdir((scratch / folder).c_str(), 0755), 0);
+        for (const std::string& photo : c.photos) testsupport::WriteFile(scratch / photo, photo_);
+        symlink("../in/sub", (scratch / "out/sub").c_str());  // only where there is an out/
+        mkfifo((scratch / "fifo.jpg").c_str(), 0644);
+        const Result result = RunCli(scratch / c.start_in, c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.err_part), std::string::npos) << result.err;
+        // Every picture there was is as it was, and no output appeared beside them.
+        for (const std::string& photo : c.photos) EXPECT_EQ(testsupport::ReadFile(scratch / photo), photo_) << photo;
+        EXPECT_EQ(testsupport::ReadFile(scratch / "photo.jpg"), photo_);
+        for (const char* never : {"p/k.jpg", "out.jpg", "-", "d/-", "g/-"}) EXPECT_FALSE(testsupport::FileExists(scratch / never)) << never;
+        struct stat info {};
+        ASSERT_EQ(lstat((scratch / "fifo.jpg").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
 }
 
 TEST_F(Cli, OverwriteReplacesTheInputInPlace) {
@@ -337,6 +390,31 @@ TEST_F(Cli, JsonSummaryForScripts) {
     EXPECT_EQ(objects[1].at("source"), "note.jpg");
     EXPECT_EQ(objects[1].at("status"), "failed");
     EXPECT_EQ(objects[1].at("destination"), "null");
+}
+
+// --force replaces a file at the output place; two inputs whose outputs land in one place, however
+// they are spelt, give the first one's output and skip the second.
+TEST_F(Cli, ForceReplacesAndOnePlaceTakesOneOutput) {
+    const std::string target = Bytes(photo_.size() / 2);
+    ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0755), 0);
+    testsupport::WriteText(dir_ / "out/photo.jpg", "an older output");
+    const Result forced = Run({"-s", target, "-f", "photo.jpg", "-o", "out"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_LT(testsupport::FileSize(dir_ / "out/photo.jpg"), photo_.size() / 2);
+
+    ASSERT_EQ(mkdir((dir_ / "photos").c_str(), 0755), 0);
+    const std::vector<uint8_t> other = testsupport::EncodeJpeg(testsupport::PhotoLike(160, 120, 9), {.quality = 95});
+    testsupport::WriteFile(dir_ / "photos/photo.jpg", other);
+    const Result clash = Run({"--json", "-s", target, "photo.jpg", "photos/", "-o", "fresh/"});
+    EXPECT_EQ(clash.status, 1) << clash.err;
+    const auto objects = ParseJsonObjects(clash.out);
+    ASSERT_EQ(objects.size(), 2u) << clash.out;
+    EXPECT_EQ(objects[0].at("status"), "written");
+    EXPECT_EQ(objects[1].at("status"), "skipped");
+    EXPECT_NE(clash.err.find("同じ名前のファイルが既にあるため処理をスキップします"), std::string::npos) << clash.err;
+    const auto written = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "fresh/photo.jpg"));
+    EXPECT_EQ(written.width, 200u);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "photos/photo.jpg"), other);
 }
 
 // A file already under the target is no failure: it is copied as it is, so that a script finds

@@ -96,10 +96,12 @@ TEST(Planning, SingleInputsAreOneJob) {
         {Request(InputKind::Clipboard, "", "/q/c.jpg"),
          {ImageJob::Kind::Clipboard, pipeline::kClipboardMarker, "/q/c.jpg", false, false}},
     };
-    for (const auto& c : cases) EXPECT_EQ(pipeline::PlanJobs(c.request), std::vector<ImageJob>{c.job}) << c.request.source;
+    for (const auto& c : cases) {
+        EXPECT_EQ(pipeline::PlanJobs(c.request).jobs, std::vector<ImageJob>{c.job}) << c.request.source;
+    }
 }
 
-TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMade) {
+TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMadeOnlyWhenTheRunStarts) {
     testsupport::TempDir dir;
     mkdir((dir / "in").c_str(), 0755);
     mkdir((dir / "in/sub").c_str(), 0755);
@@ -108,7 +110,10 @@ TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMade) {
     RunRequest request = Request(InputKind::Folder, dir / "in", dir / "out");
     request.subfolders = true;
     request.plugin_patterns = "*.bmp;";
-    std::vector<ImageJob> jobs = pipeline::PlanJobs(request);
+    const pipeline::RunPlan plan = pipeline::PlanRun({request});
+    EXPECT_EQ(plan.output_folders, (std::vector<std::string>{dir / "out", dir / "out/sub"}));
+    EXPECT_TRUE(testsupport::ListFolder(dir / "out").empty());  // planning writes nothing
+    std::vector<ImageJob> jobs = plan.jobs;
     // Files come in the file system's order within a folder; compare them sorted.
     std::sort(jobs.begin(), jobs.end() - 1, [](const ImageJob& a, const ImageJob& b) { return a.source < b.source; });
     EXPECT_EQ(jobs, (std::vector<ImageJob>{
@@ -116,6 +121,7 @@ TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMade) {
                         {ImageJob::Kind::PluginFile, dir / "in/b.bmp", dir / "out/b.jpg", true, false},
                         {ImageJob::Kind::Jpeg, dir / "in/sub/d.JPG", dir / "out/sub/d.JPG", true, false},
                     }));
+    EXPECT_FALSE(pipeline::MakeOutputFolders(plan));
     EXPECT_EQ(testsupport::ListFolder(dir / "out"), std::vector<std::string>{"sub"});
 }
 

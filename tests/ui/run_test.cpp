@@ -300,6 +300,36 @@ TEST_F(Run, LowestQualityOutOfRangeIsStoredAndItsBoxGetsTheFocus) {
     EXPECT_FALSE(window->RunInProgress());
 }
 
+// An output that would land on the input (overwrite not chosen) is refused before anything is
+// written, naming both; so is a folder run into its own folder.
+TEST_F(Run, AnOutputThatIsTheInputIsRefusedNamingBoth) {
+    const std::string photo = WritePhoto(Path("photo.jpg"));
+    auto window = PreparedWindow(photo, Path("./photo.jpg"));
+    window->OnStart();
+    EXPECT_FALSE(window->RunInProgress());
+    ASSERT_EQ(recorder_.Messages().size(), 1u);
+    const std::string text = recorder_.Messages()[0].text;
+    EXPECT_EQ(text.rfind("出力先が入力のファイルと同じになるため処理できません", 0), 0u) << text;
+    EXPECT_NE(text.find("出力先\t: " + Path("./photo.jpg")), std::string::npos) << text;
+    EXPECT_NE(text.find("入力\t: " + photo), std::string::npos) << text;
+    EXPECT_EQ(recorder_.Messages()[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(testsupport::ReadFile(photo), photo_);
+
+    const std::string folder = MakeFolder("photos");
+    WritePhoto(folder + "/a.jpg");
+    recorder_.Clear();
+    auto folder_window = MakeWindow();
+    ASSERT_TRUE(folder_window->LoadInput(folder));
+    SetText(*folder_window, 1004, folder.c_str());
+    SetText(*folder_window, 1006, std::to_string(Target()).c_str());
+    Control<QComboBox>(folder_window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
+    folder_window->OnStart();
+    EXPECT_FALSE(folder_window->RunInProgress());
+    ASSERT_EQ(recorder_.Messages().size(), 1u);
+    EXPECT_NE(recorder_.Messages()[0].text.find("入力\t: " + folder + "/a.jpg"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/a.jpg"), photo_);
+}
+
 TEST_F(Run, AFileRunReachesCompleteAndCloses) {
     const std::string photo = WritePhoto(Path("photo.jpg"));
     const std::string output = Path("out.jpg");
