@@ -470,6 +470,41 @@ void TextSeeds() {
 
 }  // namespace
 
+// Command lines, their arguments separated by NUL bytes.
+void WriteArgumentSeeds() {
+    const std::string h = "arguments";
+    const std::vector<std::vector<std::string>> lines = {
+        {"-s", "300KB", "a.jpg", "b.jpg"},
+        {"--size=1.5m", "a.jpg", "scan.png", "photos/", "-o", "out/"},
+        {"--size", "2MB", "--subfolders", "--exif", "-p", "photos", "out"},
+        {"--size", "300k", "--overwrite", "--json", "photos"},
+        {"-s", "20k", "--shrink=60", "--mode", "progressive", "--grayscale", "--lowest-quality", "30", "-j", "4",
+         "-f", "a.jpg", "b.jpg"},
+        {"--", "-a.jpg", "-b.jpg"},
+        {"--help"},
+    };
+    int number = 0;
+    for (const std::vector<std::string>& line : lines) {
+        std::string joined;
+        for (const std::string& argument : line) joined += (joined.empty() ? "" : std::string(1, '\0')) + argument;
+        WriteText(h, "line" + std::to_string(number++), joined);
+    }
+}
+
+// Trees for the input planning: entries of (kind, length, name), kind bit 0 a folder, bits 1-2
+// levels up first.
+void WritePlanningSeeds() {
+    const std::string h = "input_planning";
+    const auto entry = [](uint8_t kind, const std::string& name) {
+        return std::string(1, static_cast<char>(kind)) + std::string(1, static_cast<char>(name.size())) + name;
+    };
+    WriteText(h, "flat", entry(0, "a.jpg") + entry(0, "b.JPEG") + entry(0, "c.bmp") + entry(0, "note.txt"));
+    WriteText(h, "same-name", entry(0, "a.jpg") + entry(0, "a.bmp") + entry(0, "a.png") + entry(0, "a"));
+    WriteText(h, "tree", entry(1, "sub") + entry(0, "x.jpg") + entry(1, "deeper.jpg") + entry(0, "y.png") +
+                             entry(4, "back.jpg") + entry(1, "out") + entry(0, "z.jpg"));
+    WriteText(h, "odd-names", entry(0, "\x01\xff.jpg") + entry(0, "..jpg") + entry(0, "a b ; c.jpg") + entry(0, "\xe5\x86\x99.JPG"));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
@@ -484,5 +519,7 @@ int main(int argc, char** argv) {
     PngSeeds();
     DibSeeds();
     TextSeeds();
+    WriteArgumentSeeds();
+    WritePlanningSeeds();
     return 0;
 }

@@ -18,7 +18,7 @@ shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(jpeg_decoder exif_segment icc_profile bmp_reader png_reader dib_conversion ini_document
-             settings_file size_option)
+             settings_file size_option arguments input_planning)
 fi
 jobs=${FUZZ_JOBS:-2}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +32,8 @@ max_len() {
     exif_segment) echo 16384 ;;
     icc_profile | ini_document | settings_file) echo 4096 ;;
     size_option) echo 64 ;;
+    arguments) echo 1024 ;;
+    input_planning) echo 4096 ;;
   esac
 }
 

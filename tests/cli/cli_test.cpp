@@ -38,14 +38,16 @@ std::string Drain(int fd) {
     return text;
 }
 
-// Runs tessavo-cli in `folder` with `arguments`; its standard error is a terminal when asked.
-Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal = false) {
+// Runs tessavo-cli in `folder` with `arguments`; its standard error is a terminal when asked, its
+// standard output the file named by `standard_output` when one is.
+Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal = false,
+              const char* standard_output = nullptr) {
     int out[2], err[2];
     if (pipe(out) != 0) return {};
     if (terminal ? openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0 : pipe(err) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
+        dup2(standard_output ? open(standard_output, O_WRONLY) : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -165,6 +167,16 @@ TEST_F(Cli, ExitStatuses) {
     EXPECT_EQ(version.out, "tessavo-cli 2.32\n");
 }
 
+// Results that never reach their reader are an error, not a success.
+TEST_F(Cli, ResultsThatCannotBeWrittenAreAnError) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--json", "-s", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"}, {"--help"}, {"--version"}}) {
+        const Result result = RunCli(dir_.Path(), arguments, false, "/dev/full");
+        EXPECT_EQ(result.status, 1) << arguments.front();
+        EXPECT_NE(result.err.find("結果を標準出力に書き込めません"), std::string::npos) << result.err;
+    }
+}
+
 // Where outputs may go is decided for the whole run before anything is written, by identity: an
 // output never lands on an input unless --overwrite says so, an existing file is replaced only
 // with --force, and nothing but regular files is written.
@@ -196,6 +208,8 @@ TEST_F(Cli, OutputsNeverLandOnInputsOrOnFilesNotMeantToBeReplaced) {
          "置き換えるには --force"},
         {"a FIFO at the output place", {}, {}, "", {"-s", target, "photo.jpg", "fifo.jpg"}, 1,
          "出力先が通常のファイルではない"},
+        {"a hard link of the input, even with --force", {}, {}, "", {"-s", target, "-f", "photo.jpg", "hard.jpg"}, 2,
+         "出力先が入力のファイルと同じになります"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,6 +219,7 @@ TEST_F(Cli, OutputsNeverLandOnInputsOrOnFilesNotMeantToBeReplaced) {
         for (const std::string& photo : c.photos) testsupport::WriteFile(scratch / photo, photo_);
         symlink("../in/sub", (scratch / "out/sub").c_str());  // only where there is an out/
         mkfifo((scratch / "fifo.jpg").c_str(), 0644);
+        link((scratch / "photo.jpg").c_str(), (scratch / "hard.jpg").c_str());
         const Result result = RunCli(scratch / c.start_in, c.arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_NE(result.err.find(c.err_part), std::string::npos) << result.err;
@@ -447,6 +462,21 @@ TEST_F(Cli, AlreadySmallInputsAreCopiedUnchangedAndCountAsDone) {
     EXPECT_EQ(in_place.status, 0) << in_place.err;
     EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
     EXPECT_NE(in_place.out.find("そのまま 1 件"), std::string::npos) << in_place.out;
+}
+
+// A copy of a file already under the target leaves out where and when the photo was taken unless
+// Exif is kept; its picture is copied byte for byte either way.
+TEST_F(Cli, AnUnchangedCopyLeavesOutExifUnlessItIsKept) {
+    std::vector<uint8_t> camera = photo_;
+    const std::vector<uint8_t> exif = testsupport::ExifSegment(300);
+    camera.insert(camera.begin() + 2, exif.begin(), exif.end());
+    testsupport::WriteFile(dir_ / "camera.jpg", camera);
+    const std::string target = Bytes(camera.size() + 1);
+
+    ASSERT_EQ(Run({"-s", target, "camera.jpg", "plain.jpg"}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "plain.jpg"), photo_);
+    ASSERT_EQ(Run({"-s", target, "--exif", "camera.jpg", "kept.jpg"}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "kept.jpg"), camera);
 }
 
 // Outputs keep their source's times with -p, and always when they replace the source.

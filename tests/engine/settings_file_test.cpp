@@ -65,7 +65,7 @@ TEST(SettingsFile, FirstSaveWritesAll31KeysInOrderAndOurOwnAfterThem) {
                         "103,121,120,101,72,92,95,98,112,100,103,99\n"),
               std::string::npos);
     EXPECT_NE(text.find("Downsampling Y=2x2\n"), std::string::npos);
-    EXPECT_NE(text.find("PixelLimit=268435456\n"), std::string::npos);
+    EXPECT_NE(text.find("PixelLimit=100000000\n"), std::string::npos);
     EXPECT_NE(text.find("ShrinkToFit=0\nShrinkQuality=75\n"), std::string::npos);
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), std::vector<std::string>{"Tessavo.ini"});
 }
@@ -290,8 +290,8 @@ TEST(SettingsFile, ValuesWithARangeAreHeldToIt) {
         int32_t pixels_read;
         int32_t shrink_read;
         int32_t shrink_quality_read;
-    } cases[] = {{"99999999999", "0", "7", "0", 100, 1 << 28, 1, 1},
-                 {"-7", "-5", "0", "101", 0, 1 << 28, 0, 100},
+    } cases[] = {{"99999999999", "0", "7", "0", 100, 100000000, 1, 1},
+                 {"-7", "-5", "0", "101", 0, 100000000, 0, 100},
                  {"55", "1000", "1", "60", 55, 1000, 1, 60},
                  {"abc", "2147483647", "x", "", 0, INT32_MAX, 0, 75}};
     for (const auto& c : cases) {

@@ -20,7 +20,7 @@ const std::map<std::string, std::string> kDefaultOption = {
     {"MaxSize", "100"},       {"MaxSizeUnit", "1"},         {"OverWrite", "0"},
     {"GrayScale", "0"},       {"SearchSubFolder", "0"},     {"SaveExif", "0"},
     {"BitFillMethod", "0"},   {"FindOptimizeQuality", "1"}, {"FindOptimizeQualityInterval", "25"},
-    {"ToolTip", "1"},         {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "268435456"},
+    {"ToolTip", "1"},         {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "100000000"},
     {"ShrinkToFit", "0"},     {"ShrinkQuality", "75"},
 };
 
