@@ -200,6 +200,10 @@ Applied ApplyValuedOption(const std::string& name, const std::optional<std::stri
 // Which arguments are inputs and which the output; the reason when that cannot be told.
 std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool output_given, Invocation& invocation) {
     if (positional.empty()) return "入力が指定されていません";
+    // An empty argument (an unset shell variable) names no file.
+    for (const std::string& argument : positional) {
+        if (argument.empty()) return "空の引数はファイル名になりません";
+    }
     if (invocation.overwrite) {
         // Overwriting has no output; one given anyway would be silently ignored otherwise.
         if (output_given) return "--overwrite と出力先は同時に指定できません";

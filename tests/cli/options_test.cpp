@@ -66,6 +66,14 @@ TEST(CliOptions, InputsAndOutputs) {
         EXPECT_FALSE(parsed.invocation) << given;
         EXPECT_NE(parsed.error.find("は値をとりません"), std::string::npos) << given;
     }
+    // An empty argument (an unset shell variable) is neither an input nor an output (found by the
+    // arguments fuzzer).
+    for (const std::vector<std::string>& given : std::vector<std::vector<std::string>>{
+             {"a.jpg", ""}, {"", "b.jpg"}, {"--overwrite", ""}, {"a.jpg", "", "-o", "out"}}) {
+        const cli::ParseResult parsed = cli::ParseArguments(given, option);
+        EXPECT_FALSE(parsed.invocation) << given.size();
+        EXPECT_NE(parsed.error.find("空の引数"), std::string::npos) << parsed.error;
+    }
     // The settings file's OverWrite is no command line's.
     option.OverWrite = 1;
     const cli::ParseResult one = cli::ParseArguments({"a.jpg"}, option);
