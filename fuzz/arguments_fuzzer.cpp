@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             arguments.back() += static_cast<char>(data[i]);
         }
     }
-    engine::OptionSettings option = engine::DefaultOptionSettings();
-    const cli::ParseResult parsed = cli::ParseArguments(arguments, option);
+    const cli::ParseResult parsed = cli::ParseArguments(arguments);
     if (!parsed.invocation) {
         FUZZ_CHECK(!parsed.error.empty());
         return 0;
@@ -31,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(invocation.overwrite == invocation.output.empty());
     FUZZ_CHECK(!invocation.output_positional || invocation.inputs.size() == 1);
     FUZZ_CHECK(invocation.jobs >= 0 && invocation.jobs <= 256);
+    engine::OptionSettings option = engine::DefaultOptionSettings();
+    invocation.settings.ApplyTo(option);
     // Whatever the settings were given, they stay within what a run can use.
     FUZZ_CHECK(engine::TargetBytes(option.MaxSize, option.MaxSizeUnit) <= cli::kLargestTargetBytes);
     FUZZ_CHECK(option.CompMode >= 0 && option.CompMode <= 3);

@@ -127,7 +127,7 @@ TEST_F(Cli, ExitStatuses) {
         {{"--size", "1MB", "photo.png", "out.jpg"}, 1, "対応していないフォーマットです"},
         {{"--size", "1KB", "missing.jpg", "out.jpg"}, 1, "指定されたファイルが見つかりません"},
         {{"--size", "1KB", "note.jpg", "out.jpg"}, 1, "対応していないフォーマットです"},
-        {{}, 2, "使い方: tessavo-cli"},
+        {{}, 2, "詳しくは tessavo-cli --help を見てください"},
         {{"photo.jpg"}, 2, "--overwrite"},
         {{"--bogus", "photo.jpg", "out.jpg"}, 2, "不明なオプションです: --bogus"},
         {{"--size", "abc", "photo.jpg", "out.jpg"}, 2, "--size"},
@@ -241,24 +241,38 @@ TEST_F(Cli, OverwriteReplacesTheInputInPlace) {
     EXPECT_TRUE(result.out.empty());
 }
 
-TEST_F(Cli, FoldersWithSettingsFromTessavoIni) {
+// The same command gives the same bytes on every machine: the desktop program's settings count
+// only with --settings, and every switch they turn on has its --no- form.
+TEST_F(Cli, SettingsComeFromAFileOnlyWhenAskedFor) {
     ASSERT_EQ(mkdir((dir_ / "in").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ / "in/sub").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0755), 0);
     testsupport::WriteFile(dir_ / "in/a.jpg", photo_);
     testsupport::WriteFile(dir_ / "in/sub/b.jpg", photo_);
-    // The unit of the settings file is bytes, so a plain --size is a byte count; grayscale too.
-    const std::string ini = "[Option]\nMaxSizeUnit=0\nGrayScale=1\n";
-    testsupport::WriteText(dir_ / "Tessavo.ini", ini);
-    const Result result = Run({"--subfolders", "--size", std::to_string(photo_.size() / 2), "in", "out"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    for (const char* name : {"out/a.jpg", "out/sub/b.jpg"}) {
-        EXPECT_LT(testsupport::FileSize(dir_ / name), photo_.size() / 2) << name;
-        EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / name)).components, 1) << name;
-    }
-    EXPECT_EQ(testsupport::ReadText(dir_ / "Tessavo.ini"), ini);  // read, never written
-    EXPECT_NE(result.out.find("書き込み 2 件"), std::string::npos);
+    const std::string kilobytes = std::to_string(photo_.size() / 2 / 1024);  // a plain number is in KB
+    const Result fresh = Run({"--subfolders", "--size", kilobytes, "in", "fresh"});
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
 
+    // The desktop program saved grey, Exif, shrinking and bytes as the unit.
+    const std::string ini = "[Option]\nMaxSizeUnit=0\nGrayScale=1\nSaveExif=1\nShrinkToFit=1\nSearchSubFolder=0\n";
+    testsupport::WriteText(dir_ / "Tessavo.ini", ini);
+    const Result again = Run({"--subfolders", "--size", kilobytes, "in", "again"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const char* name : {"a.jpg", "sub/b.jpg"}) {
+        EXPECT_EQ(testsupport::ReadFile(dir_ / ("again/" + std::string(name))), testsupport::ReadFile(dir_ / ("fresh/" + std::string(name)))) << name;
+        EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / ("fresh/" + std::string(name)))).components, 3) << name;
+    }
+
+    const Result asked = Run({"--settings", "--subfolders", "--size", kilobytes, "in", "asked"});
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "asked/sub/b.jpg")).components, 1);
+    const Result undone = Run({"--settings=Tessavo.ini", "--no-grayscale", "--subfolders", "--size", kilobytes, "in", "undone"});
+    ASSERT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "undone/a.jpg"), testsupport::ReadFile(dir_ / "fresh/a.jpg"));
+    EXPECT_EQ(testsupport::ReadText(dir_ / "Tessavo.ini"), ini);  // read, never written
+
+    const Result missing = Run({"--settings", "other.ini", "--size", "10KB", "photo.jpg", "out.jpg"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("設定ファイルが見つかりません: other.ini"), std::string::npos) << missing.err;
     const Result not_a_folder = Run({"--size", "10KB", "in", "photo.jpg"});
     EXPECT_EQ(not_a_folder.status, 2);
     EXPECT_NE(not_a_folder.err.find("出力先に無効なパスが指定されています"), std::string::npos);
@@ -266,7 +280,7 @@ TEST_F(Cli, FoldersWithSettingsFromTessavoIni) {
 
 TEST_F(Cli, AnIntervalOutsideItsRangeRefusesToRun) {
     testsupport::WriteText(dir_ / "Tessavo.ini", "[Option]\nFindOptimizeQualityInterval=100\n");
-    const Result result = Run({"--size", "10KB", "photo.jpg", "out.jpg"});
+    const Result result = Run({"--settings", "--size", "10KB", "photo.jpg", "out.jpg"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Interval の設定可能範囲は1～99です (現在の設定値 : 100)"), std::string::npos);
 }
@@ -301,7 +315,7 @@ TEST_F(Cli, APictureThePlugInsCannotReadCountsAsFailed) {
 // Settings that say OverWrite=1 never turn a run with an output into writing over its input.
 TEST_F(Cli, OnlyTheCommandLinesOwnOverwriteWritesOverTheInput) {
     testsupport::WriteText(dir_ / "Tessavo.ini", "[Option]\nOverWrite=1\n");
-    const Result result = Run({"--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    const Result result = Run({"--settings", "--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
     EXPECT_LT(testsupport::FileSize(dir_ / "out.jpg"), photo_.size() / 2);
@@ -572,7 +586,7 @@ TEST_F(Cli, ControlCharactersInNamesAreShownEscaped) {
 
 TEST_F(Cli, AnUnreadableSettingsFileIsSaidAndTheDefaultsServe) {
     ASSERT_EQ(mkfifo((dir_ / "Tessavo.ini").c_str(), 0644), 0);
-    const Result result = Run({"--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    const Result result = Run({"--settings", "--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("設定ファイルを読み込めないため既定の設定を使います: " + (dir_ / "Tessavo.ini")), std::string::npos)
         << result.err;
