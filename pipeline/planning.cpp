@@ -1,5 +1,6 @@
 #include "pipeline/planning.h"
 
+#include <cctype>
 #include <cerrno>
 
 #include "engine/settings.h"
@@ -10,11 +11,9 @@
 namespace pipeline {
 
 bool IsJpegName(const std::string& path) {
-    const std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    for (const char* ending : {".jpg", ".JPG", ".jpe", ".JPE", "jpeg", "JPEG"}) {
-        if (tail == ending) return true;
-    }
-    return false;
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".jpg" || tail == ".jpe" || tail == "jpeg";
 }
 
 std::string JpegNameFor(const std::string& name) {

@@ -14,8 +14,8 @@
 
 namespace pipeline {
 
-// A single input is a JPEG file by its last four characters, compared case-sensitively with
-// ".jpg", ".JPG", ".jpe", ".JPE", "jpeg" and "JPEG" (so "photo.Jpg" is not one, "myjpeg" is).
+// A single input is a JPEG file by its last four characters, compared without regard to case with
+// ".jpg", ".jpe" and "jpeg" (so "photo.Jpg" is one, and so is "myjpeg"); its bytes then decide.
 bool IsJpegName(const std::string& path);
 // Said, followed by the path, of an input that neither the JPEG decoder nor any plug-in reads.
 inline constexpr const char* kUnsupportedFormat = "対応していないフォーマットです\n";

@@ -446,6 +446,16 @@ TEST_F(Cli, ForceReplacesAndOnePlaceTakesOneOutput) {
     EXPECT_EQ(testsupport::ReadFile(dir_ / "photos/photo.jpg"), other);
 }
 
+// A file name is any bytes: in the JSON those that are no UTF-8 read back to themselves (as Python's
+// surrogateescape reads \udcNN), and the rest stays as it is.
+TEST_F(Cli, NamesThatAreNoUtf8ReadBackToTheirBytes) {
+    const std::string name = "caf\xe9 \xe5\x86\x99\"q\".jpg";  // Latin-1 é, then a UTF-8 character and quotes
+    testsupport::WriteFile(dir_ / name, photo_);
+    const Result result = Run({"--json", "-s", Bytes(photo_.size() / 2), name, "-o", "out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\"source\": \"caf\\udce9 \xe5\x86\x99\\\"q\\\".jpg\""), std::string::npos) << result.out;
+}
+
 // A file already under the target is no failure: it is copied as it is, so that a script finds
 // every output; written over, it stays as it is.
 TEST_F(Cli, AlreadySmallInputsAreCopiedUnchangedAndCountAsDone) {

@@ -25,12 +25,12 @@ RunRequest Request(InputKind kind, const std::string& source, const std::string&
     return request;
 }
 
-TEST(Planning, JpegNamesByTheirLastFourCharacters) {
+TEST(Planning, JpegNamesByTheirLastFourCharactersInAnyCase) {
     const struct {
         const char* path;
         bool jpeg;
     } cases[] = {{"photo.jpeg", true}, {"photo.JPEG", true}, {"photo.JPE", true}, {"a.jpg", true},
-                 {"/scans/myjpeg", true}, {"photo.Jpg", false}, {"photo.JPEg", false}, {"photo.jfif", false},
+                 {"/scans/myjpeg", true}, {"photo.Jpg", true}, {"Small.jPeG", true}, {"photo.jfif", false},
                  {"jpg", false}, {".jpg", true}, {"", false}};
     for (const auto& c : cases) EXPECT_EQ(pipeline::IsJpegName(c.path), c.jpeg) << c.path;
 }
