@@ -105,9 +105,12 @@ public:
         std::lock_guard lock(mutex_);
         // With images side by side, the line follows whichever reports last.
         const auto name = names_.find(progress.index);
-        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  品質 %d%%  %llu / %llu Byte", progress.index + 1, total_,
-                     name == names_.end() ? "" : name->second.c_str(), progress.quality,
-                     static_cast<unsigned long long>(progress.current_bytes),
+        // A trial that passed the target stopped counting there: its size is not known, only that
+        // it is over.
+        const std::string reached =
+            progress.over_target ? std::string("超過") : std::to_string(progress.current_bytes);
+        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  品質 %d%%  %s / %llu Byte", progress.index + 1, total_,
+                     name == names_.end() ? "" : name->second.c_str(), progress.quality, reached.c_str(),
                      static_cast<unsigned long long>(progress.target_bytes));
         std::fflush(stderr);
         shown_ = true;

@@ -103,6 +103,7 @@ private:
     const TrialListener& listener_;
     std::stop_token stop_;
     uint64_t size_ = 0;
+    bool over_target_ = false;  // size_ is what a trial counted before it passed the target
 
     // Ends every trial at a stop, and the trials still running ahead when the search is over.
     std::stop_source abandon_;
@@ -130,8 +131,12 @@ bool CountDown::Trial(int32_t quality, TrialKind kind) {
     });
     const TrialResult& result = slot.result;
     if (result.abandoned) return false;
-    if (result.ok) size_ = result.size;
-    const TrialReport report{quality, size_, kind == TrialKind::FullQuality, Published(kind), result.error};
+    if (result.ok) {
+        size_ = result.size;
+        over_target_ = result.at_least;
+    }
+    const TrialReport report{quality, size_, kind == TrialKind::FullQuality, Published(kind), result.error,
+                             over_target_};
     lock.unlock();
     if (listener_) listener_(report);
     return true;

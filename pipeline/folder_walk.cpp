@@ -1,5 +1,6 @@
 #include "pipeline/folder_walk.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pipeline/planning.h"
@@ -22,6 +23,10 @@ public:
         std::vector<platform::DirectoryEntry> entries;
         platform::DirectoryReader reader(input_folder);
         for (platform::DirectoryEntry entry; reader.Next(entry);) entries.push_back(entry);
+        // In name order (bytes), the same on every machine and file system, so that the outputs
+        // and the summary come in an order a person can follow.
+        std::sort(entries.begin(), entries.end(),
+                  [](const platform::DirectoryEntry& a, const platform::DirectoryEntry& b) { return a.name < b.name; });
         if (!reader.IsOpen() || reader.Error() != 0) {
             // A folder of mode 000, a path too long to open: said and counted, never passed over.
             ImageJob unreadable{ImageJob::Kind::UnreadableFolder, input_folder, output_folder, true, walk_.overwrite};

@@ -152,7 +152,9 @@ private:
             }
             target = progress.target_bytes;
         });
-        if (trial.published) context_.observer.Progress(ImageProgress{index_, trial.quality, with_exif, target});
+        if (trial.published) {
+            context_.observer.Progress(ImageProgress{index_, trial.quality, with_exif, target, trial.over_target});
+        }
     }
 
     // ---- The search and the write ----

@@ -51,7 +51,7 @@ inline constexpr const char* kInvalidOutputFolderMessage = "出力先に無効�
 std::optional<std::string> FolderOutputRefusal(const RunRequest& request);
 
 // The jobs of one request, in the order they are done. A folder is walked here: its files first,
-// in the order the file system gives them, then (with subfolders) each subfolder in turn, with
+// in name order, then (with subfolders) each subfolder in turn (in name order too), with
 // the mirrored output folders it needs; an output tree inside the input tree is never walked.
 // Links are never taken for folders. Nothing is written.
 WalkedFolder PlanJobs(const RunRequest& request);

@@ -101,6 +101,23 @@ public:
         return index;
     }
 
+    // After a stop: every job that was never taken ends as not started.
+    void FinishUntaken() {
+        size_t first = 0;
+        {
+            std::lock_guard lock(mutex_);
+            first = next_job_;
+            next_job_ = plan_.jobs.size();
+        }
+        for (size_t index = first; index < plan_.jobs.size(); ++index) {
+            ImageOutcome outcome;
+            outcome.status = ImageOutcome::Status::NotStarted;
+            outcome.source = plan_.jobs[index].source;
+            outcome.destination = plan_.jobs[index].destination;
+            Finish(index, std::move(outcome));
+        }
+    }
+
     // Records the job's outcome and tells every outcome now due: a later image's waits for the
     // earlier ones.
     void Finish(size_t index, ImageOutcome outcome) {
@@ -222,6 +239,7 @@ void Run::Work() {
         for (size_t i = 1; i < in_flight; ++i) helpers.emplace_back(work);
         work();
     }
+    board.FinishUntaken();
     if (!single_input && !plan_.requests.empty()) {
         // The read-outs show the folders again, so the same run can be started at once.
         progress_.Update([&](RunProgress& progress) {

@@ -22,8 +22,9 @@ struct RunNotice {
 
 struct ImageOutcome {
     // Unchanged: already under the target and kept as it was (copied to its output place, or left
-    // where it is), for runs that ask for it.
-    enum class Status { Written, WrittenOverTarget, Unchanged, Skipped, Failed, Stopped };
+    // where it is), for runs that ask for it. Stopped: begun, and ended by a stop; NotStarted: a
+    // stop came before it began.
+    enum class Status { Written, WrittenOverTarget, Unchanged, Skipped, Failed, Stopped, NotStarted };
     Status status = Status::Failed;
     std::string source;
     std::string destination;
@@ -45,6 +46,8 @@ struct ImageProgress {
     int32_t quality = 0;
     uint64_t current_bytes = 0;  // the trial's size, Exif included
     uint64_t target_bytes = 0;   // the target the user asked for
+    // The trial passed the target and stopped there: current_bytes is no size of a stream.
+    bool over_target = false;
 };
 
 struct RunEnd {
@@ -64,6 +67,7 @@ public:
     virtual void Progress(const ImageProgress& /*progress*/) {}
     // Shows the notice and returns once it is answered; the worker waits for the answer.
     virtual platform::MessageAnswer Notice(const RunNotice& notice) = 0;
+    // Every job of the run gets its outcome, in input order: those a stop kept from starting too.
     virtual void ImageFinished(const ImageOutcome& /*outcome*/, size_t /*index*/) {}
     // The worker's last act: after this the run touches nothing of the observer's.
     virtual void RunFinished(const RunEnd& /*end*/) {}

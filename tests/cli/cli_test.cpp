@@ -117,6 +117,17 @@ TEST_F(Cli, WritesTheQualityTheCountDownFinds) {
     EXPECT_NE(result.out.find("書き込み 1 件, スキップ 0 件, 失敗 0 件"), std::string::npos) << result.out;
 }
 
+// On a terminal the progress line shows each trial; one that passed the target is said to be over
+// it, never shown with the target as its size.
+TEST_F(Cli, TheProgressLineNeverShowsTheTargetAsATrialsSize) {
+    const uint64_t target = photo_.size() * 45 / 100;
+    const Result result = Run({"--size", Bytes(target), "photo.jpg", "out.jpg"}, true);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string over = "超過 / " + std::to_string(target) + " Byte";
+    EXPECT_NE(result.err.find(over), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(std::to_string(target) + " / " + std::to_string(target) + " Byte"), std::string::npos);
+}
+
 TEST_F(Cli, ExitStatuses) {
     const struct {
         std::vector<std::string> arguments;

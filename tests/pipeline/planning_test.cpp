@@ -106,19 +106,22 @@ TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMadeOnlyWhenTheRun
     mkdir((dir / "in").c_str(), 0755);
     mkdir((dir / "in/sub").c_str(), 0755);
     mkdir((dir / "out").c_str(), 0755);
-    for (const char* name : {"in/a.jpg", "in/b.bmp", "in/c.txt", "in/sub/d.JPG"}) testsupport::WriteText(dir / name, "x");
+    for (const char* name : {"in/z.jpg", "in/b.bmp", "in/c.txt", "in/sub/d.JPG", "in/a.jpg", "in/B.jpg", "in/m.jpg"}) {
+        testsupport::WriteText(dir / name, "x");
+    }
     RunRequest request = Request(InputKind::Folder, dir / "in", dir / "out");
     request.subfolders = true;
     request.plugin_patterns = "*.bmp;";
     const pipeline::RunPlan plan = pipeline::PlanRun({request});
     EXPECT_EQ(plan.output_folders, (std::vector<std::string>{dir / "out", dir / "out/sub"}));
     EXPECT_TRUE(testsupport::ListFolder(dir / "out").empty());  // planning writes nothing
-    std::vector<ImageJob> jobs = plan.jobs;
-    // Files come in the file system's order within a folder; compare them sorted.
-    std::sort(jobs.begin(), jobs.end() - 1, [](const ImageJob& a, const ImageJob& b) { return a.source < b.source; });
-    EXPECT_EQ(jobs, (std::vector<ImageJob>{
+    // In name order, whatever order the file system keeps them in.
+    EXPECT_EQ(plan.jobs, (std::vector<ImageJob>{
+                        {ImageJob::Kind::Jpeg, dir / "in/B.jpg", dir / "out/B.jpg", true, false},
                         {ImageJob::Kind::Jpeg, dir / "in/a.jpg", dir / "out/a.jpg", true, false},
                         {ImageJob::Kind::PluginFile, dir / "in/b.bmp", dir / "out/b.jpg", true, false},
+                        {ImageJob::Kind::Jpeg, dir / "in/m.jpg", dir / "out/m.jpg", true, false},
+                        {ImageJob::Kind::Jpeg, dir / "in/z.jpg", dir / "out/z.jpg", true, false},
                         {ImageJob::Kind::Jpeg, dir / "in/sub/d.JPG", dir / "out/sub/d.JPG", true, false},
                     }));
     EXPECT_FALSE(pipeline::MakeOutputFolders(plan));

@@ -67,8 +67,12 @@ TEST_F(RunTest, AStopEndsTheRunBeforeTheNextImage) {
     fixture_.observer.on_progress = [this](const pipeline::ImageProgress&) { fixture_.run->RequestStop(); };
     fixture_.RunToEnd(fixture_.Request(InputKind::Folder, dir_ / "in", dir_ / "out"));
     ASSERT_EQ(fixture_.observer.started.size(), 1u);
-    ASSERT_EQ(fixture_.observer.outcomes.size(), 1u);
+    // Every input is told: the one the stop caught, and those it kept from starting.
+    ASSERT_EQ(fixture_.observer.outcomes.size(), 3u);
     EXPECT_EQ(fixture_.observer.outcomes[0].status, Status::Stopped);
+    EXPECT_EQ(fixture_.observer.outcomes[1].status, Status::NotStarted);
+    EXPECT_EQ(fixture_.observer.outcomes[2].status, Status::NotStarted);
+    EXPECT_EQ(fixture_.observer.outcomes[2].source, dir_ / "in/c.jpg");
     EXPECT_TRUE(testsupport::ListFolder(dir_ / "out").empty());
     EXPECT_EQ(fixture_.observer.finished_count, 1);
     EXPECT_FALSE(fixture_.observer.end.ended_like_stop);
