@@ -84,7 +84,11 @@ public:
             return outcome_;
         }
         if (SameNameTaken()) {
-            Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination);
+            // Whose output is there, when it is this run's.
+            const std::string by = context_.output_place_taken_by
+                                       ? "\n書き込み済みの入力\t: " + *context_.output_place_taken_by
+                                       : std::string();
+            Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination + by);
             End(Status::Skipped);
             return outcome_;
         }
@@ -369,7 +373,7 @@ private:
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
     bool SameNameTaken() const {
         // Two inputs of one run with one output name (photo.png and photo.jpg): the first output stays.
-        if (context_.output_place_taken) return true;
+        if (context_.output_place_taken_by) return true;
         // In place, a.bmp would become a.jpg over the user's own a.jpg beside it.
         if (job_.kind != ImageJob::Kind::PluginFile || !job_.in_folder || !job_.in_place) return false;
         if (!IsFile(job_.destination)) return false;

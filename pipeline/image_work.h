@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -35,9 +36,9 @@ struct ImageWorkContext {
     const engine::EncoderOptions& encoder;
     uint64_t target_bytes;  // MaxSize in bytes
     const std::string& plugin_patterns;
-    // Whether the job's output place holds a file that this run wrote for an earlier input, which
-    // this one must never replace.
-    bool output_place_taken;
+    // The earlier input whose output this run left in the job's output place, which this one
+    // must never replace.
+    std::optional<std::string> output_place_taken_by;
     // What the output place held when the run was planned.
     OutputPlace output_place;
     RunServices services;

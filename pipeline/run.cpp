@@ -85,20 +85,24 @@ public:
           observer_(observer),
           single_input_end_(single_input_end),
           finished_(plan.jobs.size(), false),
-          place_taken_(plan.jobs.size(), false),
+          place_taken_by_(plan.jobs.size()),
           outcomes_(plan.jobs.size()) {}
 
-    // The next job, once an earlier job whose output lands in the same place has finished, with
-    // `place_taken` telling whether this run already left a file there; none when every job is
-    // taken or a stop was requested.
-    std::optional<size_t> Take(const std::stop_token& stop, bool& place_taken) {
+    struct Taken {
+        size_t index;
+        // The input whose output this run already left in the job's output place, if any.
+        std::optional<std::string> place_taken_by;
+    };
+    // The next job, once an earlier job whose output lands in the same place has finished; none
+    // when every job is taken or a stop was requested.
+    std::optional<Taken> Take(const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
         if (stop.stop_requested() || next_job_ == plan_.jobs.size()) return std::nullopt;
         const size_t index = next_job_++;
         const size_t earlier = plan_.outputs.earlier_same_place[index];
-        if (earlier != kNoEarlierJob) finished_one_.wait(lock, [&] { return finished_[earlier]; });
-        place_taken = earlier != kNoEarlierJob && place_taken_[earlier];
-        return index;
+        if (earlier == kNoEarlierJob) return Taken{index, std::nullopt};
+        finished_one_.wait(lock, [&] { return finished_[earlier]; });
+        return Taken{index, place_taken_by_[earlier]};
     }
 
     // After a stop: every job that was never taken ends as not started.
@@ -125,7 +129,11 @@ public:
         const ImageJob& job = plan_.jobs[index];
         // Taken for the later jobs of the same place once any job of this run left a file there.
         const size_t earlier = plan_.outputs.earlier_same_place[index];
-        place_taken_[index] = LeftAnOutput(job, outcome) || (earlier != kNoEarlierJob && place_taken_[earlier]);
+        if (LeftAnOutput(job, outcome)) {
+            place_taken_by_[index] = job.source;
+        } else if (earlier != kNoEarlierJob) {
+            place_taken_by_[index] = place_taken_by_[earlier];
+        }
         finished_[index] = true;
         outcomes_[index] = std::move(outcome);
         for (; next_told_ < outcomes_.size() && outcomes_[next_told_]; ++next_told_) {
@@ -145,7 +153,7 @@ private:
     std::condition_variable finished_one_;
     size_t next_job_ = 0;
     std::vector<bool> finished_;
-    std::vector<bool> place_taken_;
+    std::vector<std::optional<std::string>> place_taken_by_;
     std::vector<std::optional<ImageOutcome>> outcomes_;
     size_t next_told_ = 0;
 };
@@ -208,8 +216,8 @@ void Run::Work() {
     JobBoard board(plan_, observer, single_input ? &end : nullptr);
 
     const auto work = [&] {
-        bool place_taken = false;
-        while (const std::optional<size_t> index = board.Take(stop, place_taken)) {
+        while (const std::optional<JobBoard::Taken> taken = board.Take(stop)) {
+            const size_t* index = &taken->index;  // as the rest of the loop names it
             const ImageJob& job = plan_.jobs[*index];
             progress_.Update([&](RunProgress& progress) {
                 progress.source = job.source;
@@ -222,7 +230,7 @@ void Run::Work() {
                                      encoder,
                                      target,
                                      request.plugin_patterns,
-                                     place_taken,
+                                     taken->place_taken_by,
                                      plan_.outputs.places[*index],
                                      services_,
                                      observer,

@@ -357,6 +357,8 @@ TEST_F(Cli, InputsWithOneOutputNameNeverWriteOverEachOther) {
     EXPECT_NE(result.err.find("1/2  x.jpg"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("2/2  x.jpg"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("書き込み 1 件, スキップ 1 件, 失敗 0 件"), std::string::npos) << result.out;
+    // The skipped one says which input took the name.
+    EXPECT_NE(result.err.find("書き込み済みの入力\t: a/x.jpg"), std::string::npos) << result.err;
     // The one output is the first input's: its picture, not the other's.
     const auto written = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out/x.jpg"));
     const auto first = testsupport::DecodeJpeg(photo_);
