@@ -11,8 +11,10 @@
 #include "cli/options.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
+#include "platform/process_start.h"
 
 int main(int argc, char** argv) {
+    platform::PrepareProcess();
     engine::OptionSettings option;
     engine::AdvOptionSettings adv;
     char directory[PATH_MAX];
