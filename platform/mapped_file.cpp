@@ -34,9 +34,12 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
         for (Guard& guard : g_guards) {
             const uintptr_t start = guard.start.load(std::memory_order_acquire);
             if (start == 0 || address < start || address >= guard.end.load(std::memory_order_acquire)) continue;
-            // The page past the file's new end becomes zeros; the faulting read is then retried.
-            void* page = reinterpret_cast<void*>(address & ~(g_page_size - 1));
-            if (mmap(page, g_page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            // Everything from this page on lies past the file's new end: it becomes zeros in one
+            // go (one fault, not one per page), and the faulting read is then retried.
+            const uintptr_t page = address & ~(g_page_size - 1);
+            const uintptr_t end = (guard.end.load(std::memory_order_acquire) + g_page_size - 1) & ~(g_page_size - 1);
+            if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                     0) != MAP_FAILED) {
                 guard.cut.store(true, std::memory_order_release);
                 errno = saved_errno;
                 return;
