@@ -162,7 +162,9 @@ TEST(MappedFile, OtherBusErrorsStillEndTheProcess) {
         if (ftruncate(open(path.c_str(), O_WRONLY), 0) != 0) return "not cut";
         return "read " + std::to_string(raw[40000]);
     });
-    EXPECT_EQ(end.signal, SIGBUS) << end.report;
+    EXPECT_EQ(end.report, "");  // the read never returned
+    // Ended by the bus error, or by the handler that was there before ours (a sanitizer's).
+    EXPECT_TRUE(end.signal == SIGBUS || end.exit_status > 0) << end.signal << " " << end.exit_status;
 }
 
 }  // namespace
