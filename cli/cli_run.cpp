@@ -19,6 +19,7 @@
 #include "engine/settings_file.h"
 #include "inputs/susie/plugin_host.h"
 #include "pipeline/run.h"
+#include "platform/temporary_files.h"
 
 namespace cli {
 namespace {
@@ -45,7 +46,9 @@ private:
 };
 
 // Turns Ctrl-C into the status dialog's "中止": the run stops at its next step. Signals are taken
-// by a thread of their own (sigwait), never by a handler that could not stop the run safely.
+// by a thread of their own (sigwait), never by a handler that could not stop the run safely. A
+// closed terminal (SIGHUP) and SIGTERM stop it the same way; at a second signal the process ends
+// at once, but not before the temporary files of the outputs being written are removed.
 class StopOnInterrupt {
     static constexpr int kWakeSignal = SIGUSR1;  // only tells the watcher to look at done_
 
@@ -54,13 +57,17 @@ public:
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, SIGHUP);
         sigaddset(&signals_, kWakeSignal);
         pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
         watcher_ = std::thread([this, &run] {
             while (!done_) {
                 int signal = 0;
                 if (sigwait(&signals_, &signal) != 0 || signal == kWakeSignal) continue;
-                if (stopping_.exchange(true)) _exit(130);  // a second interrupt ends at once
+                if (stopping_.exchange(true)) {
+                    platform::RemoveTemporaryFiles();
+                    _exit(130);
+                }
                 std::fputs("\ntessavo-cli: 中止します (もう一度押すと直ちに終了します)\n", stderr);
                 run.RequestStop();
             }

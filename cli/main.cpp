@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
+#include "platform/process_start.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool LoadSettings(const cli::Invocation& invocation, engine::OptionSettings& opt
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::PrepareProcess();
     const cli::ParseResult parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.invocation) return UsageError(parsed.error);
     const cli::Invocation& invocation = *parsed.invocation;

@@ -39,7 +39,7 @@ std::string Drain(int fd) {
 }
 
 // Runs tessavo-cli in `folder` with `arguments`; its standard error is a terminal when asked, its
-// standard output the file named by `standard_output` when one is.
+// standard output the file named by `standard_output` when one is ("closed": none at all).
 Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal = false,
               const char* standard_output = nullptr) {
     int out[2], err[2];
@@ -47,7 +47,11 @@ Result RunCli(const std::string& folder, const std::vector<std::string>& argumen
     if (terminal ? openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0 : pipe(err) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(standard_output ? open(standard_output, O_WRONLY) : out[1], STDOUT_FILENO);
+        if (standard_output && std::string(standard_output) == "closed") {
+            close(STDOUT_FILENO);
+        } else {
+            dup2(standard_output ? open(standard_output, O_WRONLY) : out[1], STDOUT_FILENO);
+        }
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -186,6 +190,11 @@ TEST_F(Cli, ResultsThatCannotBeWrittenAreAnError) {
         EXPECT_EQ(result.status, 1) << arguments.front();
         EXPECT_NE(result.err.find("結果を標準出力に書き込めません"), std::string::npos) << result.err;
     }
+    // A closed standard output loses the results as surely.
+    const Result closed = RunCli(dir_.Path(), {"--json", "-s", Bytes(photo_.size() / 2), "photo.jpg", "closed.jpg"},
+                                 false, "closed");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(closed.err.find("結果を標準出力に書き込めません"), std::string::npos) << closed.err;
 }
 
 // Where outputs may go is decided for the whole run before anything is written, by identity: an

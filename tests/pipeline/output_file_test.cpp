@@ -1,8 +1,14 @@
 #include "pipeline/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/process_start.h"
+#include "tests/platform/child_process.h"
 #include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,7 +50,7 @@ TEST(OutputFile, AFailedWriteLeavesWhatWasThereAndNoLitter) {
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
     // A missing folder: nothing is created.
     EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "missing/out.jpg", {}, stream));
-    // A folder in the way: the rename fails and the folder stays as it was.
+    // A folder in the way: it is no file to replace, and stays as it was.
     ASSERT_EQ(mkdir((dir / "taken.jpg").c_str(), 0755), 0);
     testsupport::WriteText(dir / "taken.jpg/inside", "kept");
     EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "taken.jpg", {}, stream));
@@ -64,6 +70,83 @@ TEST(OutputFile, AReadOnlyFileIsNeverReplaced) {
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
     EXPECT_EQ(pipeline::WriteJpegOutput(path, {}, stream), pipeline::OutputWrite::ReadOnly);
     EXPECT_EQ(testsupport::ReadText(path), "the user's photograph");
+}
+
+// The caller learns why an output was not written, with the system's error number where a call
+// failed, so that the person can be told the cause; the old three-way answer says the same.
+TEST(OutputFile, ARefusalSaysWhyWithTheSystemsErrorNumber) {
+    TempDir dir;
+    const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
+    testsupport::WriteText(dir / "read-only.jpg", "kept");
+    ASSERT_EQ(chmod((dir / "read-only.jpg").c_str(), 0444), 0);
+    testsupport::WriteText(dir / "taken.jpg", "kept");
+    testsupport::WriteText(dir / "input.jpg", "as read");
+    const std::optional<platform::FileVersion> read = platform::VersionOf(dir / "input.jpg");
+    testsupport::WriteText(dir / "input.jpg", "changed since");
+    ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0644), 0);
+    const struct {
+        std::string name;
+        pipeline::OutputTerms terms;
+        pipeline::OutputRefusal refusal;
+        int error;
+        pipeline::OutputWrite three_ways;
+    } cases[] = {
+        {"missing/out.jpg", {}, pipeline::OutputRefusal::CannotCreate, ENOENT, pipeline::OutputWrite::Failed},
+        {"read-only.jpg", {}, pipeline::OutputRefusal::ReadOnlyDestination, EACCES, pipeline::OutputWrite::ReadOnly},
+        {"fifo.jpg", {}, pipeline::OutputRefusal::NotRegularFile, 0, pipeline::OutputWrite::Failed},
+        {"taken.jpg", {.new_file_only = true}, pipeline::OutputRefusal::DestinationExists, EEXIST,
+         pipeline::OutputWrite::Failed},
+        {"input.jpg", {.replacing = read}, pipeline::OutputRefusal::DestinationChanged, 0, pipeline::OutputWrite::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The FIFO is not read: that would wait for a writer.
+        const bool readable = c.refusal != pipeline::OutputRefusal::NotRegularFile;
+        const std::string before = readable ? testsupport::ReadText(dir / c.name) : "";
+        const pipeline::OutputResult result = pipeline::WriteJpegOutput(dir / c.name, {}, stream, c.terms);
+        EXPECT_FALSE(result.Written());
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(pipeline::InThreeWays(result), c.three_ways);
+        if (readable) {
+            EXPECT_EQ(testsupport::ReadText(dir / c.name), before);
+        }
+    }
+    EXPECT_EQ(testsupport::ListFolder(dir.Path()),
+              (std::vector<std::string>{"fifo.jpg", "input.jpg", "read-only.jpg", "taken.jpg"}));
+}
+
+// An input written in its own place while it is still the file read, with the times asked for.
+TEST(OutputFile, AnUnchangedInputIsReplacedInItsPlace) {
+    TempDir dir;
+    const std::string path = dir / "photo.jpg";
+    const Bytes original = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16), {.quality = 95});
+    testsupport::WriteFile(path, original);
+    const Bytes copy = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16), {.quality = 50});
+    const platform::FileTimes times{{1300000000, 0}, {1400000000, 0}};
+    const pipeline::OutputResult result =
+        pipeline::WriteCopyOutput(path, copy, {.times = times, .replacing = platform::VersionOf(path)});
+    EXPECT_TRUE(result.Written());
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(testsupport::ReadFile(path), copy);
+    EXPECT_EQ(platform::ReadFileTimes(path)->modified.tv_sec, times.modified.tv_sec);
+}
+
+// A write beyond the file-size limit is told as EFBIG, and the process goes on.
+TEST(OutputFile, AFailedWriteCarriesItsErrorNumber) {
+    TempDir dir;
+    const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 64, 6), {.quality = 100});
+    const testsupport::ChildEnd end = testsupport::InChild([&]() -> std::string {
+        platform::PrepareProcess();
+        const rlimit limit{512, 512};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no limit";
+        const pipeline::OutputResult result = pipeline::WriteJpegOutput(dir / "out.jpg", {}, stream, pipeline::OutputTerms{});
+        if (result.refusal != pipeline::OutputRefusal::WriteFailed) return "not a failed write";
+        return result.error == EFBIG ? "" : "error " + std::to_string(result.error);
+    });
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_EQ(end.report, "");
+    EXPECT_TRUE(testsupport::ListFolder(dir.Path()).empty());
 }
 
 }  // namespace
