@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "pipeline/shrink_to_fit.h"
 #include "platform/directory.h"
 #include "platform/file_stream.h"
+#include "platform/mapped_file.h"
 #include "platform/memory.h"
 
 namespace pipeline {
@@ -39,6 +41,8 @@ constexpr const char* kMissing = "指定されたファイルが見つかりま�
 constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
 constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
 constexpr const char* kNotAFile = "出力先が通常のファイルではないため書き込めません\n";
+constexpr const char* kInputChanged = "入力のファイルが読み込んだ後に変更されたため書き込みません\n";
+constexpr const char* kOutputAppeared = "出力先に別のファイルが作られたため書き込みません\n";
 constexpr const char* kUnreadableFolder = "フォルダを読み込めないため処理できません\n";
 
 bool IsFile(const std::string& path) {
@@ -118,15 +122,53 @@ private:
         Show(kWriteFailed + job_.destination, platform::kErrorStyle);
         End(Status::Failed);
     }
+    // The system's own words for a failed call, on a line of their own.
+    static std::string Cause(int error) { return error != 0 ? std::string("\n(") + std::strerror(error) + ")" : std::string(); }
+
     // Writes the output; false (after its message) when it could not be written.
     bool Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream) {
-        return Told(WriteJpegOutput(job_.destination, exif, stream, source_times_));
+        if (!InputIntact()) return false;
+        return Told(WriteJpegOutput(job_.destination, exif, stream, Terms()));
     }
-    bool Told(OutputWrite write) {
-        switch (write) {
-            case OutputWrite::Written: return true;
-            case OutputWrite::ReadOnly: Show(kReadOnly + job_.destination, platform::kErrorStyle); break;
-            case OutputWrite::Failed: Show(kWriteFailed + job_.destination, platform::kErrorStyle); break;
+    bool WriteCopy(std::span<const uint8_t> bytes) {
+        if (!InputIntact()) return false;
+        return Told(WriteCopyOutput(job_.destination, bytes, Terms()));
+    }
+    // What the write must respect: the input it replaces must still be the file that was read,
+    // and a place that held nothing when the run was planned must still hold nothing.
+    OutputTerms Terms() const {
+        OutputTerms terms;
+        terms.times = source_times_;
+        if (mapped_ && job_.in_place && context_.output_place == OutputPlace::Replaces) terms.replacing = mapped_->Version();
+        terms.new_file_only = context_.output_place == OutputPlace::New;
+        return terms;
+    }
+    // A picture made from a file that changed under it (cut short while mapped) is not that file's.
+    bool InputIntact() {
+        if (!mapped_ || mapped_->Intact()) return true;
+        Warn(kInputChanged + job_.source);
+        End(Status::Skipped);
+        return false;
+    }
+    bool Told(const OutputResult& result) {
+        using Refusal = OutputRefusal;
+        switch (result.refusal) {
+            case Refusal::None: return true;
+            case Refusal::ReadOnlyDestination: Show(kReadOnly + job_.destination, platform::kErrorStyle); break;
+            case Refusal::NotRegularFile: Show(kNotAFile + job_.destination, platform::kErrorStyle); break;
+            case Refusal::DestinationChanged:
+                // The user put another file in the input's place while it was worked on: it stays.
+                Warn(kInputChanged + job_.destination);
+                End(Status::Skipped);
+                return false;
+            case Refusal::DestinationExists:
+                Warn(kOutputAppeared + job_.destination);
+                End(Status::Skipped);
+                return false;
+            case Refusal::CannotCreate:
+            case Refusal::WriteFailed:
+                Show(kWriteFailed + job_.destination + Cause(result.error), platform::kErrorStyle);
+                break;
         }
         End(Status::Failed);
         return false;
@@ -275,48 +317,44 @@ private:
 
     // ---- A JPEG file ----
     void ProcessJpeg() {
-        const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(job_.source);
-        RememberSourceTimes();
-        if (!bytes) {
-            Show((IsFile(job_.source) ? kReadFailed : kMissing) + job_.source, platform::kErrorStyle);
-            return End(Status::Failed);
-        }
         // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file,
-        // whatever its name says.
-        if (bytes->size() < 3 || (*bytes)[0] != 0xFF || (*bytes)[1] != 0xD8) {
-            Show(kUnsupportedFormat + job_.source, platform::kErrorStyle);
-            return End(Status::Failed);
-        }
-        const ExifLocation exif = FindExifSegment(*bytes);
+        // whatever its name says, and is refused from its first bytes alone.
+        platform::MappedFileOpening opened = platform::MapFileForReading(
+            job_.source, 3, [](std::span<const uint8_t> head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8; });
+        RememberSourceTimes();
+        if (!opened.file) return ReadFailed(opened);
+        mapped_ = std::move(opened.file);
+        const std::span<const uint8_t> bytes = mapped_->Bytes();
+        const ExifLocation exif = FindExifSegment(bytes);
 
         const uint64_t target = context_.target_bytes;
         const std::string small_enough =
-            AlreadyBelowMessage(job_.source, bytes->size(), target, context_.option.MaxSizeUnit);
+            AlreadyBelowMessage(job_.source, bytes.size(), target, context_.option.MaxSizeUnit);
         if (!small_enough.empty()) {
             if (!context_.keep_already_small) {
                 Warn(small_enough);
                 return End(Status::Skipped);
             }
-            outcome_.size = bytes->size();
+            outcome_.size = bytes.size();
             if (job_.destination != job_.source) {
                 // Copied as it is, but without where and when it was taken unless Exif is kept.
                 std::optional<std::vector<uint8_t>> copy;
                 if (context_.option.SaveExif == 0) {
-                    copy = WithoutExifAndXmp(*bytes, SourceOrientation(*bytes, exif));
+                    copy = WithoutExifAndXmp(bytes, SourceOrientation(bytes, exif));
                     if (!copy) {
                         Show(kDamagedJpeg + job_.source, platform::kErrorStyle);
                         return End(Status::Failed);
                     }
                     outcome_.size = copy->size();
                 }
-                if (!Told(WriteCopyOutput(job_.destination, copy ? *copy : *bytes, source_times_))) return;
+                if (!WriteCopy(copy ? std::span<const uint8_t>(*copy) : bytes)) return;
             }
             return End(Status::Unchanged);
         }
 
         uint64_t exif_size = 0;
         if (context_.option.SaveExif != 0 && exif.offset != 0) {
-            exif_size = ExifSegmentSize(*bytes, exif.offset);
+            exif_size = ExifSegmentSize(bytes, exif.offset);
             context_.progress.Update([&](RunProgress& progress) { progress.exif_bytes = exif_size; });
             if (target < exif_size) {
                 Warn("Exif情報を保持するためには最低 " + std::to_string(exif_size) +
@@ -329,26 +367,40 @@ private:
         const uint64_t stream_target = target - exif_size;
         ResetProgress(stream_target, exif_size);
         const std::vector<uint8_t> segment =
-            exif_size != 0 ? CopyExifSegment(*bytes, exif.offset, exif_size) : std::vector<uint8_t>();
+            exif_size != 0 ? CopyExifSegment(bytes, exif.offset, exif_size) : std::vector<uint8_t>();
         // Without its Exif segment nothing would say how the picture is to be turned, so its pixels
         // are turned upright; with it, pixels and tag stay as they are.
-        const int orientation = segment.empty() ? SourceOrientation(*bytes, exif) : 1;
+        const int orientation = segment.empty() ? SourceOrientation(bytes, exif) : 1;
 
-        std::optional<SearchablePicture> picture = DecodeForSearch(PictureRequest(*bytes, orientation), Messages());
+        std::optional<SearchablePicture> picture = DecodeForSearch(PictureRequest(bytes, orientation), Messages());
         if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
         // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
-        whole_picture_ = [this, &bytes, orientation] {
-            return DecodeWholePicture(PictureRequest(*bytes, orientation), Messages());
+        whole_picture_ = [this, bytes, orientation] {
+            return DecodeWholePicture(PictureRequest(bytes, orientation), Messages());
         };
         SearchAndWrite(std::move(*picture), stream_target, segment);
     }
 
-    static int SourceOrientation(const std::vector<uint8_t>& bytes, const ExifLocation& exif) {
+    static int SourceOrientation(std::span<const uint8_t> bytes, const ExifLocation& exif) {
         if (exif.offset == 0) return 1;
         return ExifOrientation(CopyExifSegment(bytes, exif.offset, ExifSegmentSize(bytes, exif.offset)));
     }
 
-    JpegPictureRequest PictureRequest(const std::vector<uint8_t>& bytes, int orientation) const {
+    // Why the file could not be read, as the person is told it: missing, no JPEG file, or unread
+    // for the system's reason.
+    void ReadFailed(const platform::MappedFileOpening& opened) {
+        using Refusal = platform::MappedFile::Refusal;
+        if (opened.refusal == Refusal::NotAccepted) {
+            Show(kUnsupportedFormat + job_.source, platform::kErrorStyle);
+        } else if (opened.refusal == Refusal::CannotOpen && (opened.error == ENOENT || opened.error == ENOTDIR)) {
+            Show(kMissing + job_.source, platform::kErrorStyle);
+        } else {
+            Show(kReadFailed + job_.source + Cause(opened.error), platform::kErrorStyle);
+        }
+        End(Status::Failed);
+    }
+
+    JpegPictureRequest PictureRequest(std::span<const uint8_t> bytes, int orientation) const {
         return {bytes, job_.source, orientation, context_.encoder, context_.option.GrayScale != 0, PixelLimit(),
                 context_.stop};
     }
@@ -427,6 +479,8 @@ private:
     ImageOutcome outcome_;
     uint64_t exif_bytes_ = 0;
     std::optional<platform::FileTimes> source_times_;
+    // A JPEG file's bytes, mapped for the whole of its work.
+    std::optional<platform::MappedFile> mapped_;
     // The whole picture again, for shrinking it; set once its search is about to begin.
     std::function<std::optional<engine::PreparedPicture>()> whole_picture_;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct PictureMessages {
 };
 
 struct JpegPictureRequest {
-    const std::vector<uint8_t>& bytes;
+    std::span<const uint8_t> bytes;
     std::string source;   // named in the messages
     int orientation = 1;  // Exif's 1 to 8; 1 keeps the picture as stored
     const engine::EncoderOptions& encoder;

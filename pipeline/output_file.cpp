@@ -30,26 +30,4 @@ OutputResult WriteCopyOutput(const std::string& destination, std::span<const uin
     return WriteParts(destination, {bytes}, terms);
 }
 
-OutputWrite InThreeWays(const OutputResult& result) {
-    switch (result.refusal) {
-        case OutputRefusal::None: return OutputWrite::Written;
-        case OutputRefusal::ReadOnlyDestination: return OutputWrite::ReadOnly;
-        default: return OutputWrite::Failed;
-    }
-}
-
-OutputWrite WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
-                            std::span<const uint8_t> stream, const std::optional<platform::FileTimes>& times) {
-    OutputTerms terms;
-    terms.times = times;
-    return InThreeWays(WriteJpegOutput(destination, exif_segment, stream, terms));
-}
-
-OutputWrite WriteCopyOutput(const std::string& destination, std::span<const uint8_t> bytes,
-                            const std::optional<platform::FileTimes>& times) {
-    OutputTerms terms;
-    terms.times = times;
-    return InThreeWays(WriteCopyOutput(destination, bytes, terms));
-}
-
 }  // namespace pipeline

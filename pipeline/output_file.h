@@ -43,20 +43,4 @@ OutputResult WriteJpegOutput(const std::string& destination, std::span<const uin
 OutputResult WriteCopyOutput(const std::string& destination, std::span<const uint8_t> bytes,
                              const OutputTerms& terms);
 
-// The same writes told in three ways (written, refused as read-only, or failed for any other
-// reason), as image work takes them until it takes the result above; then these go. Give the
-// terms above as OutputTerms{} rather than {}, which would fit both forms.
-enum class OutputWrite {
-    Written,
-    ReadOnly,  // the destination exists and may not be written (it is left as it is)
-    Failed,    // the file could not be written whole (nothing has changed at the destination)
-};
-OutputWrite InThreeWays(const OutputResult& result);
-
-// `times`, when given, are the new file's.
-OutputWrite WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
-                            std::span<const uint8_t> stream, const std::optional<platform::FileTimes>& times = {});
-OutputWrite WriteCopyOutput(const std::string& destination, std::span<const uint8_t> bytes,
-                            const std::optional<platform::FileTimes>& times = {});
-
 }  // namespace pipeline

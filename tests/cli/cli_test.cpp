@@ -253,6 +253,27 @@ TEST_F(Cli, OutputsNeverLandOnInputsOrOnFilesNotMeantToBeReplaced) {
     }
 }
 
+// A symbolic link at the output place is written through to its file and stays a link, as an
+// output and in place.
+TEST_F(Cli, ALinkIsWrittenThroughAndStaysALink) {
+    const std::string target = Bytes(photo_.size() / 2);
+    testsupport::WriteText(dir_ / "real.jpg", "an older output");
+    ASSERT_EQ(symlink("real.jpg", (dir_ / "link.jpg").c_str()), 0);
+    ASSERT_EQ(Run({"-s", target, "-f", "photo.jpg", "link.jpg"}).status, 0);
+    testsupport::WriteFile(dir_ / "kept.jpg", photo_);
+    ASSERT_EQ(symlink("kept.jpg", (dir_ / "in-place.jpg").c_str()), 0);
+    ASSERT_EQ(Run({"-s", target, "--overwrite", "in-place.jpg"}).status, 0);
+    for (const char* link : {"link.jpg", "in-place.jpg"}) {
+        struct stat info {};
+        ASSERT_EQ(lstat((dir_ / link).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+    }
+    EXPECT_LT(testsupport::FileSize(dir_ / "real.jpg"), photo_.size() / 2);
+    EXPECT_LT(testsupport::FileSize(dir_ / "kept.jpg"), photo_.size() / 2);
+    EXPECT_EQ(testsupport::ListFolder(dir_.Path()),
+              (std::vector<std::string>{"in-place.jpg", "kept.jpg", "link.jpg", "photo.jpg", "real.jpg"}));
+}
+
 TEST_F(Cli, OverwriteReplacesTheInputInPlace) {
     const Result result = Run({"--overwrite", "--quiet", "--size", Bytes(photo_.size() / 2), "photo.jpg"});
     ASSERT_EQ(result.status, 0) << result.err;

@@ -21,13 +21,13 @@ TEST(OutputFile, TheExifSegmentGoesRightAfterTheStartOfImage) {
     TempDir dir;
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16));
     const Bytes segment = testsupport::ExifSegment(300);
-    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(dir / "out.jpg", segment, stream));
+    ASSERT_TRUE(pipeline::WriteJpegOutput(dir / "out.jpg", segment, stream, pipeline::OutputTerms{}).Written());
     Bytes expected = {0xFF, 0xD8};
     expected.insert(expected.end(), segment.begin(), segment.end());
     expected.insert(expected.end(), stream.begin() + 2, stream.end());
     EXPECT_EQ(testsupport::ReadFile(dir / "out.jpg"), expected);
 
-    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(dir / "plain.jpg", {}, stream));
+    ASSERT_TRUE(pipeline::WriteJpegOutput(dir / "plain.jpg", {}, stream, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadFile(dir / "plain.jpg"), stream);
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), (std::vector<std::string>{"out.jpg", "plain.jpg"}));
 }
@@ -38,7 +38,7 @@ TEST(OutputFile, ReplacesAnExistingFileAndKeepsItsMode) {
     testsupport::WriteText(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
-    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(path, {}, stream));
+    ASSERT_TRUE(pipeline::WriteJpegOutput(path, {}, stream, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadFile(path), stream);
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -49,15 +49,15 @@ TEST(OutputFile, AFailedWriteLeavesWhatWasThereAndNoLitter) {
     TempDir dir;
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
     // A missing folder: nothing is created.
-    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "missing/out.jpg", {}, stream));
+    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "missing/out.jpg", {}, stream, pipeline::OutputTerms{}).Written());
     // A folder in the way: it is no file to replace, and stays as it was.
     ASSERT_EQ(mkdir((dir / "taken.jpg").c_str(), 0755), 0);
     testsupport::WriteText(dir / "taken.jpg/inside", "kept");
-    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "taken.jpg", {}, stream));
+    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "taken.jpg", {}, stream, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadText(dir / "taken.jpg/inside"), "kept");
     // A stream too short to hold its start-of-image marker is not written over the user's file.
     testsupport::WriteText(dir / "photo.jpg", "the user's photograph");
-    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "photo.jpg", {}, Bytes{0xFF}));
+    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "photo.jpg", {}, Bytes{0xFF}, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadText(dir / "photo.jpg"), "the user's photograph");
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), (std::vector<std::string>{"photo.jpg", "taken.jpg"}));
 }
@@ -68,12 +68,13 @@ TEST(OutputFile, AReadOnlyFileIsNeverReplaced) {
     testsupport::WriteText(path, "the user's photograph");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
-    EXPECT_EQ(pipeline::WriteJpegOutput(path, {}, stream), pipeline::OutputWrite::ReadOnly);
+    EXPECT_EQ(pipeline::WriteJpegOutput(path, {}, stream, pipeline::OutputTerms{}).refusal,
+              pipeline::OutputRefusal::ReadOnlyDestination);
     EXPECT_EQ(testsupport::ReadText(path), "the user's photograph");
 }
 
 // The caller learns why an output was not written, with the system's error number where a call
-// failed, so that the person can be told the cause; the old three-way answer says the same.
+// failed, so that the person can be told the cause.
 TEST(OutputFile, ARefusalSaysWhyWithTheSystemsErrorNumber) {
     TempDir dir;
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
@@ -89,14 +90,12 @@ TEST(OutputFile, ARefusalSaysWhyWithTheSystemsErrorNumber) {
         pipeline::OutputTerms terms;
         pipeline::OutputRefusal refusal;
         int error;
-        pipeline::OutputWrite three_ways;
     } cases[] = {
-        {"missing/out.jpg", {}, pipeline::OutputRefusal::CannotCreate, ENOENT, pipeline::OutputWrite::Failed},
-        {"read-only.jpg", {}, pipeline::OutputRefusal::ReadOnlyDestination, EACCES, pipeline::OutputWrite::ReadOnly},
-        {"fifo.jpg", {}, pipeline::OutputRefusal::NotRegularFile, 0, pipeline::OutputWrite::Failed},
-        {"taken.jpg", {.new_file_only = true}, pipeline::OutputRefusal::DestinationExists, EEXIST,
-         pipeline::OutputWrite::Failed},
-        {"input.jpg", {.replacing = read}, pipeline::OutputRefusal::DestinationChanged, 0, pipeline::OutputWrite::Failed},
+        {"missing/out.jpg", {}, pipeline::OutputRefusal::CannotCreate, ENOENT},
+        {"read-only.jpg", {}, pipeline::OutputRefusal::ReadOnlyDestination, EACCES},
+        {"fifo.jpg", {}, pipeline::OutputRefusal::NotRegularFile, 0},
+        {"taken.jpg", {.new_file_only = true}, pipeline::OutputRefusal::DestinationExists, EEXIST},
+        {"input.jpg", {.replacing = read}, pipeline::OutputRefusal::DestinationChanged, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +106,6 @@ TEST(OutputFile, ARefusalSaysWhyWithTheSystemsErrorNumber) {
         EXPECT_FALSE(result.Written());
         EXPECT_EQ(result.refusal, c.refusal);
         EXPECT_EQ(result.error, c.error);
-        EXPECT_EQ(pipeline::InThreeWays(result), c.three_ways);
         if (readable) {
             EXPECT_EQ(testsupport::ReadText(dir / c.name), before);
         }

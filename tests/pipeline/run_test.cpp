@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "inputs/susie/plugin_host.h"
 #include "tests/support/pictures.h"
@@ -76,6 +77,41 @@ TEST_F(RunTest, AStopEndsTheRunBeforeTheNextImage) {
     EXPECT_TRUE(testsupport::ListFolder(dir_ / "out").empty());
     EXPECT_EQ(fixture_.observer.finished_count, 1);
     EXPECT_FALSE(fixture_.observer.end.ended_like_stop);
+}
+
+// In place, the output takes the input's place only while the input is still the file that was
+// read: one put there, or removed, during the search stays as the user left it.
+TEST_F(RunTest, AnInputChangedDuringItsWorkIsNeverReplaced) {
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "replaced");
+        const std::string photo = dir_ / "photo.jpg";
+        testsupport::WriteFile(photo, photo_);
+        testsupport::RunFixture fixture;
+        fixture.option = fixture_.option;
+        fixture.option.OverWrite = 1;
+        bool changed = false;
+        fixture.observer.on_progress = [&](const pipeline::ImageProgress&) {
+            if (std::exchange(changed, true)) return;
+            if (removed) {
+                std::filesystem::remove(photo);
+            } else {
+                testsupport::WriteText(dir_ / "new.jpg", "the user's new photo");
+                std::filesystem::rename(dir_ / "new.jpg", photo);
+            }
+        };
+        fixture.RunToEnd(fixture.Request(InputKind::File, photo, ""));
+        ASSERT_EQ(fixture.observer.outcomes.size(), 1u);
+        EXPECT_EQ(fixture.observer.outcomes[0].status, Status::Skipped);
+        EXPECT_EQ(fixture.recorder.Texts(),
+                  std::vector<std::string>{"入力のファイルが読み込んだ後に変更されたため書き込みません\n" + photo});
+        if (removed) {
+            EXPECT_FALSE(testsupport::FileExists(photo));
+        } else {
+            EXPECT_EQ(testsupport::ReadText(photo), "the user's new photo");
+        }
+        EXPECT_EQ(testsupport::ListFolder(dir_.Path()), removed ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{"photo.jpg"});
+    }
 }
 
 TEST_F(RunTest, ReadOutsStartFromTheTargetAndThePreviousRunsMeasurement) {
