@@ -13,17 +13,18 @@
 #include "engine/settings_file.h"
 
 int main(int argc, char** argv) {
-    engine::OptionSettings option;
-    engine::AdvOptionSettings adv;
     char directory[PATH_MAX];
-    const engine::Profile profile(engine::SettingsFileFor(getcwd(directory, sizeof directory) ? directory : "."));
-    if (!profile.Readable()) {
+    const std::string settings_file = engine::SettingsFileFor(getcwd(directory, sizeof directory) ? directory : ".");
+    // Read only: the command line never writes it.
+    engine::LoadedSettings loaded = engine::LoadSettings(settings_file, engine::FrontEnd::CommandLine);
+    if (loaded.file == engine::SettingsFileState::Unreadable) {
         // Said, not fatal: the defaults stand in, and the file is never written over (the command
         // line never writes it at all).
         std::fprintf(stderr, "tessavo-cli: 設定ファイルを読み込めないため既定の設定を使います: %s\n",
-                     cli::EscapeForTerminal(profile.Path()).c_str());
+                     cli::EscapeForTerminal(settings_file).c_str());
     }
-    engine::LoadSettings(profile, option, adv);  // read only: the CLI never writes it
+    engine::OptionSettings& option = loaded.settings.option;
+    engine::AdvOptionSettings& adv = loaded.settings.adv;
 
     const cli::ParseResult parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), option);
     if (!parsed.invocation) {

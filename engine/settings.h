@@ -4,8 +4,10 @@
 // A default-constructed record is all zeros, as the main window holds it before loading;
 // DefaultOptionSettings and DefaultAdvOptionSettings give the values of a first start.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/pixel_limit.h"
 
@@ -59,6 +61,8 @@ struct OptionSettings {
     // large as fits at ShrinkQuality (1 to 100).
     int32_t ShrinkToFit = 0;
     int32_t ShrinkQuality = 0;
+
+    friend bool operator==(const OptionSettings&, const OptionSettings&) = default;
 };
 
 struct AdvOptionSettings {
@@ -78,7 +82,38 @@ struct AdvOptionSettings {
     int32_t NoErrorMessage = 0;
     int32_t NotUseSusie = 0;
     int32_t NotSearchRegistry = 0;
+
+    friend bool operator==(const AdvOptionSettings&, const AdvOptionSettings&) = default;
 };
+
+// Both records, as they are loaded and saved together.
+struct Settings {
+    OptionSettings option;
+    AdvOptionSettings adv;
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// The values a setting can mean, both ends included. The settings table holds each key to its
+// range on reading, and the dialogs check what is typed against the same ranges.
+struct SettingRange {
+    int32_t lowest;
+    int32_t highest;
+    constexpr bool Holds(int64_t value) const { return value >= lowest && value <= highest; }
+    constexpr int32_t Clamp(int64_t value) const {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, lowest, highest));
+    }
+};
+
+inline constexpr SettingRange kQualityRange{0, 100};
+inline constexpr SettingRange kShrinkQualityRange{1, 100};
+// The coarse step of the search: outside it the program refuses to start rather than guess.
+inline constexpr SettingRange kIntervalRange{1, 99};
+inline constexpr SettingRange kSmoothingRange{0, 100};
+// libjpeg's own limit for a component's factor.
+inline constexpr SettingRange kSamplingFactorRange{1, 4};
+// What a 16-bit table holds. A step of 0 stays 0 so that a table of nothing but zeros can be
+// refused before a run; the encoder takes any 0 left in a table as 1.
+inline constexpr SettingRange kQuantStepRange{0, 65535};
 
 // The luminance table of the JPEG standard's annex K with three steps changed (66, 57, 36),
 // and its chrominance table unchanged.

@@ -132,8 +132,9 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
     // 5. The settings.
-    engine::Profile profile(settings_path_);
-    engine::LoadSettings(profile, option_, adv_);
+    const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
+    option_ = loaded.settings.option;
+    adv_ = loaded.settings.adv;
     // 6, 7. The plug-ins and their patterns.
     try {
         patterns_.reserve(kPatternListBytes);
@@ -173,8 +174,7 @@ MainWindow::~MainWindow() {
     // Closing.
     ReadEditBoxes(false);
     ReadOptionControls();
-    engine::Profile profile(settings_path_);
-    engine::SaveSettings(profile, option_, adv_);
+    engine::SaveSettings(settings_path_, {option_, adv_});
     if (loader_->HasPicture()) preview_->ClearPreview();
     preview_.reset();
     loader_.reset();

@@ -812,13 +812,12 @@ TEST_F(AdvancedSettings, MainWindowButtonEditsItsSettingsOnACopy) {
     });
     EXPECT_EQ(app.Run({QStringLiteral("tessavo")}), 0);
     EXPECT_EQ(dialogs_seen, 2);
-    EXPECT_EQ(before.SimdEnabled, (engine::SimdFlags{1, 4, 1, 0}));
+    // The mask bit is read as on, a flag as 0 or 1.
+    EXPECT_EQ(before.SimdEnabled, (engine::SimdFlags{1, 1, 1, 0}));
     ExpectSameSettings(after_cancel, before);
     engine::AdvOptionSettings expected = before;
     expected.SmoothingLevel = 60;
     expected.ForceBaseline = before.ForceBaseline ? 0 : 1;
-    // OK stores each set as 1 or 0.
-    expected.SimdEnabled = {1, 1, 1, 0};
     ExpectSameSettings(after_ok, expected);
     EXPECT_TRUE(recorder.Messages().empty());
 }
