@@ -30,25 +30,36 @@ const QStringList kTableItems = {
     QStringLiteral("輝度信号用量子化テーブル"),
     QStringLiteral("色差信号用量子化テーブル"),
 };
-const QStringList kFactorItems = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+// A sampling list offers every factor libjpeg takes, 1 to 4.
+QStringList FactorItems() {
+    QStringList items;
+    for (int32_t factor = engine::kSamplingFactorRange.lowest; factor <= engine::kSamplingFactorRange.highest; ++factor) {
+        items << QString::number(factor);
+    }
+    return items;
+}
 
 // The first item of 1035 is the luminance table; any other selection, none included, is the
 // chrominance one.
 bool IsChrominance(int selection) { return selection != 0; }
 
 // A list's selection for a setting value of 1 to 4; none for any other value.
-int FactorSelection(int32_t value) { return value >= 1 && value <= 4 ? value - 1 : -1; }
+int FactorSelection(int32_t value) {
+    return engine::kSamplingFactorRange.Holds(value) ? value - engine::kSamplingFactorRange.lowest : -1;
+}
+
+// The factor of a list's selection; none selected gives 0.
+int32_t SelectedFactor(const QComboBox* list) {
+    return list->currentIndex() < 0 ? 0 : list->currentIndex() + engine::kSamplingFactorRange.lowest;
+}
 
 int32_t Flag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
-
-constexpr int32_t kLowestShrinkQuality = 1;
-constexpr int32_t kHighestShrinkQuality = 100;
 
 // The shrink quality in its box, when it is a number from 1 to 100.
 std::optional<int32_t> ShrinkQualityIn(const QLineEdit* box) {
     bool ok = false;
     const int value = box->text().trimmed().toInt(&ok);
-    if (!ok || value < kLowestShrinkQuality || value > kHighestShrinkQuality) return std::nullopt;
+    if (!ok || !engine::kShrinkQualityRange.Holds(value)) return std::nullopt;
     return value;
 }
 
@@ -149,9 +160,9 @@ void AdvancedSettingsDialog::BuildTablesColumn(DialogBuilder& build) {
     for (int component = 0; component < 3; ++component) {
         const int y = 200 + 16 * component;
         build.Label(QString::fromLatin1(components[component]), {22, y + 3, 12, 8});
-        sampling_[2 * component] = build.DropDownList(1101 + 2 * component, {38, y, 30, 60}, kFactorItems);
+        sampling_[2 * component] = build.DropDownList(1101 + 2 * component, {38, y, 30, 60}, FactorItems());
         build.Label(QStringLiteral("x"), {72, y + 3, 6, 8}, Qt::AlignHCenter);
-        sampling_[2 * component + 1] = build.DropDownList(1102 + 2 * component, {82, y, 30, 60}, kFactorItems);
+        sampling_[2 * component + 1] = build.DropDownList(1102 + 2 * component, {82, y, 30, 60}, FactorItems());
     }
 }
 
@@ -205,7 +216,7 @@ void AdvancedSettingsDialog::OnInitDialog() {
                                     ? settings_.DCTMethod
                                     : -1);
     // 2. Smoothing: the trackbar and its read-out.
-    trackbar_->setRange(0, 100);
+    trackbar_->setRange(engine::kSmoothingRange.lowest, engine::kSmoothingRange.highest);
     trackbar_->setTickPosition(QSlider::TicksBelow);
     trackbar_->setTickInterval(1);
     trackbar_->setSingleStep(1);
@@ -275,7 +286,8 @@ void AdvancedSettingsDialog::FillGrid(const engine::QuantTable& table) {
 }
 
 void AdvancedSettingsDialog::ReadGrid(engine::QuantTable& table) const {
-    for (size_t i = 0; i < grid_.size(); ++i) table[i] = GridEntryValue(grid_[i]->text());
+    // Held as the settings file holds them, so that what OK stores is what the next start reads.
+    for (size_t i = 0; i < grid_.size(); ++i) table[i] = engine::kQuantStepRange.Clamp(GridEntryValue(grid_[i]->text()));
 }
 
 void AdvancedSettingsDialog::OnTableTypeChanged(int index) {
@@ -296,7 +308,7 @@ void AdvancedSettingsDialog::EvaluateSamplingRule() {
     int sum = 0;
     bool three = false;
     for (const QComboBox* list : sampling_) {
-        const int value = list->currentIndex() + 1;  // none selected gives 0
+        const int value = SelectedFactor(list);
         sum += value;
         if (value == 3) three = true;
     }
@@ -354,8 +366,8 @@ void AdvancedSettingsDialog::accept() {
     engine::SamplingFactors* factors[3] = {&settings_.DownsamplingY, &settings_.DownsamplingCb,
                                            &settings_.DownsamplingCr};
     for (int component = 0; component < 3; ++component) {
-        factors[component]->h = sampling_[2 * component]->currentIndex() + 1;
-        factors[component]->v = sampling_[2 * component + 1]->currentIndex() + 1;
+        factors[component]->h = SelectedFactor(sampling_[2 * component]);
+        factors[component]->v = SelectedFactor(sampling_[2 * component + 1]);
     }
 
     settings_.SimdEnabled.MMX = Flag(simd_[0]);

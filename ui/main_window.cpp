@@ -294,7 +294,7 @@ bool MainWindow::ReadEditBoxes(bool report) {
     if (!ParseInteger(lowest_quality_->text(), value)) return fail(lowest_quality_, kEnterInteger);
     // Stored before the range check, as the field exchange does.
     option_.LowestQuality = value;
-    if (value < 0 || value > 100) return fail(lowest_quality_, kEnterQuality);
+    if (!engine::kQualityRange.Holds(value)) return fail(lowest_quality_, kEnterQuality);
     return true;
 }
 

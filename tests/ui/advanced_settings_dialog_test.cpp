@@ -460,6 +460,21 @@ TEST_F(AdvancedSettings, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
+// A step larger than a 16-bit table holds is stored as the largest, as the settings file would
+// read it back at the next start.
+TEST_F(AdvancedSettings, AStepBeyondTheTablesRangeIsStoredAsItsLargest) {
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = 1;
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
+    Type(GridBox(dialog, 0), QStringLiteral("70000"));
+    Type(GridBox(dialog, 1), QStringLiteral("65535"));
+    ClickOk(dialog);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[0], 65535);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[1], 65535);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[2], engine::kDefaultQuantizerTableY[2]);
+}
+
 TEST_F(AdvancedSettings, GridBoxValueIsItsLeadingDigits) {
     struct Case {
         const char* text;
