@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
         // line never writes it at all).
         std::fprintf(stderr, "tessavo-cli: 設定ファイルを読み込めないため既定の設定を使います: %s\n",
                      cli::EscapeForTerminal(settings_file).c_str());
+    } else if (loaded.file == engine::SettingsFileState::Utf16) {
+        std::fprintf(stderr, "tessavo-cli: 設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): %s\n",
+                     cli::EscapeForTerminal(settings_file).c_str());
     }
     engine::OptionSettings& option = loaded.settings.option;
     engine::AdvOptionSettings& adv = loaded.settings.adv;

@@ -43,8 +43,15 @@ Profile::Profile(std::string path) : path_(std::move(path)) {
         state_ = access(path_.c_str(), F_OK) != 0 ? SettingsFileState::Missing : SettingsFileState::Unreadable;
         return;
     }
+    const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
+    if (platform::LooksLikeUtf16(text)) {
+        // Read as UTF-8 it would give no key at all, and a save would put an unreadable mix in its
+        // place: the defaults serve and the file stays as it is.
+        state_ = SettingsFileState::Utf16;
+        return;
+    }
     state_ = SettingsFileState::Read;
-    document_ = platform::IniDocument::Parse(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()));
+    document_ = platform::IniDocument::Parse(text);
 }
 
 int32_t Profile::GetProfileInt(std::string_view section, std::string_view key, int32_t fallback) const {

@@ -17,6 +17,7 @@ enum class SettingsFileState {
     Read,
     Missing,     // no file there yet: the first save makes it
     Unreadable,  // it exists but could not be read, or is no regular file
+    Utf16,       // written in UTF-16, which is no text this reader takes
 };
 
 class Profile {
@@ -25,8 +26,8 @@ public:
     explicit Profile(std::string path);
     const std::string& Path() const { return path_; }
     SettingsFileState State() const { return state_; }
-    // False when the file exists but could not be read: its keys then take their defaults, and
-    // it is never written over.
+    // False when the file exists but could not be read or is UTF-16: its keys then take their
+    // defaults, and it is never written over.
     bool Readable() const { return state_ == SettingsFileState::Read || state_ == SettingsFileState::Missing; }
 
     // Absent key or empty value: the default; otherwise the leading decimal number (blanks and a

@@ -46,6 +46,9 @@ constexpr size_t kPatternListBytes = 64000;
 constexpr const char* kNoMemoryForInit = "メモリ不足のため初期化に失敗しました";
 constexpr const char* kNoMemory = "メモリ不足です";
 constexpr const char* kNoMemoryForDroppedName = "メモリ不足のためファイル情報の取得に失敗しました";
+// Followed by the file's path.
+constexpr const char* kSettingsFileUtf16 =
+    "設定ファイルがUTF-16で保存されているため既定の設定を使います\nUTF-8で保存し直して下さい. それまで設定は保存されません\n\n";
 // The toolkit's own field-exchange messages.
 constexpr const char* kEnterInteger = "Please enter an integer.";
 constexpr const char* kEnterQuality = "Please enter an integer between 0 and 100.";
@@ -135,6 +138,9 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
     option_ = loaded.settings.option;
     adv_ = loaded.settings.adv;
+    if (loaded.file == engine::SettingsFileState::Utf16) {
+        ShowMessage(kSettingsFileUtf16 + settings_path_, platform::kWarningStyle);
+    }
     // 6, 7. The plug-ins and their patterns.
     try {
         patterns_.reserve(kPatternListBytes);

@@ -287,6 +287,25 @@ TEST(SettingsFile, AFifoInPlaceOfTheFileGivesTheDefaults) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A file saved as UTF-16 gives no key this reader could take: loading says so, the defaults
+// serve, and saving leaves the file as it was.
+TEST(SettingsFile, AUtf16FileIsToldGivesTheDefaultsAndIsNeverWrittenOver) {
+    TempDir dir;
+    const std::string path = dir / "Tessavo.ini";
+    std::string utf16le = "\xFF\xFE";
+    for (const char c : std::string("[Option]\r\nMaxSize=300\r\nGrayScale=1\r\n")) utf16le += std::string{c, '\0'};
+    std::string utf16be;
+    for (const char c : std::string("[Option]\nMaxSize=300\n")) utf16be += std::string{'\0', c};
+    for (const std::string& bytes : {utf16le, utf16be}) {
+        testsupport::WriteText(path, bytes);
+        const engine::LoadedSettings loaded = engine::LoadSettings(path, engine::FrontEnd::Desktop);
+        EXPECT_EQ(loaded.file, engine::SettingsFileState::Utf16);
+        EXPECT_EQ(loaded.settings, engine::DefaultSettings());
+        EXPECT_FALSE(engine::SaveSettings(path, loaded.settings));
+        EXPECT_EQ(testsupport::ReadText(path), bytes);
+    }
+}
+
 // The current directory's Tessavo.ini when there is one (portable use, scripts); otherwise the
 // user's configuration folder, made when the file is first written.
 TEST(SettingsFile, TheFileLiesInTheCurrentDirectoryOrTheUsersConfiguration) {
