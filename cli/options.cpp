@@ -105,7 +105,7 @@ bool ParseSize(const std::string& text, engine::OptionSettings& option) {
         const uint64_t count = bytes / factor_chosen;
         if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) continue;
         option.MaxSize = static_cast<int32_t>(count);
-        option.MaxSizeUnit = chosen;
+        option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(chosen);
         return true;
     }
     return false;
@@ -124,9 +124,9 @@ constexpr Switch kSwitches[] = {
     {"--version", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.version = true; }},
     {"--quiet", "-q", [](Invocation& invocation, engine::OptionSettings&) { invocation.quiet = true; }},
     {"--json", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.json = true; }},
-    {"--grayscale", nullptr, [](Invocation&, engine::OptionSettings& option) { option.GrayScale = 1; }},
-    {"--subfolders", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SearchSubFolder = 1; }},
-    {"--exif", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SaveExif = 1; }},
+    {"--grayscale", nullptr, [](Invocation&, engine::OptionSettings& option) { option.GrayScale = true; }},
+    {"--subfolders", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SearchSubFolder = true; }},
+    {"--exif", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SaveExif = true; }},
     {"--overwrite", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.overwrite = true; }},
     {"--preserve-times", "-p", [](Invocation& invocation, engine::OptionSettings&) { invocation.preserve_times = true; }},
 };
@@ -169,10 +169,10 @@ Applied ApplyValuedOption(const std::string& name, const std::optional<std::stri
         if (found == std::end(kModes)) {
             return {true, "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください"};
         }
-        option.CompMode = static_cast<int32_t>(found - std::begin(kModes));
+        option.CompMode = static_cast<engine::CompModeIndex>(found - std::begin(kModes));
     } else if (name == "--shrink") {
         // The quality only with "=": a following argument is an input.
-        option.ShrinkToFit = 1;
+        option.ShrinkToFit = true;
         if (attached) {
             int64_t quality = 0;
             if (!ParseNumber(*attached, quality) || quality < 1 || quality > 100) {
@@ -186,7 +186,7 @@ Applied ApplyValuedOption(const std::string& name, const std::optional<std::stri
         if (!text || !ParseNumber(*text, quality) || quality < 0 || quality > 100) {
             return {true, "--lowest-quality には 0～100 の整数を指定してください"};
         }
-        option.EnableLowestQuality = 1;
+        option.EnableLowestQuality = true;
         option.LowestQuality = static_cast<int32_t>(quality);
     } else {
         return {false, {}};

@@ -1,8 +1,9 @@
 #pragma once
-// Every user option: the main window's options and the advanced options. All fields are signed
-// 32-bit integers (flags: 0 off, non-zero on); the names are the keys of the settings file.
-// A default-constructed record is all zeros, as the main window holds it before loading;
-// DefaultOptionSettings and DefaultAdvOptionSettings give the values of a first start.
+// Every user option: the main window's options and the advanced options. Flags are bools,
+// choices the indexes of their lists, the rest 32-bit numbers; the names are the keys of the
+// settings file, which holds each as a number (flags 0 or 1). A default-constructed record is all
+// zeros, as the main window holds it before loading; DefaultOptionSettings and
+// DefaultAdvOptionSettings give the values of a first start.
 
 #include <algorithm>
 #include <array>
@@ -21,10 +22,10 @@ struct SamplingFactors {
 };
 
 struct SimdFlags {
-    int32_t MMX = 0;
-    int32_t SSE = 0;
-    int32_t SSE2 = 0;
-    int32_t ThreeDNow = 0;
+    bool MMX = false;
+    bool SSE = false;
+    bool SSE2 = false;
+    bool ThreeDNow = false;
     friend bool operator==(const SimdFlags&, const SimdFlags&) = default;
 };
 
@@ -39,49 +40,57 @@ enum CompModeIndex : int32_t {
 
 enum MaxSizeUnitIndex : int32_t { kUnitByte = 0, kUnitKB = 1, kUnitMB = 2, kUnitGB = 3 };
 
+// How the low bits of a 5-bit channel are filled when it is widened to 8 bits.
+enum BitFillIndex : int32_t { kBitFillZeros = 0, kBitFillRepeated = 1 };
+
+enum DctMethodIndex : int32_t { kDctFloat = 0, kDctIntegerSlow = 1, kDctIntegerFast = 2 };
+
+// The table the advanced settings dialog shows.
+enum QuantizerTableIndex : int32_t { kLuminanceTable = 0, kChrominanceTable = 1 };
+
 struct OptionSettings {
-    int32_t CompMode = 0;
-    int32_t EnableLowestQuality = 0;
+    CompModeIndex CompMode = kCompStandard;
+    bool EnableLowestQuality = false;
     int32_t LowestQuality = 0;
     int32_t MaxSize = 0;
-    int32_t MaxSizeUnit = 0;
-    int32_t GrayScale = 0;
-    int32_t SearchSubFolder = 0;
-    int32_t SaveExif = 0;
-    int32_t BitFillMethod = 0;
-    int32_t FindOptimizeQuality = 0;
+    MaxSizeUnitIndex MaxSizeUnit = kUnitByte;
+    bool GrayScale = false;
+    bool SearchSubFolder = false;
+    bool SaveExif = false;
+    BitFillIndex BitFillMethod = kBitFillZeros;
+    bool FindOptimizeQuality = false;
     int32_t FindOptimizeQualityInterval = 0;
-    int32_t ToolTip = 0;
-    int32_t OverWrite = 0;
-    int32_t AutoCloseStatusDialog = 0;
+    bool ToolTip = false;
+    bool OverWrite = false;
+    bool AutoCloseStatusDialog = false;
     // Keys of our own, after the others: the most pixels a source may have, so that a small file
     // claiming a huge picture cannot take all the memory.
     int32_t PixelLimit = 0;
-    // A picture that no quality brings under the target is made smaller instead (0 or 1), as
-    // large as fits at ShrinkQuality (1 to 100).
-    int32_t ShrinkToFit = 0;
+    // A picture that no quality brings under the target is made smaller instead, as large as
+    // fits at ShrinkQuality (1 to 100).
+    bool ShrinkToFit = false;
     int32_t ShrinkQuality = 0;
 
     friend bool operator==(const OptionSettings&, const OptionSettings&) = default;
 };
 
 struct AdvOptionSettings {
-    int32_t DCTMethod = 0;
+    DctMethodIndex DCTMethod = kDctFloat;
     int32_t SmoothingLevel = 0;
-    int32_t CustomQuantizerTable = 0;
-    int32_t QuantizerTableType = 0;
+    bool CustomQuantizerTable = false;
+    QuantizerTableIndex QuantizerTableType = kLuminanceTable;
     QuantTable QuantizerTableY{};
     QuantTable QuantizerTableCbCr{};
-    int32_t ForceBaseline = 0;
+    bool ForceBaseline = false;
     SamplingFactors DownsamplingY;
     SamplingFactors DownsamplingCb;
     SamplingFactors DownsamplingCr;
     // Stored and shown so that settings files keep them; libjpeg-turbo picks its instructions
     // itself, so they change nothing in the output.
     SimdFlags SimdEnabled;
-    int32_t NoErrorMessage = 0;
-    int32_t NotUseSusie = 0;
-    int32_t NotSearchRegistry = 0;
+    bool NoErrorMessage = false;
+    bool NotUseSusie = false;
+    bool NotSearchRegistry = false;
 
     friend bool operator==(const AdvOptionSettings&, const AdvOptionSettings&) = default;
 };

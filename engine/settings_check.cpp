@@ -38,11 +38,11 @@ bool HasAStep(const QuantTable& table) {
 }  // namespace
 
 std::optional<SettingsRefusal> FindUnusableSetting(const OptionSettings& option, const AdvOptionSettings& adv) {
-    const bool grey = option.GrayScale != 0;
+    const bool grey = option.GrayScale;
     if (const auto message = SamplingRefusal({adv.DownsamplingY, adv.DownsamplingCb, adv.DownsamplingCr}, grey ? 1 : 3)) {
         return SettingsRefusal{UnusableSetting::SamplingFactors, *message};
     }
-    if (adv.CustomQuantizerTable != 0) {
+    if (adv.CustomQuantizerTable) {
         if (!HasAStep(adv.QuantizerTableY)) return SettingsRefusal{UnusableSetting::LuminanceTable, {}};
         if (!grey && !HasAStep(adv.QuantizerTableCbCr)) return SettingsRefusal{UnusableSetting::ChrominanceTable, {}};
     }

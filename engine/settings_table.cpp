@@ -39,9 +39,9 @@ constexpr SettingRange kCountRange{0, std::numeric_limits<int32_t>::max()};
 constexpr SettingRange kPixelLimitRange{1, std::numeric_limits<int32_t>::max()};
 constexpr SettingRange kCompModeRange{kCompStandard, kCompOptimizedProgressive};
 constexpr SettingRange kUnitRange{kUnitByte, kUnitGB};
-constexpr SettingRange kBitFillRange{0, 1};        // 0: low bits of a widened channel left 0; 1: filled
-constexpr SettingRange kDctMethodRange{0, 2};      // float, slow integer, fast integer
-constexpr SettingRange kTableTypeRange{0, 1};      // luminance, chrominance
+constexpr SettingRange kBitFillRange{kBitFillZeros, kBitFillRepeated};
+constexpr SettingRange kDctMethodRange{kDctFloat, kDctIntegerFast};
+constexpr SettingRange kTableTypeRange{kLuminanceTable, kChrominanceTable};
 
 using enum SettingType;
 using enum OutOfRange;
@@ -72,7 +72,7 @@ constexpr SettingKey kTable[] = {
     {kOptionSection, "SaveExif", Flag, kFlagRange, Clamp, BothPrograms,
      NumberAt<kOption, &OptionSettings::SaveExif>(0)},
     {kOptionSection, "BitFillMethod", Choice, kBitFillRange, Default, BothPrograms,
-     NumberAt<kOption, &OptionSettings::BitFillMethod>(0)},
+     NumberAt<kOption, &OptionSettings::BitFillMethod>(kBitFillZeros)},
     {kOptionSection, "FindOptimizeQuality", Flag, kFlagRange, Clamp, BothPrograms,
      NumberAt<kOption, &OptionSettings::FindOptimizeQuality>(1)},
     {kOptionSection, "FindOptimizeQualityInterval", Number, kIntervalRange, Kept, BothPrograms,
@@ -90,14 +90,14 @@ constexpr SettingKey kTable[] = {
      NumberAt<kOption, &OptionSettings::ShrinkQuality>(kDefaultShrinkQuality)},
 
     {kAdvSection, "DCTMethod", Choice, kDctMethodRange, Default, BothPrograms,
-     NumberAt<kAdv, &AdvOptionSettings::DCTMethod>(1)},
+     NumberAt<kAdv, &AdvOptionSettings::DCTMethod>(kDctIntegerSlow)},
     {kAdvSection, "SmoothingLevel", Number, kSmoothingRange, Clamp, BothPrograms,
      NumberAt<kAdv, &AdvOptionSettings::SmoothingLevel>(0)},
     {kAdvSection, "CustomQuantizerTable", Flag, kFlagRange, Clamp, BothPrograms,
      NumberAt<kAdv, &AdvOptionSettings::CustomQuantizerTable>(0)},
     // Which table the dialog shows; the encoder never reads it.
     {kAdvSection, "QuantizerTableType", Choice, kTableTypeRange, Default, DesktopOnly,
-     NumberAt<kAdv, &AdvOptionSettings::QuantizerTableType>(0)},
+     NumberAt<kAdv, &AdvOptionSettings::QuantizerTableType>(kLuminanceTable)},
     {kAdvSection, "ForceBaseline", Flag, kFlagRange, Clamp, BothPrograms,
      NumberAt<kAdv, &AdvOptionSettings::ForceBaseline>(1)},
     {kAdvSection, "No ErrorMessage", Flag, kFlagRange, Clamp, BothPrograms,

@@ -53,8 +53,6 @@ int32_t SelectedFactor(const QComboBox* list) {
     return list->currentIndex() < 0 ? 0 : list->currentIndex() + engine::kSamplingFactorRange.lowest;
 }
 
-int32_t Flag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
-
 // The shrink quality in its box, when it is a number from 1 to 100.
 std::optional<int32_t> ShrinkQualityIn(const QLineEdit* box) {
     bool ok = false;
@@ -224,8 +222,9 @@ void AdvancedSettingsDialog::OnInitDialog() {
     trackbar_->setValue(settings_.SmoothingLevel);
     readout_->setText(QStringLiteral("現在値 : %1").arg(settings_.SmoothingLevel));
     // 3. Custom tables and the table shown.
-    custom_table_->setChecked(settings_.CustomQuantizerTable != 0);
-    table_type_->setCurrentIndex(settings_.QuantizerTableType == 0 || settings_.QuantizerTableType == 1
+    custom_table_->setChecked(settings_.CustomQuantizerTable);
+    table_type_->setCurrentIndex(settings_.QuantizerTableType == engine::kLuminanceTable ||
+                                         settings_.QuantizerTableType == engine::kChrominanceTable
                                      ? settings_.QuantizerTableType
                                      : -1);
     // 4. Working tables.
@@ -237,7 +236,7 @@ void AdvancedSettingsDialog::OnInitDialog() {
     chrominance_shown_ = IsChrominance(table_type_->currentIndex());
     FillGrid(ShownTable());
     // 7. Baseline and subsampling.
-    force_baseline_->setChecked(settings_.ForceBaseline != 0);
+    force_baseline_->setChecked(settings_.ForceBaseline);
     const engine::SamplingFactors* factors[3] = {&settings_.DownsamplingY, &settings_.DownsamplingCb,
                                                  &settings_.DownsamplingCr};
     for (int component = 0; component < 3; ++component) {
@@ -248,19 +247,19 @@ void AdvancedSettingsDialog::OnInitDialog() {
     sampling_safe_ = 0;
     EvaluateSamplingRule();
     // 9. SIMD sets: a set the processor lacks cannot be switched.
-    const int32_t enabled[4] = {settings_.SimdEnabled.MMX, settings_.SimdEnabled.SSE, settings_.SimdEnabled.SSE2,
-                                settings_.SimdEnabled.ThreeDNow};
+    const bool enabled[4] = {settings_.SimdEnabled.MMX, settings_.SimdEnabled.SSE, settings_.SimdEnabled.SSE2,
+                             settings_.SimdEnabled.ThreeDNow};
     for (int set = 0; set < 4; ++set) {
-        simd_[set]->setChecked(enabled[set] != 0);
+        simd_[set]->setChecked(enabled[set]);
     }
     // 10.
-    no_error_message_->setChecked(settings_.NoErrorMessage != 0);
-    not_use_susie_->setChecked(settings_.NotUseSusie != 0);
-    not_search_registry_->setChecked(settings_.NotSearchRegistry != 0);
+    no_error_message_->setChecked(settings_.NoErrorMessage);
+    not_use_susie_->setChecked(settings_.NotUseSusie);
+    not_search_registry_->setChecked(settings_.NotSearchRegistry);
     // 11. The plug-ins were loaded (or not) at start-up; 1113 clicked now does not change that.
-    susie_list_->setEnabled(settings_.NotUseSusie == 0);
+    susie_list_->setEnabled(!settings_.NotUseSusie);
     // Shrinking to fit, and its quality, which counts only while shrinking is chosen.
-    shrink_to_fit_->setChecked(options_.ShrinkToFit != 0);
+    shrink_to_fit_->setChecked(options_.ShrinkToFit);
     shrink_quality_->setText(QString::number(options_.ShrinkQuality));
     ApplyShrinkEnableRule();
 }
@@ -353,11 +352,12 @@ void AdvancedSettingsDialog::accept() {
                                   {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
         if (answer == platform::MessageAnswer::No) return;
     }
-    settings_.DCTMethod = precision_->currentIndex();
+    // No selection (a value that named no item at opening) is stored as -1.
+    settings_.DCTMethod = static_cast<engine::DctMethodIndex>(precision_->currentIndex());
     settings_.SmoothingLevel = trackbar_->value();
-    settings_.CustomQuantizerTable = Flag(custom_table_);
-    settings_.QuantizerTableType = table_type_->currentIndex();
-    settings_.ForceBaseline = Flag(force_baseline_);
+    settings_.CustomQuantizerTable = custom_table_->isChecked();
+    settings_.QuantizerTableType = static_cast<engine::QuantizerTableIndex>(table_type_->currentIndex());
+    settings_.ForceBaseline = force_baseline_->isChecked();
 
     ReadGrid(ShownTable());
     settings_.QuantizerTableY = luminance_;
@@ -370,16 +370,16 @@ void AdvancedSettingsDialog::accept() {
         factors[component]->v = SelectedFactor(sampling_[2 * component + 1]);
     }
 
-    settings_.SimdEnabled.MMX = Flag(simd_[0]);
-    settings_.SimdEnabled.SSE = Flag(simd_[1]);
-    settings_.SimdEnabled.SSE2 = Flag(simd_[2]);
-    settings_.SimdEnabled.ThreeDNow = Flag(simd_[3]);
+    settings_.SimdEnabled.MMX = simd_[0]->isChecked();
+    settings_.SimdEnabled.SSE = simd_[1]->isChecked();
+    settings_.SimdEnabled.SSE2 = simd_[2]->isChecked();
+    settings_.SimdEnabled.ThreeDNow = simd_[3]->isChecked();
 
-    settings_.NoErrorMessage = Flag(no_error_message_);
-    settings_.NotUseSusie = Flag(not_use_susie_);
-    settings_.NotSearchRegistry = Flag(not_search_registry_);
+    settings_.NoErrorMessage = no_error_message_->isChecked();
+    settings_.NotUseSusie = not_use_susie_->isChecked();
+    settings_.NotSearchRegistry = not_search_registry_->isChecked();
 
-    options_.ShrinkToFit = Flag(shrink_to_fit_);
+    options_.ShrinkToFit = shrink_to_fit_->isChecked();
     // An unusable quality in the greyed box keeps the one that came in.
     if (shrink_quality) options_.ShrinkQuality = *shrink_quality;
     QDialog::accept();

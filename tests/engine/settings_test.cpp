@@ -31,8 +31,9 @@ TEST(Settings, ModeAndPrecisionBecomeTheEncodersChoices) {
     for (const auto& c : cases) {
         engine::OptionSettings option = engine::DefaultOptionSettings();
         engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
-        option.CompMode = c.mode;
-        adv.DCTMethod = c.dct;
+        // Values the settings file never gives, as records may still hold them.
+        option.CompMode = static_cast<engine::CompModeIndex>(c.mode);
+        adv.DCTMethod = static_cast<engine::DctMethodIndex>(c.dct);
         const engine::EncoderOptions options = engine::EncoderOptionsFromSettings(option, adv);
         EXPECT_EQ(options.progressive, c.progressive) << c.mode;
         EXPECT_EQ(options.optimize_coding, c.optimize) << c.mode;
@@ -42,9 +43,9 @@ TEST(Settings, ModeAndPrecisionBecomeTheEncodersChoices) {
 
 TEST(Settings, SearchPlanTakesTheCoarsePassAndTheFloor) {
     engine::OptionSettings option = engine::DefaultOptionSettings();
-    option.FindOptimizeQuality = 0;
+    option.FindOptimizeQuality = false;
     option.FindOptimizeQualityInterval = 30;
-    option.EnableLowestQuality = 1;
+    option.EnableLowestQuality = true;
     option.LowestQuality = 45;
     const engine::SearchPlan plan = engine::SearchPlanFromSettings(option, 12345);
     EXPECT_EQ(plan.target_bytes, 12345u);
@@ -82,7 +83,7 @@ TEST(Settings, SamplingFactorsARunCannotUseAreFoundBeforeItStarts) {
         SCOPED_TRACE(c.what);
         engine::OptionSettings option = engine::DefaultOptionSettings();
         engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
-        option.GrayScale = c.grey ? 1 : 0;
+        option.GrayScale = c.grey;
         adv.DownsamplingY = c.y;
         adv.DownsamplingCb = c.cb;
         adv.DownsamplingCr = c.cr;
@@ -130,8 +131,8 @@ TEST(Settings, CustomTablesWithoutAStepAreFoundBeforeARunStarts) {
     for (const auto& c : cases) {
         engine::OptionSettings option = engine::DefaultOptionSettings();
         engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
-        option.GrayScale = c.grey ? 1 : 0;
-        adv.CustomQuantizerTable = c.custom ? 1 : 0;
+        option.GrayScale = c.grey;
+        adv.CustomQuantizerTable = c.custom;
         adv.QuantizerTableY = c.luminance;
         adv.QuantizerTableCbCr = c.chrominance;
         const std::optional<engine::SettingsRefusal> refusal = engine::FindUnusableSetting(option, adv);
