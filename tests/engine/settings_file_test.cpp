@@ -46,6 +46,14 @@ const std::string kDefaultFile =
     "Downsampling Y=2x2\nDownsampling Cb=1x1\nDownsampling Cr=1x1\nSIMD-MMX=1\nSIMD-SSE=1\nSIMD-SSE2=1\n"
     "SIMD-3D Now!=1\n";
 
+// Appended, not "text" + std::string(...): GCC 12 at -O3 takes that operator+ for an overlapping
+// memcpy and warns (-Wrestrict) where nothing overlaps.
+std::string Joined(std::string_view first, std::string_view second) {
+    std::string text(first);
+    text.append(second);
+    return text;
+}
+
 std::string WithCrLf(const std::string& text) {
     std::string out;
     for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -369,8 +377,8 @@ TEST(SettingsFile, AFileThatWasSavedIsSavedAgainByteForByte) {
     } cases[] = {
         {"defaults", kDefaultFile},
         {"changed values", changed},
-        {"CR LF and a byte-order mark", "\xEF\xBB\xBF" + WithCrLf(changed)},
-        {"comments and keys of its own", "; mine\n[Mine]\nx=1\n\n" + Replaced(changed, "ToolTip=1\n", "ToolTip=1\nNote=keep\n")},
+        {"CR LF and a byte-order mark", Joined("\xEF\xBB\xBF", WithCrLf(changed))},
+        {"comments and keys of its own", Joined("; mine\n[Mine]\nx=1\n\n", Replaced(changed, "ToolTip=1\n", "ToolTip=1\nNote=keep\n"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,7 +433,7 @@ TEST(SettingsFile, EveryKeyIsHeldToItsRangeOnReading) {
         {"AdvOption", "Downsampling Cr=3x4", [](const Loaded& l) { return l.adv.DownsamplingCr.v; }, 4},
     };
     for (const auto& c : cases) {
-        testsupport::WriteText(dir / "Tessavo.ini", "[" + std::string(c.section) + "]\n" + c.line + "\n");
+        testsupport::WriteText(dir / "Tessavo.ini", Joined(Joined(Joined("[", c.section), "]\n"), Joined(c.line, "\n")));
         EXPECT_EQ(c.read(LoadFrom(dir / "Tessavo.ini")), c.expected) << c.line;
     }
 }
