@@ -172,13 +172,13 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         return 1;
     }
     // Only this command line's --overwrite writes over the inputs, whatever the settings file says.
-    option.OverWrite = invocation.overwrite ? 1 : 0;
+    option.OverWrite = invocation.overwrite;
 
     StandardErrorMessages messages;
     // The plug-ins are found where the desktop program finds them.
     inputs::SusiePluginHost host(messages);
     std::string patterns;
-    if (adv.NotUseSusie == 0) host.LoadPlugins(patterns, {adv.NotSearchRegistry == 0, inputs::ProgramPluginFolder()});
+    if (!adv.NotUseSusie) host.LoadPlugins(patterns, {!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
 
     const InputPlan plan = PlanInputs(invocation, option, adv, &host, patterns);
     if (!plan.usage_error.empty()) {

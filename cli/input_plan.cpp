@@ -77,7 +77,7 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
         pipeline::RunRequest request;
         request.source = input;
         request.overwrite = invocation.overwrite;
-        request.subfolders = option.SearchSubFolder != 0;
+        request.subfolders = option.SearchSubFolder;
         request.plugin_patterns = plugin_patterns;
         request.max_size = option.MaxSize;
         request.max_size_unit = option.MaxSizeUnit;
@@ -93,7 +93,7 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
             request.kind = pipeline::InputKind::File;
             request.destination = output_folder ? Joined(output, BaseName(input)) : output;
         } else {
-            if (adv.NotUseSusie != 0 || host == nullptr) {
+            if (adv.NotUseSusie || host == nullptr) {
                 plan.refused.push_back({input, pipeline::kUnsupportedFormat + input});
                 continue;
             }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
+#include "engine/settings_table.h"
 #include "platform/process_start.h"
 
 namespace {
@@ -21,28 +23,28 @@ int UsageError(const std::string& error) {
 }
 
 // The settings of a fresh settings file, or those of the file --settings names (the desktop
-// program's when it names none); false (after saying so) when a file named cannot be used.
-bool LoadSettings(const cli::Invocation& invocation, engine::OptionSettings& option, engine::AdvOptionSettings& adv) {
-    option = engine::DefaultOptionSettings();
-    adv = engine::DefaultAdvOptionSettings();
-    if (!invocation.settings_file) return true;
+// program's when it names none); none (after saying so) when a file named cannot be used.
+std::optional<engine::Settings> LoadSettings(const cli::Invocation& invocation) {
+    if (!invocation.settings_file) return engine::DefaultSettings();
     std::string path = *invocation.settings_file;
     if (path.empty()) {
         char directory[PATH_MAX];
         path = engine::SettingsFileFor(getcwd(directory, sizeof directory) ? directory : ".");
     } else if (access(path.c_str(), F_OK) != 0) {
         UsageError("設定ファイルが見つかりません: " + path);
-        return false;
+        return std::nullopt;
     }
-    const engine::Profile profile(path);
-    if (!profile.Readable()) {
-        // Said, not fatal: the defaults stand in, and the file is never written over (the command
-        // line never writes it at all).
+    // Read only: the command line never writes it.
+    engine::LoadedSettings loaded = engine::LoadSettings(path, engine::FrontEnd::CommandLine);
+    if (loaded.file == engine::SettingsFileState::Unreadable) {
+        // Said, not fatal: the defaults stand in.
         std::fprintf(stderr, "tessavo-cli: 設定ファイルを読み込めないため既定の設定を使います: %s\n",
-                     cli::EscapeForTerminal(profile.Path()).c_str());
+                     cli::EscapeForTerminal(path).c_str());
+    } else if (loaded.file == engine::SettingsFileState::Utf16) {
+        std::fprintf(stderr, "tessavo-cli: 設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): %s\n",
+                     cli::EscapeForTerminal(path).c_str());
     }
-    engine::LoadSettings(profile, option, adv);  // read only: the CLI never writes it
-    return true;
+    return loaded.settings;
 }
 
 }  // namespace
@@ -60,9 +62,8 @@ int main(int argc, char** argv) {
         std::fputs(cli::kVersion, stdout);
         return cli::FlushStandardOutput() ? 0 : 1;
     }
-    engine::OptionSettings option;
-    engine::AdvOptionSettings adv;
-    if (!LoadSettings(invocation, option, adv)) return 2;
-    invocation.settings.ApplyTo(option);
-    return cli::RunCommandLine(invocation, option, adv);
+    std::optional<engine::Settings> settings = LoadSettings(invocation);
+    if (!settings) return 2;
+    invocation.settings.ApplyTo(settings->option);
+    return cli::RunCommandLine(invocation, settings->option, settings->adv);
 }

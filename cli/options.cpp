@@ -251,15 +251,15 @@ std::optional<TargetSize> ParseSize(const std::string& text) {
 void SettingChanges::ApplyTo(engine::OptionSettings& option) const {
     if (size) {
         option.MaxSize = size->max_size;
-        option.MaxSizeUnit = size->unit;
+        option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(size->unit);
     }
-    if (mode) option.CompMode = *mode;
-    if (grayscale) option.GrayScale = *grayscale ? 1 : 0;
-    if (subfolders) option.SearchSubFolder = *subfolders ? 1 : 0;
-    if (exif) option.SaveExif = *exif ? 1 : 0;
-    if (lowest_quality_enabled) option.EnableLowestQuality = *lowest_quality_enabled ? 1 : 0;
+    if (mode) option.CompMode = static_cast<engine::CompModeIndex>(*mode);
+    if (grayscale) option.GrayScale = *grayscale;
+    if (subfolders) option.SearchSubFolder = *subfolders;
+    if (exif) option.SaveExif = *exif;
+    if (lowest_quality_enabled) option.EnableLowestQuality = *lowest_quality_enabled;
     if (lowest_quality) option.LowestQuality = *lowest_quality;
-    if (shrink) option.ShrinkToFit = *shrink ? 1 : 0;
+    if (shrink) option.ShrinkToFit = *shrink;
     if (shrink_quality) option.ShrinkQuality = *shrink_quality;
 }
 

@@ -265,9 +265,9 @@ TrialResult QualityTrials::Try(int32_t quality, const TrialAsk&) const {
 SearchPlan SearchPlanFromSettings(const OptionSettings& option, uint64_t target_bytes) {
     SearchPlan plan;
     plan.target_bytes = target_bytes;
-    plan.coarse_pass = option.FindOptimizeQuality != 0;
+    plan.coarse_pass = option.FindOptimizeQuality;
     plan.coarse_step = option.FindOptimizeQualityInterval;
-    plan.floor_enabled = option.EnableLowestQuality != 0;
+    plan.floor_enabled = option.EnableLowestQuality;
     plan.floor_quality = option.LowestQuality;
     return plan;
 }

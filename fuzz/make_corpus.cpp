@@ -447,8 +447,7 @@ void TextSeeds() {
     // A settings file as the program writes it, made by the program's own writer.
     const fs::path scratch = g_root / "scratch.ini";
     fs::remove(scratch);
-    engine::Profile profile(scratch.string());
-    engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    engine::SaveSettings(scratch.string(), engine::DefaultSettings());
     const std::string settings = ReadText(scratch);
     fs::remove(scratch);
     const std::string registry = "[Software\\Quenthar\\Susie\\Plug-in]\nPath=/usr/lib/susie\n";

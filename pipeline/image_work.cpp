@@ -112,7 +112,7 @@ private:
     }
     // Warnings about inputs that are skipped or cannot reach the target; NoErrorMessage silences them.
     void Warn(const std::string& text) {
-        if (context_.adv.NoErrorMessage == 0) Show(text, platform::kWarningStyle);
+        if (!context_.adv.NoErrorMessage) Show(text, platform::kWarningStyle);
     }
     void ShowCodecError(const std::string& text) {
         context_.observer.Notice(RunNotice{{text, platform::kCodecErrorTitle, platform::kCodecErrorStyle}, false});
@@ -216,7 +216,7 @@ private:
         engine::SearchResult result = Search(picture, plan);
         if ((result.status == engine::SearchStatus::Unreachable ||
              result.status == engine::SearchStatus::OverTargetAtFloor) &&
-            context_.option.ShrinkToFit != 0 && whole_picture_) {
+            context_.option.ShrinkToFit && whole_picture_) {
             // The picture's own size at the shrink quality tells the search where to start; then
             // nothing of it is needed any more: the smaller ones are made from the whole.
             const uint64_t whole_size = SizeAtShrinkQuality(picture, plan);
@@ -339,7 +339,7 @@ private:
             if (job_.destination != job_.source) {
                 // Copied as it is, but without where and when it was taken unless Exif is kept.
                 std::optional<std::vector<uint8_t>> copy;
-                if (context_.option.SaveExif == 0) {
+                if (!context_.option.SaveExif) {
                     copy = WithoutExifAndXmp(bytes, SourceOrientation(bytes, exif));
                     if (!copy) {
                         Show(kDamagedJpeg + job_.source, platform::kErrorStyle);
@@ -353,7 +353,7 @@ private:
         }
 
         uint64_t exif_size = 0;
-        if (context_.option.SaveExif != 0 && exif.offset != 0) {
+        if (context_.option.SaveExif && exif.offset != 0) {
             exif_size = ExifSegmentSize(bytes, exif.offset);
             context_.progress.Update([&](RunProgress& progress) { progress.exif_bytes = exif_size; });
             if (target < exif_size) {
@@ -401,7 +401,7 @@ private:
     }
 
     JpegPictureRequest PictureRequest(std::span<const uint8_t> bytes, int orientation) const {
-        return {bytes, job_.source, orientation, context_.encoder, context_.option.GrayScale != 0, PixelLimit(),
+        return {bytes, job_.source, orientation, context_.encoder, context_.option.GrayScale, PixelLimit(),
                 context_.stop};
     }
 
@@ -418,7 +418,7 @@ private:
     // Grey when asked for; none after its message.
     std::optional<engine::PreparedPicture> PrepareWhole(platform::ByteBuffer samples, uint32_t width, uint32_t height,
                                                         int components) {
-        return PrepareForSearch(std::move(samples), width, height, components, context_.option.GrayScale != 0, {},
+        return PrepareForSearch(std::move(samples), width, height, components, context_.option.GrayScale, {},
                                 Messages());
     }
 
@@ -449,7 +449,7 @@ private:
 
         const uint64_t stream_target = context_.target_bytes;
         ResetProgress(stream_target, 0);
-        if (context_.option.ShrinkToFit != 0) {
+        if (context_.option.ShrinkToFit) {
             // Kept for a picture that has to be shrunk: the search's own copy may be transformed
             // and its pixels let go.
             auto kept = std::make_shared<platform::ByteBuffer>(platform::TryAllocate(uint64_t{width} * height * 3));

@@ -46,6 +46,9 @@ constexpr size_t kPatternListBytes = 64000;
 constexpr const char* kNoMemoryForInit = "メモリ不足のため初期化に失敗しました";
 constexpr const char* kNoMemory = "メモリ不足です";
 constexpr const char* kNoMemoryForDroppedName = "メモリ不足のためファイル情報の取得に失敗しました";
+// Followed by the file's path.
+constexpr const char* kSettingsFileUtf16 =
+    "設定ファイルがUTF-16で保存されているため既定の設定を使います\nUTF-8で保存し直して下さい. それまで設定は保存されません\n\n";
 // The toolkit's own field-exchange messages.
 constexpr const char* kEnterInteger = "Please enter an integer.";
 constexpr const char* kEnterQuality = "Please enter an integer between 0 and 100.";
@@ -132,8 +135,12 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
     // 5. The settings.
-    engine::Profile profile(settings_path_);
-    engine::LoadSettings(profile, option_, adv_);
+    const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
+    option_ = loaded.settings.option;
+    adv_ = loaded.settings.adv;
+    if (loaded.file == engine::SettingsFileState::Utf16) {
+        ShowMessage(kSettingsFileUtf16 + settings_path_, platform::kWarningStyle);
+    }
     // 6, 7. The plug-ins and their patterns.
     try {
         patterns_.reserve(kPatternListBytes);
@@ -142,10 +149,10 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         RequestEnd();
         return;
     }
-    if (adv_.NotUseSusie == 0) host_->LoadPlugins(patterns_, {adv_.NotSearchRegistry == 0, plugin_folder_});
+    if (!adv_.NotUseSusie) host_->LoadPlugins(patterns_, {!adv_.NotSearchRegistry, plugin_folder_});
     // 8. Lists, check boxes and tips.
     WriteOptionControls();
-    if (option_.ToolTip != 0) InstallToolTips();
+    if (option_.ToolTip) InstallToolTips();
     // 9. The first argument of the command line; only the decoders' own messages are shown.
     if (start_up.first_argument) LoadInput(*start_up.first_argument);
     // 10.
@@ -173,8 +180,7 @@ MainWindow::~MainWindow() {
     // Closing.
     ReadEditBoxes(false);
     ReadOptionControls();
-    engine::Profile profile(settings_path_);
-    engine::SaveSettings(profile, option_, adv_);
+    engine::SaveSettings(settings_path_, {option_, adv_});
     if (loader_->HasPicture()) preview_->ClearPreview();
     preview_.reset();
     loader_.reset();
@@ -260,21 +266,21 @@ bool MainWindow::ShiftHeld() const { return (QGuiApplication::keyboardModifiers(
 void MainWindow::WriteOptionControls() {
     comp_mode_->setCurrentIndex(option_.CompMode);
     size_unit_->setCurrentIndex(option_.MaxSizeUnit);
-    overwrite_->setChecked(option_.OverWrite != 0);
-    gray_scale_->setChecked(option_.GrayScale != 0);
-    sub_folders_->setChecked(option_.SearchSubFolder != 0);
-    save_exif_->setChecked(option_.SaveExif != 0);
-    lowest_enabled_->setChecked(option_.EnableLowestQuality != 0);
+    overwrite_->setChecked(option_.OverWrite);
+    gray_scale_->setChecked(option_.GrayScale);
+    sub_folders_->setChecked(option_.SearchSubFolder);
+    save_exif_->setChecked(option_.SaveExif);
+    lowest_enabled_->setChecked(option_.EnableLowestQuality);
 }
 
 void MainWindow::ReadOptionControls() {
-    option_.CompMode = comp_mode_->currentIndex();
-    option_.MaxSizeUnit = size_unit_->currentIndex();
-    option_.EnableLowestQuality = lowest_enabled_->isChecked() ? 1 : 0;
-    option_.SaveExif = save_exif_->isChecked() ? 1 : 0;
-    option_.SearchSubFolder = sub_folders_->isChecked() ? 1 : 0;
-    option_.GrayScale = gray_scale_->isChecked() ? 1 : 0;
-    option_.OverWrite = overwrite_->isChecked() ? 1 : 0;
+    option_.CompMode = static_cast<engine::CompModeIndex>(comp_mode_->currentIndex());
+    option_.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(size_unit_->currentIndex());
+    option_.EnableLowestQuality = lowest_enabled_->isChecked();
+    option_.SaveExif = save_exif_->isChecked();
+    option_.SearchSubFolder = sub_folders_->isChecked();
+    option_.GrayScale = gray_scale_->isChecked();
+    option_.OverWrite = overwrite_->isChecked();
 }
 
 bool MainWindow::ReadEditBoxes(bool report) {
@@ -294,7 +300,7 @@ bool MainWindow::ReadEditBoxes(bool report) {
     if (!ParseInteger(lowest_quality_->text(), value)) return fail(lowest_quality_, kEnterInteger);
     // Stored before the range check, as the field exchange does.
     option_.LowestQuality = value;
-    if (value < 0 || value > 100) return fail(lowest_quality_, kEnterQuality);
+    if (!engine::kQualityRange.Holds(value)) return fail(lowest_quality_, kEnterQuality);
     return true;
 }
 
@@ -343,7 +349,7 @@ bool MainWindow::LoadInput(const std::string& path) {
             preview_->ClearPreview();
             if (!loader_->LoadWithPlatformDecoder(path)) return false;
         } else {
-            if (adv_.NotUseSusie != 0) return false;
+            if (adv_.NotUseSusie) return false;
             if (!host_->AnyPluginSupports(path)) return false;
             SetSource(path, InputKind::PluginFile);
             preview_->ClearPreview();
@@ -360,7 +366,7 @@ bool MainWindow::LoadInput(const std::string& path) {
 std::string MainWindow::LoadFailureMessage(const std::string& path) const {
     // A plug-in's name buffer cannot hold a longer path, so no plug-in was asked: saying the
     // format is unsupported would be untrue.
-    const bool for_plugins = !pipeline::IsJpegName(path) && adv_.NotUseSusie == 0;
+    const bool for_plugins = !pipeline::IsJpegName(path) && !adv_.NotUseSusie;
     if (for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath) {
         return inputs::SusiePluginHost::kPathTooLong + path;
     }
@@ -533,7 +539,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // The tips, at most 400 pixels wide.
-    if (type == QEvent::ToolTip && option_.ToolTip != 0 && !widget->toolTip().isEmpty()) {
+    if (type == QEvent::ToolTip && option_.ToolTip && !widget->toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         QToolTip::showText(help->globalPos(), WrapTipText(widget->toolTip(), QToolTip::font()), widget);
         return true;

@@ -49,8 +49,8 @@ void MainWindow::OnStart() {
     request.kind = input_kind_;
     request.source = source_path_;
     request.destination = destination_path_;
-    request.overwrite = option_.OverWrite != 0;
-    request.subfolders = option_.SearchSubFolder != 0;
+    request.overwrite = option_.OverWrite;
+    request.subfolders = option_.SearchSubFolder;
     request.plugin_patterns = patterns_;
     request.max_size = option_.MaxSize;
     request.max_size_unit = option_.MaxSizeUnit;
@@ -87,7 +87,7 @@ void MainWindow::OnStart() {
 void MainWindow::OpenStatusDialog() {
     status_ = new StatusDialog([this] { return run_ ? run_->Progress() : pipeline::RunProgress{}; },
                                [this] { return Refreshing(); });
-    status_->SetAutoClose(option_.AutoCloseStatusDialog != 0);
+    status_->SetAutoClose(option_.AutoCloseStatusDialog);
     connect(status_, &StatusDialog::stopRequested, this, &MainWindow::OnStopPressed);
     connect(status_, &StatusDialog::closeRequested, this, &MainWindow::OnClosePressed);
     // Not a child widget: a child of the disabled main window would be disabled with it. It
@@ -150,7 +150,7 @@ void MainWindow::OnClosePressed() {
 
 void MainWindow::CloseStatusDialog() {
     if (status_) {
-        option_.AutoCloseStatusDialog = status_->AutoCloseChecked() ? 1 : 0;
+        option_.AutoCloseStatusDialog = status_->AutoCloseChecked();
         status_->hide();
         status_->deleteLater();
         status_ = nullptr;

@@ -645,4 +645,20 @@ TEST_F(Cli, AnUnreadableSettingsFileIsSaidAndTheDefaultsServe) {
         << result.err;
 }
 
+// A settings file saved as UTF-16 is said to be so; the defaults serve (a colour output, not the
+// grey one the file asks for), and the file stays as it was.
+TEST_F(Cli, AUtf16SettingsFileIsSaidAndTheDefaultsServe) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Option]\r\nGrayScale=1\r\n")) utf16 += std::string{c, '\0'};
+    testsupport::WriteText(dir_ / "Tessavo.ini", utf16);
+    const Result result = Run({"--settings", "--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): " +
+                              (dir_ / "Tessavo.ini")),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out.jpg")).components, 3);
+    EXPECT_EQ(testsupport::ReadText(dir_ / "Tessavo.ini"), utf16);
+}
+
 }  // namespace

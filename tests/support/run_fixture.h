@@ -67,8 +67,8 @@ struct RunFixture {
         request.kind = kind;
         request.source = std::move(source);
         request.destination = std::move(destination);
-        request.overwrite = option.OverWrite != 0;
-        request.subfolders = option.SearchSubFolder != 0;
+        request.overwrite = option.OverWrite;
+        request.subfolders = option.SearchSubFolder;
         request.plugin_patterns = plugin_patterns;
         request.max_size = option.MaxSize;
         request.max_size_unit = option.MaxSizeUnit;

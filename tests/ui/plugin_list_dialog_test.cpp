@@ -30,7 +30,7 @@ struct LoadedHost {
     inputs::SusiePluginHost host{recorder};
 
     explicit LoadedHost(const PluginFolders& folders) {
-        host.LoadPlugins(patterns, {settings.NotSearchRegistry == 0, folders.Program()});
+        host.LoadPlugins(patterns, {!settings.NotSearchRegistry, folders.Program()});
     }
 };
 
