@@ -312,7 +312,7 @@ TEST_P(BmpPlugin, DecodesThroughTheHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     ASSERT_EQ(patterns, "*.bmp;*.dib;");
@@ -321,7 +321,7 @@ TEST_P(BmpPlugin, DecodesThroughTheHost) {
     testsupport::WriteFile(path, c.file);
 
     EXPECT_TRUE(host.AnyPluginSupports(path));
-    const auto bitmap = host.DecodeWithPlugins(path);
+    const auto bitmap = host.DecodeWithPlugins(path).bitmap;
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->width, c.expected.width);
     ASSERT_EQ(bitmap->height, c.expected.height);
@@ -355,14 +355,14 @@ TEST(BmpPluginFailures, CutFileFailsThroughTheHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     std::vector<uint8_t> file = Write(Indexed({8, 8, 8, 256}, false).first);
     file.resize(file.size() - 9);
     testsupport::WriteFile(folders.Program() + "/cut.bmp", file);
     EXPECT_TRUE(host.AnyPluginSupports(folders.Program() + "/cut.bmp"));
-    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/cut.bmp"));
+    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/cut.bmp").bitmap);
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
@@ -433,13 +433,13 @@ TEST_P(BmpRunsLeavingThePicture, AreCutAndTheRestKeepsIndexZero) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     const std::string path = folders.Program() + "/runs.bmp";
     testsupport::WriteFile(path, Write(rle));
 
-    const auto bitmap = host.DecodeWithPlugins(path);
+    const auto bitmap = host.DecodeWithPlugins(path).bitmap;
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->width, static_cast<uint32_t>(c.width));
     ASSERT_EQ(bitmap->height, static_cast<uint32_t>(c.height));

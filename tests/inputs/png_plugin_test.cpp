@@ -212,7 +212,7 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kPngPlugin, folders.Program(), "ifpng.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     ASSERT_EQ(patterns, "*.png;");
@@ -221,7 +221,7 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
     testsupport::WriteFile(path, WritePng(shape));
 
     EXPECT_TRUE(host.AnyPluginSupports(path));
-    const auto bitmap = host.DecodeWithPlugins(path);
+    const auto bitmap = host.DecodeWithPlugins(path).bitmap;
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->width, shape.width);
     ASSERT_EQ(bitmap->height, shape.height);
@@ -480,7 +480,7 @@ TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     PluginFolders::Install(inputstest::kPngPlugin, folders.Program(), "ifpng.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     EXPECT_EQ(patterns, "*.bmp;*.dib;*.png;");
@@ -491,10 +491,10 @@ TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     testsupport::WriteText(folders.Program() + "/a.txt", "BN not a bitmap");
     EXPECT_TRUE(host.AnyPluginSupports(folders.Program() + "/a.png"));
     EXPECT_FALSE(host.AnyPluginSupports(folders.Program() + "/a.txt"));
-    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/a.txt"));
+    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/a.txt").bitmap);
     // A PNG named as a bitmap is still read: decoding asks every plug-in.
     testsupport::WriteFile(folders.Program() + "/named.bmp", WritePng({.name = "b"}));
-    EXPECT_TRUE(host.DecodeWithPlugins(folders.Program() + "/named.bmp"));
+    EXPECT_TRUE(host.DecodeWithPlugins(folders.Program() + "/named.bmp").bitmap);
 }
 
 }  // namespace
