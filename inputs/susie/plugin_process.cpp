@@ -164,7 +164,7 @@ PluginProcess::Answer PluginProcess::Call(const helper::Request& request, std::c
         answer.failure = PluginFailure{PluginFailure::Kind::Stopped, 0, plugin_};
         return answer;
     }
-    if (!Running()) {
+    if (!StillRunning()) {
         Answer started = Start();
         if (started.failure) return started;
         // The file was loaded once; one that no longer loads is no plug-in to call.
@@ -256,6 +256,14 @@ PluginFailure PluginProcess::Collect() {
     if (collected > 0 && WIFSIGNALED(status)) return PluginFailure{PluginFailure::Kind::Crashed, WTERMSIG(status), plugin_};
     const int code = collected > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return PluginFailure{PluginFailure::Kind::Exited, code, plugin_};
+}
+
+bool PluginProcess::StillRunning() {
+    if (!Running()) return false;
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    pid_ = -1;
+    socket_.Reset();
+    return false;
 }
 
 PluginFailure PluginProcess::EndWith(PluginFailure::Kind kind) {

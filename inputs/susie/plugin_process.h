@@ -57,6 +57,9 @@ private:
     // Ends the helper and gives a failure of `kind`.
     PluginFailure EndWith(PluginFailure::Kind kind);
     bool Running() const { return pid_ > 0; }
+    // Whether the helper is still there to be asked; one that ended between calls (killed from
+    // outside, say) is collected, so that the next call starts a new one instead of failing.
+    bool StillRunning();
 
     std::string helper_;
     std::string plugin_;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <stop_token>
 #include <thread>
 
@@ -175,6 +177,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Deaf to the stop: its helper is ended after the grace.
         StopCase{"deaf", "hang", 200ms}),
     [](const testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
+
+// A helper that ended between calls (killed from outside) is started again for the next one,
+// which does not fail.
+TEST(PluginHostCalls, AHelperGoneBetweenCallsIsStartedAgain) {
+    const FaultyPlugin world(Calls());
+    ASSERT_NO_FATAL_FAILURE(world.ExpectAGoodPictureToDecode());
+    const int first = world.probe.LastProcess();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    // Gone once it is a zombie without threads left (each of which holds its socket open until
+    // it ends); the host collects it.
+    ASSERT_TRUE(WaitFor([&] {
+        std::ifstream status("/proc/" + std::to_string(first) + "/status");
+        bool zombie = false;
+        bool one_thread = false;
+        for (std::string line; std::getline(status, line);) {
+            zombie = zombie || line.rfind("State:\tZ", 0) == 0;
+            one_thread = one_thread || line == "Threads:\t1";
+        }
+        return zombie && one_thread;
+    }));
+    ASSERT_NO_FATAL_FAILURE(world.ExpectAGoodPictureToDecode());
+    EXPECT_NE(world.probe.LastProcess(), first);
+    EXPECT_TRUE(world.recorder.Messages().empty());
+}
 
 TEST(PluginHostCalls, AStopBeforeTheDecodingAsksNoPlugin) {
     const FaultyPlugin world(Calls());

@@ -128,6 +128,14 @@ bool PluginProbe::EverConcurrent() const {
     return std::any_of(lines.begin(), lines.end(), [](const auto& fields) { return fields[0] == "Concurrent"; });
 }
 
+int PluginProbe::LastProcess() const {
+    int process = 0;
+    for (const auto& fields : Lines()) {
+        if (fields[0] == "Process" && fields.size() == 2) process = std::stoi(fields[1]);
+    }
+    return process;
+}
+
 std::vector<std::pair<int, std::string>> PluginProbe::Descriptors() const {
     std::vector<std::pair<int, std::string>> descriptors;
     for (const auto& fields : Lines()) {

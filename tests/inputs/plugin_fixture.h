@@ -67,6 +67,8 @@ public:
     std::vector<std::string> Calls() const;
     // Whether a call ever came while another was under way.
     bool EverConcurrent() const;
+    // The process the last call ran in (0: none yet).
+    int LastProcess() const;
     // What the misbehaving plug-in's "fds" deed noted: each open descriptor and what it leads to.
     std::vector<std::pair<int, std::string>> Descriptors() const;
     std::pair<uintptr_t, int32_t> LastConfiguration() const;

@@ -8,8 +8,8 @@
 // The host runs each plug-in in a helper process, so a variant cannot tell a test what it saw
 // through memory: it writes it into files beside its own file ("<plug-in>.calls", ".head", ...),
 // which the tests read back (tests/inputs/plugin_fixture.h). Every call into the plug-in also
-// takes a lock on "<plug-in>.busy" and notes when another call held it: plug-ins are promised
-// never to be called at the same time.
+// takes a lock on "<plug-in>.busy" and notes when another call held it (plug-ins are promised
+// never to be called at the same time), and the process it runs in.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -116,6 +116,7 @@ class CallScope {
 public:
     CallScope() : fd_(open(Record("busy").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
         if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) Append("Concurrent");
+        Append("Process\t" + std::to_string(getpid()));
     }
     ~CallScope() {
         if (fd_ >= 0) close(fd_);
