@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <stop_token>
 #include <thread>
@@ -51,6 +52,13 @@ bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
+// Under AddressSanitizer a crash would become the sanitizer's report and an exit with status 1;
+// the helpers started meanwhile let the signal end them, as it does in any other build.
+std::string CrashesAsSignals() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return (options && *options ? std::string(options) + ":" : std::string()) + "handle_segv=0";
+}
+
 // The misbehaving plug-in, loaded; it reads the test format as well.
 struct FaultyPlugin {
     explicit FaultyPlugin(inputs::PluginCalls calls) : host(recorder, std::move(calls)) {
@@ -69,6 +77,7 @@ struct FaultyPlugin {
         EXPECT_EQ(inputstest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
     }
 
+    const testsupport::ScopedEnvironment sanitizer{"ASAN_OPTIONS", CrashesAsSignals()};
     PluginFolders folders;
     MessageRecorder recorder;
     inputs::SusiePluginHost host;
