@@ -92,7 +92,8 @@ public:
         placement_ = *placement;
         bytes_ = static_cast<size_t>(info.st_size);
         if (bytes_ > 0) {
-            void* at = mmap(nullptr, bytes_, PROT_READ, MAP_SHARED, fd, 0);
+            // Its pages mapped at once rather than a fault at a time as the conversion reads them.
+            void* at = mmap(nullptr, bytes_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
             if (at == MAP_FAILED) return;
             base_ = static_cast<const uint8_t*>(at);
         }

@@ -65,7 +65,10 @@ UniqueFd PictureFile(const void* info, uint64_t info_bytes, const void* bits, ui
     UniqueFd file(memfd_create("tessavo-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!file) return {};
     const uint64_t bits_offset = BitsOffset(info_bytes);
-    if (ftruncate(file.Get(), static_cast<off_t>(bits_offset + bits_bytes)) != 0) return {};
+    const off_t total = static_cast<off_t>(bits_offset + bits_bytes);
+    // Its pages allocated at once: page by page as the writing goes, they cost several times the
+    // copy itself.
+    if (total > 0 && fallocate(file.Get(), 0, 0, total) != 0 && ftruncate(file.Get(), total) != 0) return {};
     if (!WriteAt(file.Get(), info, info_bytes, 0) || !WriteAt(file.Get(), bits, bits_bytes, bits_offset)) return {};
     if (fcntl(file.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return {};
     return file;
