@@ -2,6 +2,7 @@
 // take, so that the fuzzers start from every structure instead of finding it byte by byte.
 //   tessavo_fuzz_corpus OUTPUT_FOLDER   (one subfolder per harness, named like the harness)
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "engine/profile.h"
 #include "engine/settings.h"
 #include "engine/settings_file.h"
+#include "inputs/susie/helper_protocol.h"
 
 namespace {
 
@@ -427,6 +429,65 @@ void DibSeeds() {
     Write(h, "bits-32", DibInput(2, 2, 32, 0));
 }
 
+// ---- the plug-in helper's messages ----------------------------------------------------------------
+
+// The harness's input: the size of the picture's memory file (8 bytes), then one packet.
+Bytes HelperInput(uint64_t file_bytes, const std::vector<uint8_t>& packet) {
+    Bytes input;
+    PutLe32(input, static_cast<uint32_t>(file_bytes));
+    PutLe32(input, static_cast<uint32_t>(file_bytes >> 32));
+    input.insert(input.end(), packet.begin(), packet.end());
+    return input;
+}
+
+void HelperSeeds() {
+    namespace helper = inputs::helper;
+    const std::string h = "plugin_helper_messages";
+    helper::Request request;
+    request.kind = helper::RequestKind::Load;
+    request.path = "/usr/lib/tessavo/plugins/ifpng.spi";
+    Write(h, "request-load", HelperInput(0, helper::EncodeRequest(request)));
+    request.kind = helper::RequestKind::IsSupported;
+    request.path = "/home/user/photo.png";
+    const std::string head = "\x89PNG\r\n\x1a\n";
+    std::copy(head.begin(), head.end(), request.head.begin());
+    Write(h, "request-is-supported", HelperInput(0, helper::EncodeRequest(request)));
+    request.kind = helper::RequestKind::Decode;
+    request.max_pixels = 100'000'000;
+    Write(h, "request-decode", HelperInput(0, helper::EncodeRequest(request)));
+    request.kind = helper::RequestKind::Configure;
+    request.parent = 0x3a00007;
+    request.function = 1;
+    Write(h, "request-configure", HelperInput(0, helper::EncodeRequest(request)));
+
+    helper::Reply reply;
+    reply.kind = helper::RequestKind::Load;
+    reply.load = helper::LoadResult::Loaded;
+    reply.has_configuration = true;
+    reply.patterns = "*.bmp;*.dib;";
+    Write(h, "reply-loaded", HelperInput(0, helper::EncodeReply(reply)));
+    reply.load = helper::LoadResult::LoaderRefused;
+    reply.patterns.clear();
+    reply.loader_error = "/proc/self/fd/5: invalid ELF header";
+    Write(h, "reply-refused", HelperInput(0, helper::EncodeReply(reply)));
+    reply = {};
+    reply.kind = helper::RequestKind::IsSupported;
+    reply.answer = 1;
+    Write(h, "reply-is-supported", HelperInput(0, helper::EncodeReply(reply)));
+    reply.kind = helper::RequestKind::Decode;
+    reply.decode = helper::DecodeResult::TooLarge;
+    reply.width = 20000;
+    reply.height = 15000;
+    Write(h, "reply-too-large", HelperInput(0, helper::EncodeReply(reply)));
+    reply.decode = helper::DecodeResult::Picture;
+    reply.width = reply.height = 0;
+    reply.info_bytes = 40;
+    reply.bits_bytes = 4 * 3 * 2;
+    Write(h, "reply-picture", HelperInput(helper::BitsOffset(40) + 24, helper::EncodeReply(reply)));
+    reply.bits_bytes = 4 * 3 * 3;
+    Write(h, "reply-picture-beyond-file", HelperInput(helper::BitsOffset(40) + 24, helper::EncodeReply(reply)));
+}
+
 // ---- INI, settings and sizes -------------------------------------------------------------------
 
 std::string ReadText(const fs::path& path) {
@@ -517,6 +578,7 @@ int main(int argc, char** argv) {
     BmpSeeds();
     PngSeeds();
     DibSeeds();
+    HelperSeeds();
     TextSeeds();
     WriteArgumentSeeds();
     WritePlanningSeeds();

@@ -4,6 +4,7 @@
 
 #include "inputs/susie/dib_conversion.h"
 #include "inputs/susie/plugin_host.h"
+#include "inputs/susie/plugin_messages.h"
 #include "platform/memory.h"
 
 namespace inputs {
@@ -137,7 +138,8 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
     return true;
 }
 
-bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking) {
+bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking,
+                                     std::stop_token stop) {
     last_bitmap_.reset();
     if (!services_.plugins) return false;
     if (path.size() > SusiePluginHost::kLongestPath) {
@@ -145,11 +147,15 @@ bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::functio
         Show(SusiePluginHost::kPathTooLong + path, platform::kErrorStyle);
         return false;
     }
-    std::optional<SusiePluginHost::PictureSize> too_large;
-    last_bitmap_ = Share(services_.plugins->DecodeWithPlugins(path, services_.max_pixels, &too_large));
+    SusiePluginHost::Decoding decoding = services_.plugins->DecodeWithPlugins(path, services_.max_pixels, stop);
+    last_bitmap_ = Share(std::move(decoding.bitmap));
     if (!last_bitmap_) {
-        if (too_large) {
-            Show(kTooLarge + std::to_string(too_large->width) + " x " + std::to_string(too_large->height) + ")\n" + path,
+        if (decoding.stopped) return false;
+        if (decoding.failure) {
+            Show(DescribePluginFailure(*decoding.failure, path), platform::kErrorStyle);
+        } else if (decoding.too_large) {
+            Show(kTooLarge + std::to_string(decoding.too_large->width) + " x " +
+                     std::to_string(decoding.too_large->height) + ")\n" + path,
                  platform::kErrorStyle);
         } else {
             Show(kPluginLoadFailed, platform::kErrorStyle);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "engine/pixel_limit.h"
@@ -45,7 +46,10 @@ public:
     // On success the held picture is let go, `before_taking` runs (the preview paints its
     // background there), and the new picture is held.
     bool ImportClipboard(const std::function<void()>& before_taking = {});
-    bool LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking = {});
+    // A stop requested through `stop` ends the plug-in's decoding; the import then fails without
+    // a message.
+    bool LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking = {},
+                            std::stop_token stop = {});
     // Holds the decoded picture for drawing only (GetPixels refuses it); on failure holds nothing.
     bool LoadWithPlatformDecoder(const std::string& path);
 

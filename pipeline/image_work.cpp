@@ -439,8 +439,8 @@ private:
             {&messages, context_.services.plugins, context_.services.clipboard, nullptr, PixelLimit()});
         if (job_.kind != ImageJob::Kind::Clipboard) RememberSourceTimes();
         const bool loaded = job_.kind == ImageJob::Kind::Clipboard ? loader.ImportClipboard()
-                                                                   : loader.LoadThroughPlugins(job_.source);
-        if (!loaded) return Unavailable();
+                                                                   : loader.LoadThroughPlugins(job_.source, {}, context_.stop);
+        if (!loaded) return context_.stop.stop_requested() ? End(Status::Stopped) : Unavailable();
 
         const uint32_t width = loader.Width();
         const uint32_t height = loader.Height();

@@ -130,7 +130,7 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     // 3. Icon 128.
     setWindowIcon(ProgramIcon());
     // 4. The plug-in host and the image loader, whose picture the preview frame shows.
-    host_ = std::make_unique<inputs::SusiePluginHost>(own_boxes_);
+    host_ = std::make_unique<inputs::SusiePluginHost>(own_boxes_, std::move(start_up.plugin_calls));
     loader_ = std::make_unique<inputs::ImageLoader>(
         inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);

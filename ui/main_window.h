@@ -52,6 +52,8 @@ public:
         std::optional<std::string> first_argument;
         // The program's own plug-in folder ("Tessavoのフォルダ"); none when empty.
         std::string plugin_folder;
+        // How the plug-ins are called (the helper that runs them, time limits).
+        inputs::PluginCalls plugin_calls;
         Services services;
     };
 

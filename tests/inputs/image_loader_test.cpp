@@ -243,7 +243,7 @@ TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
     MessageRecorder recorder;
     const inputstest::PluginFolders folders;
     inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     // 2 x 2 at 24 bits: bottom row red, green; top row blue, white.
@@ -277,7 +277,7 @@ TEST(ImageLoaderPlugins, APathTooLongForPlugInsIsSaidAsSuch) {
     MessageRecorder recorder;
     const inputstest::PluginFolders folders;
     inputstest::PluginFolders::Install(inputstest::kClaimAllPlugin, folders.Program(), "all.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     const inputstest::PluginProbe probe(folders.Program() + "/all.spi");
@@ -401,7 +401,7 @@ TEST(ImageLoaderLimits, PicturesBeyondThePixelLimitAreRefusedWithTheirSize) {
     // "a" reads the test format without telling sizes beforehand; "b" tells them (GetPictureInfo).
     inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "a.spi");
     inputstest::PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "b.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     const inputstest::PluginProbe reader(folders.Program() + "/a.spi");

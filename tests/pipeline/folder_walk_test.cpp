@@ -198,7 +198,7 @@ namespace {
 // Folders with the shipped BMP plug-in loaded, as the program loads it from its current directory.
 class PluginFolderWalk : public FolderWalk {
 protected:
-    PluginFolderWalk() : host_(fixture_.recorder) {
+    PluginFolderWalk() : host_(fixture_.recorder, testsupport::TestPluginCalls()) {
         testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders_.Program(), "ifbmp.spi");
         host_.LoadPlugins(patterns_, {true, folders_.Program()});
         fixture_.services.plugins = &host_;

@@ -58,7 +58,7 @@ protected:
         std::filesystem::create_directories(out);
         testsupport::MessageRecorder recorder;
         testsupport::RecordingObserver observer(recorder);
-        inputs::SusiePluginHost host(recorder);
+        inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
         std::string patterns;
         host.LoadPlugins(patterns, {true, folders_.Program()});
         fixture_.plugin_patterns = patterns;

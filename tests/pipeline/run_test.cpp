@@ -176,7 +176,7 @@ TEST_F(RunTest, AClipboardWithoutAPictureEndsWithoutTheBeep) {
 TEST_F(RunTest, APluginFileTheHostCannotReadEndsWithoutTheBeep) {
     testsupport::PluginFolders folders;
     testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
-    inputs::SusiePluginHost host(fixture_.recorder);
+    inputs::SusiePluginHost host(fixture_.recorder, testsupport::TestPluginCalls());
     host.LoadPlugins(fixture_.plugin_patterns, {true, folders.Program()});
     fixture_.services.plugins = &host;
     testsupport::WriteText(dir_ / "broken.bmp", "BM but nothing else");

@@ -27,7 +27,7 @@ struct LoadedHost {
     engine::AdvOptionSettings settings = advtest::StartUpSettings();
     std::string patterns;
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host{recorder};
+    inputs::SusiePluginHost host{recorder, testsupport::TestPluginCalls()};
 
     explicit LoadedHost(const PluginFolders& folders) {
         host.LoadPlugins(patterns, {!settings.NotSearchRegistry, folders.Program()});

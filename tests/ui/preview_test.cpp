@@ -239,7 +239,7 @@ TEST_F(PreviewFixture, ABackgroundThatCannotBePaintedDoesNotStopTheImport) {
 TEST_F(PreviewFixture, APluginImportPaintsTheBackgroundOnlyForAPicture) {
     const inputstest::PluginFolders folders;
     inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
     host.LoadPlugins(patterns, {true, folders.Program()});
     inputs::ImageLoader plugin_loader(fakes.For(recorder, &host));

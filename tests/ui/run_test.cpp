@@ -733,9 +733,10 @@ TEST_F(Run, TearingTheWindowDownDuringARunLetsTheRunEndWithoutItsBoxes) {
     UseHoldingPlugin();
     const std::string input = MakeFolder("in");
     const std::string output = MakeFolder("out");
-    // No picture in it: once let go, the run asks for a box that nobody will see.
+    // The plug-in's format cut short: the plug-in takes it, and once let go, the run asks for a
+    // box that nobody will see.
     const std::string held = input + "/held.tsh";
-    testsupport::WriteText(held, "no picture");
+    testsupport::WriteText(held, "TSTF, cut short");
     auto window = PreparedWindow(input, output);
     const PictureHold hold(*holding_);
     Start(*window);
