@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
 #include "engine/picture_resize.h"
+#include "tests/inputs/plugin_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/prepared.h"
@@ -73,6 +75,51 @@ Result RunCli(const std::string& folder, const std::vector<std::string>& argumen
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// A small JSON reader for what --json writes: an array of flat objects of strings, numbers and null.
+std::vector<std::map<std::string, std::string>> ParseJsonObjects(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> objects;
+    size_t at = 0;
+    const auto skip = [&] { while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at; };
+    const auto string = [&]() -> std::string {
+        std::string value;
+        ++at;  // the opening quote
+        for (; at < text.size() && text[at] != '"'; ++at) {
+            if (text[at] == '\\') ++at;
+            value += text[at];
+        }
+        ++at;
+        return value;
+    };
+    skip();
+    if (at >= text.size() || text[at] != '[') return objects;
+    ++at;
+    for (skip(); at < text.size() && text[at] == '{'; skip()) {
+        ++at;
+        std::map<std::string, std::string> object;
+        for (skip(); at < text.size() && text[at] == '"'; skip()) {
+            const std::string key = string();
+            skip();
+            ++at;  // ':'
+            skip();
+            std::string value;
+            if (text[at] == '"') {
+                value = string();
+            } else {
+                while (at < text.size() && text[at] != ',' && text[at] != '}') value += text[at++];
+                while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+            }
+            object[key] = value;
+            skip();
+            if (text[at] == ',') ++at;
+        }
+        ++at;  // '}'
+        objects.push_back(object);
+        skip();
+        if (at < text.size() && text[at] == ',') ++at;
+    }
+    return objects;
 }
 
 class Cli : public ::testing::Test {
@@ -342,6 +389,30 @@ TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
 }
 
 // A file that a plug-in takes but cannot read to the end is a failure, not a success.
+// A plug-in that crashes or ends its process fails its own picture only: the run goes on, the other
+// pictures are written, and the results reach the script.
+TEST_F(Cli, APlugInThatCrashesOrExitsFailsOnlyItsPicture) {
+    const std::string folder = dir_ / "plugins";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::filesystem::copy_file(inputstest::kFaultyPlugin, folder + "/faulty.spi");
+    ASSERT_EQ(chmod((folder + "/faulty.spi").c_str(), 0755), 0);
+    std::filesystem::create_directories(dir_ / ".no-config/registry");
+    testsupport::WriteText(dir_ / ".no-config/registry/HKEY_CURRENT_USER.ini",
+                           "[Software\\Quenthar\\Susie\\Plug-in]\nPath=" + folder + "\n");
+    testsupport::WriteFile(dir_ / "crash.tsf", inputstest::FaultFile("GetPicture", "segv"));
+    testsupport::WriteFile(dir_ / "gone.tsf", inputstest::FaultFile("GetPicture", "exit"));
+    const Result result = Run({"--json", "-j", "3", "-s", Bytes(photo_.size() / 2), "crash.tsf", "photo.jpg", "gone.tsf",
+                               "-o", "out"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    const auto objects = ParseJsonObjects(result.out);
+    ASSERT_EQ(objects.size(), 3u) << result.out;
+    EXPECT_EQ(objects[0].at("status"), "failed");
+    EXPECT_EQ(objects[1].at("status"), "written");
+    EXPECT_EQ(objects[2].at("status"), "failed");
+    EXPECT_TRUE(testsupport::FileExists(dir_ / "out/photo.jpg"));
+    EXPECT_NE(result.err.find("faulty.spi"), std::string::npos) << result.err;
+}
+
 TEST_F(Cli, APictureThePlugInsCannotReadCountsAsFailed) {
     auto bmp = testsupport::EncodeBmp(testsupport::PhotoLike(120, 90, 3));
     bmp.resize(bmp.size() / 2);
@@ -399,51 +470,6 @@ TEST_F(Cli, InputsWithOneOutputNameNeverWriteOverEachOther) {
         to_second += static_cast<uint64_t>(std::abs(written.samples[i] - second.samples[i]));
     }
     EXPECT_LT(to_first, to_second);
-}
-
-// A small JSON reader for what --json writes: an array of flat objects of strings, numbers and null.
-std::vector<std::map<std::string, std::string>> ParseJsonObjects(const std::string& text) {
-    std::vector<std::map<std::string, std::string>> objects;
-    size_t at = 0;
-    const auto skip = [&] { while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at; };
-    const auto string = [&]() -> std::string {
-        std::string value;
-        ++at;  // the opening quote
-        for (; at < text.size() && text[at] != '"'; ++at) {
-            if (text[at] == '\\') ++at;
-            value += text[at];
-        }
-        ++at;
-        return value;
-    };
-    skip();
-    if (at >= text.size() || text[at] != '[') return objects;
-    ++at;
-    for (skip(); at < text.size() && text[at] == '{'; skip()) {
-        ++at;
-        std::map<std::string, std::string> object;
-        for (skip(); at < text.size() && text[at] == '"'; skip()) {
-            const std::string key = string();
-            skip();
-            ++at;  // ':'
-            skip();
-            std::string value;
-            if (text[at] == '"') {
-                value = string();
-            } else {
-                while (at < text.size() && text[at] != ',' && text[at] != '}') value += text[at++];
-                while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
-            }
-            object[key] = value;
-            skip();
-            if (text[at] == ',') ++at;
-        }
-        ++at;  // '}'
-        objects.push_back(object);
-        skip();
-        if (at < text.size() && text[at] == ',') ++at;
-    }
-    return objects;
 }
 
 TEST_F(Cli, JsonSummaryForScripts) {
