@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "messages/wording.h"
 #include "bench/bench_pictures.h"
 #include "engine/jpeg_trials.h"
 #include "engine/quality_search.h"
@@ -39,11 +40,10 @@ struct Sizes {
 constexpr std::array<Sizes, 2> kSizes = {Sizes{640, 480}, Sizes{4000, 3000}};
 const char* const kNames[] = {"small", "large"};
 
-class Quiet : public platform::MessageBoxes {
+class Quiet : public engine::Reports {
 public:
-    platform::MessageAnswer Show(const platform::Message& message) override {
-        std::fprintf(stderr, "%s\n", message.text.c_str());
-        return platform::MessageAnswer::Ok;
+    void Tell(const engine::Report& report) override {
+        std::fprintf(stderr, "%s\n", messages::Text(report).c_str());
     }
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/wording.h"
 #include "engine/settings.h"
 #include "pipeline/run.h"
 
@@ -30,9 +31,8 @@ const char* const kPhotographs[] = {
 
 class QuietObserver : public pipeline::RunObserver {
 public:
-    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override {
-        std::fprintf(stderr, "run_batch: %s\n", notice.message.text.c_str());
-        return platform::AffirmativeAnswer(notice.message.style.buttons);
+    void Notice(const pipeline::RunNotice& notice) override {
+        std::fprintf(stderr, "run_batch: %s\n", messages::Text(notice.report).c_str());
     }
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t) override { outcomes.push_back(outcome); }
     std::vector<pipeline::ImageOutcome> outcomes;

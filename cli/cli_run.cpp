@@ -17,6 +17,7 @@
 #include "cli/summary.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
+#include "messages/wording.h"
 #include "inputs/susie/plugin_host.h"
 #include "pipeline/run.h"
 #include "platform/temporary_files.h"
@@ -31,14 +32,14 @@ std::string BaseName(const std::string& path) {
 
 void Complain(const std::string& text) { std::fprintf(stderr, "tessavo-cli: %s\n", text.c_str()); }
 
-// Message boxes become lines on standard error; every question gets its affirmative answer.
-class StandardErrorMessages : public platform::MessageBoxes {
+// What the desktop program would show in a box becomes a line on standard error, with the box's title.
+class StandardErrorReports : public engine::Reports {
 public:
-    platform::MessageAnswer Show(const platform::Message& message) override {
+    void Tell(const engine::Report& report) override {
+        const platform::Message box = messages::Box(report, messages::Reader::command_line);
         std::lock_guard lock(mutex_);
-        std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", message.title.c_str(),
-                     EscapeMessageForTerminal(message.text).c_str());
-        return platform::AffirmativeAnswer(message.style.buttons);
+        std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", box.title.c_str(),
+                     EscapeMessageForTerminal(box.text).c_str());
     }
 
 private:
@@ -92,8 +93,8 @@ private:
 // and the outcomes for the summary.
 class CommandLineObserver : public pipeline::RunObserver {
 public:
-    CommandLineObserver(StandardErrorMessages& messages, bool show_progress)
-        : messages_(messages), progress_(show_progress && isatty(STDERR_FILENO)) {}
+    CommandLineObserver(StandardErrorReports& reports, bool show_progress)
+        : reports_(reports), progress_(show_progress && isatty(STDERR_FILENO)) {}
 
     void JobsPlanned(size_t count) override {
         std::lock_guard lock(mutex_);
@@ -122,17 +123,14 @@ public:
         std::fflush(stderr);
         shown_ = true;
     }
-    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override {
+    void Notice(const pipeline::RunNotice& notice) override {
         ClearLine();
-        return messages_.Show(notice.message);
+        reports_.Tell(notice.report);
     }
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t index) override {
         ClearLine();
-        if (outcome.existing_output_kept) {
-            messages_.Show({"出力先に既にファイルがあるため書き込みません (置き換えるには --force を指定してください)\n" +
-                                outcome.destination,
-                            platform::kAppTitle, platform::kWarningStyle});
-        }
+        // The run leaves this one to the front end, which knows how its user asks for a replacement.
+        if (outcome.report.reason == engine::Reason::existing_output) reports_.Tell(outcome.report);
         std::lock_guard lock(mutex_);
         outcomes.push_back(outcome);
         names_.erase(index);
@@ -148,7 +146,7 @@ private:
         shown_ = false;
     }
 
-    StandardErrorMessages& messages_;
+    StandardErrorReports& reports_;
     const bool progress_;
     std::mutex mutex_;
     std::map<size_t, std::string> names_;  // of the images under way, by index
@@ -167,16 +165,16 @@ bool FlushStandardOutput() {
 }
 
 int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option, engine::AdvOptionSettings& adv) {
-    if (const auto message = engine::IntervalCheckMessage(option)) {
-        Complain(*message);
+    if (const auto refusal = engine::IntervalCheck(option)) {
+        Complain(messages::Text(*refusal, messages::Reader::command_line));
         return 1;
     }
     // Only this command line's --overwrite writes over the inputs, whatever the settings file says.
     option.OverWrite = invocation.overwrite;
 
-    StandardErrorMessages messages;
+    StandardErrorReports reports;
     // The plug-ins are found where the desktop program finds them.
-    inputs::SusiePluginHost host(messages);
+    inputs::SusiePluginHost host(reports);
     std::string patterns;
     if (!adv.NotUseSusie) host.LoadPlugins(patterns, {!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
 
@@ -187,19 +185,18 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     }
     const uint64_t target = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
     std::vector<InputResult> results;
-    for (const InputPlan::Refused& refused : plan.refused) {
-        messages.Show({refused.message, platform::kAppTitle, platform::kErrorStyle});
-        results.push_back({refused.input, "", pipeline::ImageOutcome::Status::Failed, 0, 0, target, {}, {}});
+    for (const engine::Report& refused : plan.refused) {
+        reports.Tell(refused);
+        results.push_back({refused.path, "", pipeline::ImageOutcome::Status::Failed, 0, 0, target, {}, {}, refused});
     }
 
-    CommandLineObserver observer(messages, !invocation.quiet && !invocation.json);
+    CommandLineObserver observer(reports, !invocation.quiet && !invocation.json);
     if (!plan.requests.empty()) {
         // One run for every input, planned whole before anything is written, so that no output
         // lands on an input and two inputs with one output place never write over each other.
         pipeline::RunPlan run_plan = pipeline::PlanRun(plan.requests, pipeline::OutputPolicy{invocation.force});
         if (const auto& clash = run_plan.outputs.clash) {
-            Complain(EscapeMessageForTerminal("出力先が入力のファイルと同じになります (元のファイルに上書きするには --overwrite を指定してください)\n出力先: " +
-                                              clash->output + "\n入力: " + clash->input));
+            Complain(EscapeMessageForTerminal(messages::Text(*clash, messages::Reader::command_line)));
             return 2;
         }
         if (const auto failure = pipeline::MakeOutputFolders(run_plan)) {
@@ -220,7 +217,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     }
     for (const pipeline::ImageOutcome& outcome : observer.outcomes) {
         results.push_back({outcome.source, outcome.destination, outcome.status, outcome.quality, outcome.size, target,
-                           outcome.shrunk_from, outcome.shrunk_to});
+                           outcome.shrunk_from, outcome.shrunk_to, outcome.report});
     }
 
     if (invocation.json) {

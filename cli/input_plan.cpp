@@ -5,6 +5,7 @@
 
 
 #include "inputs/susie/plugin_host.h"
+#include "messages/wording.h"
 #include "pipeline/file_facts.h"
 
 namespace cli {
@@ -19,6 +20,12 @@ std::string BaseName(const std::string& path) {
 
 std::string Joined(const std::string& folder, const std::string& name) {
     return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+engine::Report Refusal(engine::Reason reason, const std::string& input) {
+    engine::Report report = engine::ReportOf(reason);
+    report.path = input;
+    return report;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -59,7 +66,9 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
         return plan;
     }
     if (output_folder && !pipeline::IsDirectory(output) && access(output.c_str(), F_OK) == 0) {
-        plan.usage_error = std::string(pipeline::kInvalidOutputFolderMessage) + ": " + output;
+        engine::Report refusal = engine::ReportOf(engine::Reason::invalid_output_folder);
+        refusal.destination = output;
+        plan.usage_error = messages::Text(refusal, messages::Reader::command_line) + ": " + output;
         return plan;
     }
     if (invocation.overwrite) {
@@ -94,27 +103,27 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
             request.destination = output_folder ? Joined(output, BaseName(input)) : output;
         } else {
             if (adv.NotUseSusie || host == nullptr) {
-                plan.refused.push_back({input, pipeline::kUnsupportedFormat + input});
+                plan.refused.push_back(Refusal(engine::Reason::unsupported, input));
                 continue;
             }
             if (input.size() > inputs::SusiePluginHost::kLongestPath) {
-                plan.refused.push_back({input, inputs::SusiePluginHost::kPathTooLong + input});
+                plan.refused.push_back(Refusal(engine::Reason::path_too_long, input));
                 continue;
             }
             if (!host->AnyPluginSupports(input)) {
-                plan.refused.push_back({input, pipeline::kUnsupportedFormat + input});
+                plan.refused.push_back(Refusal(engine::Reason::unsupported, input));
                 continue;
             }
             if (invocation.overwrite) {
                 // Its JPEG cannot take its own place, and one beside it might be the user's.
-                plan.refused.push_back({input, "--overwrite はJpegファイルとフォルダにだけ使えます; 出力を指定してください\n" + input});
+                plan.refused.push_back(Refusal(engine::Reason::not_in_place, input));
                 continue;
             }
             request.kind = pipeline::InputKind::PluginFile;
             request.destination = output_folder ? Joined(output, pipeline::JpegNameFor(BaseName(input))) : output;
         }
         if (const auto refusal = pipeline::StartRefusal(request)) {
-            plan.usage_error = *refusal;
+            plan.usage_error = messages::Text(*refusal, messages::Reader::command_line);
             return plan;
         }
         plan.requests.push_back(std::move(request));

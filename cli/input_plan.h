@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "engine/report.h"
 #include "engine/settings.h"
 #include "pipeline/planning.h"
 
@@ -20,12 +21,8 @@ namespace cli {
 
 struct InputPlan {
     std::vector<pipeline::RunRequest> requests;
-    // Inputs that cannot be run at all, each with its message (they count as failed).
-    struct Refused {
-        std::string input;
-        std::string message;
-    };
-    std::vector<Refused> refused;
+    // Inputs that cannot be run at all, each with why (they count as failed).
+    std::vector<engine::Report> refused;
     // A mistake of the command line itself (exit status 2); empty when there is none.
     std::string usage_error;
 };

@@ -1,6 +1,7 @@
 #include "cli/summary.h"
 
 #include "cli/terminal_text.h"
+#include "messages/wording.h"
 
 namespace cli {
 namespace {
@@ -90,6 +91,9 @@ std::string JsonSummary(const std::vector<InputResult>& results) {
         json += "\"source\": \"" + EscapeForJson(result.source) + "\", ";
         json += "\"destination\": " + (has_output ? "\"" + EscapeForJson(result.destination) + "\"" : std::string("null")) + ", ";
         json += "\"status\": \"" + std::string(JsonStatusOf(result)) + "\", ";
+        json += "\"reason\": \"" + std::string(engine::ReasonName(result.report.reason)) + "\", ";
+        const std::string message = messages::Text(result.report, messages::Reader::command_line);
+        json += "\"message\": " + (message.empty() ? std::string("null") : "\"" + EscapeForJson(message) + "\"") + ", ";
         json += "\"quality\": " + (has_output && !unchanged ? std::to_string(result.quality) : std::string("null")) + ", ";
         json += "\"size\": " + (has_output ? std::to_string(result.size) : std::string("null")) + ", ";
         json += "\"target\": " + std::to_string(result.target) + ", ";

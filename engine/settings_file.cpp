@@ -122,11 +122,12 @@ bool SaveSettings(const std::string& path, const Settings& settings) {
     return profile.Save();
 }
 
-std::optional<std::string> IntervalCheckMessage(const OptionSettings& option) {
+std::optional<Report> IntervalCheck(const OptionSettings& option) {
     const int32_t interval = option.FindOptimizeQualityInterval;
     if (kIntervalRange.Holds(interval)) return std::nullopt;
-    return "Interval の設定可能範囲は1～99です (現在の設定値 : " + std::to_string(interval) +
-           ")\n\niniファイルを編集し直して下さい. 終了します.";
+    Report report = ReportOf(Reason::interval_out_of_range);
+    report.number = interval;
+    return report;
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/profile.h"
+#include "engine/report.h"
 #include "engine/settings.h"
 #include "engine/settings_table.h"
 
@@ -33,9 +34,9 @@ LoadedSettings LoadSettings(const std::string& path, FrontEnd front_end);
 // never written over; failed writes are not otherwise reported).
 bool SaveSettings(const std::string& path, const Settings& settings);
 
-// The message the program shows before it ends when the coarse step lies outside 1..99, or
-// nothing when the value is valid.
-std::optional<std::string> IntervalCheckMessage(const OptionSettings& option);
+// What the program says before it ends when the coarse step lies outside 1..99 (the value as the
+// report's number), or nothing when the value is valid.
+std::optional<Report> IntervalCheck(const OptionSettings& option);
 
 // The parsers of the table and sampling values, exposed for the tests of their edge cases.
 void ParseQuantTable(std::string_view text, QuantTable& table);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const engine::Settings read = Load(path);
     for (const engine::SettingKey& key : engine::SettingsTable()) FUZZ_CHECK(HeldToItsRange(key, read));
-    (void)engine::IntervalCheckMessage(read.option);
+    (void)engine::IntervalCheck(read.option);
     (void)engine::FindUnusableSetting(read.option, read.adv);
 
     engine::SaveSettings(path, read);

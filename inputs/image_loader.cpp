@@ -10,17 +10,6 @@
 namespace inputs {
 namespace {
 
-constexpr const char* kNoClipboardPicture = "クリップボードに画像データがありません";
-constexpr const char* kClipboardFailed = "クリップボードの操作に失敗しました";
-constexpr const char* kClipboardPictureFailed = "クリップボードの画像データの取り込みに失敗しました";
-constexpr const char* kPluginLoadFailed = "Susieプラグインを介しての画像読み込みに失敗しました";
-constexpr const char* kPlatformLoadFailed = "Jpegファイルの読み込みに失敗しました\n\n";
-constexpr const char* kRowsFailed = "DIBの作成に失敗しました";
-constexpr const char* kNoScratchMemory = "メモリ不足のためバッファの確保に失敗しました";
-constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
-constexpr const char* kUnsupportedDepth =
-    "クリップボード上の画像は未対応の色数です\n色数16bit,24bit,32bitのみ対応しています";
-
 // A bitmap from outside the core (the clipboard, the platform decoder) is taken only when its
 // rows are really there for its size and depth.
 bool IsWellFormed(const platform::Bitmap& bitmap) {
@@ -90,8 +79,25 @@ ImageLoader::ImageLoader(Services services) : services_(services) {}
 
 ImageLoader::~ImageLoader() = default;
 
-void ImageLoader::Show(const std::string& text, platform::MessageStyle style) const {
-    services_.messages->Show({text, platform::kAppTitle, style});
+void ImageLoader::Tell(engine::Reason reason, const std::string& path) const {
+    engine::Report report;
+    report.reason = reason;
+    report.path = path;
+    Tell(report);
+}
+
+void ImageLoader::Tell(const engine::Report& report) const {
+    last_report_ = report;
+    services_.reports->Tell(report);
+}
+
+void ImageLoader::TellTooLarge(const platform::Bitmap& bitmap, const std::string& path) const {
+    engine::Report report;
+    report.reason = engine::Reason::too_large;
+    report.width = bitmap.width;
+    report.height = bitmap.height;
+    report.path = path;
+    Tell(report);
 }
 
 void ImageLoader::TakeLastBitmap(const std::function<void()>& before_taking) {
@@ -112,11 +118,11 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
     last_bitmap_.reset();
     platform::Clipboard* clipboard = services_.clipboard;
     if (!clipboard || !clipboard->HasBitmap()) {
-        Show(kNoClipboardPicture, platform::kInformationStyle);
+        Tell(engine::Reason::no_clipboard_picture);
         return false;
     }
     if (!clipboard->Open()) {
-        Show(kClipboardFailed, platform::kErrorStyle);
+        Tell(engine::Reason::clipboard_failed);
         return false;
     }
     {
@@ -124,12 +130,11 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
         const OpenClipboard open(*clipboard);
         last_bitmap_ = Share(clipboard->CopyBitmap());
         if (!last_bitmap_) {
-            Show(kClipboardPictureFailed, platform::kErrorStyle);
+            Tell(engine::Reason::clipboard_picture_failed);
             return false;
         }
         if (uint64_t{last_bitmap_->width} * last_bitmap_->height > services_.max_pixels) {
-            Show(kTooLarge + std::to_string(last_bitmap_->width) + " x " + std::to_string(last_bitmap_->height) + ")",
-                 platform::kErrorStyle);
+            TellTooLarge(*last_bitmap_, {});
             last_bitmap_.reset();
             return false;
         }
@@ -144,7 +149,7 @@ bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::functio
     if (!services_.plugins) return false;
     if (path.size() > SusiePluginHost::kLongestPath) {
         // Said as it is: no plug-in was ever asked, so "failed to read" would mislead.
-        Show(SusiePluginHost::kPathTooLong + path, platform::kErrorStyle);
+        Tell(engine::Reason::path_too_long, path);
         return false;
     }
     SusiePluginHost::Decoding decoding = services_.plugins->DecodeWithPlugins(path, services_.max_pixels, stop);
@@ -152,13 +157,14 @@ bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::functio
     if (!last_bitmap_) {
         if (decoding.stopped) return false;
         if (decoding.failure) {
-            Show(DescribePluginFailure(*decoding.failure, path), platform::kErrorStyle);
+            Tell(PluginFailureReport(*decoding.failure, path));
         } else if (decoding.too_large) {
-            Show(kTooLarge + std::to_string(decoding.too_large->width) + " x " +
-                     std::to_string(decoding.too_large->height) + ")\n" + path,
-                 platform::kErrorStyle);
+            platform::Bitmap claimed;
+            claimed.width = decoding.too_large->width;
+            claimed.height = decoding.too_large->height;
+            TellTooLarge(claimed, path);
         } else {
-            Show(kPluginLoadFailed, platform::kErrorStyle);
+            Tell(engine::Reason::plugin_load_failed, path);
         }
         return false;
     }
@@ -171,7 +177,7 @@ bool ImageLoader::LoadWithPlatformDecoder(const std::string& path) {
     picture_alpha_ = false;
     if (services_.decoder) picture_ = Share(services_.decoder->Decode(path));
     if (!picture_) {
-        Show(kPlatformLoadFailed + path, platform::kErrorStyle);
+        Tell(engine::Reason::platform_load_failed, path);
         return false;
     }
     picture_alpha_ = picture_->bits_per_pixel == 32;
@@ -187,7 +193,7 @@ bool ImageLoader::GetPixels(uint8_t* buffer) const {
     // picture that the caller measured its buffer by; when the two are not one bitmap (a folder
     // marker or a platform-decoded picture is held) there are no rows to give.
     if (!buffer || !last_bitmap_ || picture_ != last_bitmap_) {
-        Show(kRowsFailed, platform::kErrorStyle);
+        Tell(engine::Reason::rows_failed);
         return false;
     }
     std::memcpy(buffer, last_bitmap_->rows.data(), last_bitmap_->rows.size());
@@ -201,11 +207,11 @@ bool ImageLoader::ConvertPixels(uint8_t* buffer, int32_t bit_fill_method) const 
     const uint64_t out_row_bytes = static_cast<uint64_t>(width) * 3;
     platform::ByteBuffer scratch = platform::TryAllocate(out_row_bytes * height);
     if (!scratch) {
-        Show(kNoScratchMemory, platform::kErrorStyle);
+        Tell(engine::Reason::no_scratch_memory);
         return false;
     }
     if (!buffer || (bits_per_pixel != 16 && bits_per_pixel != 24 && bits_per_pixel != 32)) {
-        Show(kUnsupportedDepth, platform::kWarningStyle);
+        Tell(engine::Reason::clipboard_depth);
         return false;
     }
     ConvertRows(buffer, scratch.get(), width, height, bits_per_pixel, bit_fill_method);
@@ -215,18 +221,18 @@ bool ImageLoader::ConvertPixels(uint8_t* buffer, int32_t bit_fill_method) const 
 
 platform::ByteBuffer ImageLoader::TakeRgb(int32_t bit_fill_method) {
     if (!last_bitmap_ || picture_ != last_bitmap_) {
-        Show(kRowsFailed, platform::kErrorStyle);
+        Tell(engine::Reason::rows_failed);
         return nullptr;
     }
     const platform::Bitmap& bitmap = *last_bitmap_;
     if (bitmap.bits_per_pixel != 16 && bitmap.bits_per_pixel != 24 && bitmap.bits_per_pixel != 32) {
-        Show(kUnsupportedDepth, platform::kWarningStyle);
+        Tell(engine::Reason::clipboard_depth);
         return nullptr;
     }
     const uint64_t out_row_bytes = static_cast<uint64_t>(bitmap.width) * 3;
     platform::ByteBuffer rgb = platform::TryAllocate(out_row_bytes * bitmap.height);
     if (!rgb) {
-        Show(kNoScratchMemory, platform::kErrorStyle);
+        Tell(engine::Reason::no_scratch_memory);
         return nullptr;
     }
     ConvertRows(bitmap.rows.data(), rgb.get(), bitmap.width, bitmap.height, bitmap.bits_per_pixel, bit_fill_method);

@@ -15,7 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/image_decoder.h"
 #include "platform/memory.h"
-#include "platform/message_boxes.h"
+#include "engine/report.h"
 
 namespace inputs {
 
@@ -29,7 +29,7 @@ public:
     // picture on it; no decoder: no file decodes; no host: no plug-in file loads). All must
     // outlive the loader.
     struct Services {
-        platform::MessageBoxes* messages = nullptr;  // required
+        engine::Reports* reports = nullptr;  // required
         SusiePluginHost* plugins = nullptr;
         platform::Clipboard* clipboard = nullptr;
         platform::ImageFileDecoder* decoder = nullptr;
@@ -76,10 +76,15 @@ public:
     // Null (after its message) when it cannot be done.
     platform::ByteBuffer TakeRgb(int32_t bit_fill_method);
 
+    // What the loader last told, the reason of its last failure.
+    const engine::Report& LastReport() const { return last_report_; }
+
 private:
     // Releases the held picture, runs `before_taking`, and holds the last bitmap.
     void TakeLastBitmap(const std::function<void()>& before_taking);
-    void Show(const std::string& text, platform::MessageStyle style) const;
+    void Tell(engine::Reason reason, const std::string& path = {}) const;
+    void Tell(const engine::Report& report) const;
+    void TellTooLarge(const platform::Bitmap& bitmap, const std::string& path) const;
 
     Services services_;
     // The held picture and the last clipboard or plug-in bitmap are usually the same bitmap; they
@@ -87,6 +92,7 @@ private:
     SharedBitmap picture_;
     SharedBitmap last_bitmap_;
     bool picture_alpha_ = false;
+    mutable engine::Report last_report_;
 };
 
 }  // namespace inputs

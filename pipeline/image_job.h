@@ -9,8 +9,9 @@ namespace pipeline {
 // What the user chose as the input of a run.
 enum class InputKind { File, Folder, Clipboard, PluginFile };
 
-// The source path of a clipboard run.
-inline constexpr const char* kClipboardMarker = "クリップボード入力)";
+// The source of a clipboard run, where a path would be; the front ends show their marker for it
+// (messages::ShownSource).
+inline constexpr const char* kClipboardSource = "\x01clipboard";
 
 struct ImageJob {
     // UnreadableFolder: a folder that a folder walk met but could not read (its files are not

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -15,7 +16,6 @@
 #include "engine/quality_search.h"
 #include "inputs/image_loader.h"
 #include "pipeline/exif_segment.h"
-#include "pipeline/file_facts.h"
 #include "pipeline/jpeg_picture.h"
 #include "pipeline/metadata_strip.h"
 #include "pipeline/output_file.h"
@@ -32,31 +32,19 @@ namespace {
 
 using Status = ImageOutcome::Status;
 
-const std::string kUnreachable = "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
-const std::string kAtFloor = "目的サイズ以上ですが品質の下限値に達したため処理を中止します";
-constexpr const char* kWriteFailed = "Jpegファイルの作成に失敗しました\n";
-constexpr const char* kReadOnly = "書き込みが許可されていないため上書きできません\n";
-constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗しました\n";
-constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
-constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
-constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
-constexpr const char* kNotAFile = "出力先が通常のファイルではないため書き込めません\n";
-constexpr const char* kInputChanged = "入力のファイルが読み込んだ後に変更されたため書き込みません\n";
-constexpr const char* kOutputAppeared = "出力先に別のファイルが作られたため書き込みません\n";
-constexpr const char* kUnreadableFolder = "フォルダを読み込めないため処理できません\n";
-
 bool IsFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The run's image loader shows its boxes through the run, without an owner window.
-class LoaderMessages : public platform::MessageBoxes {
+using engine::Reason;
+using engine::Report;
+
+// The run's image loader tells through the run, without an owner window.
+class LoaderReports : public engine::Reports {
 public:
-    explicit LoaderMessages(RunObserver& observer) : observer_(observer) {}
-    platform::MessageAnswer Show(const platform::Message& message) override {
-        return observer_.Notice(RunNotice{message, false});
-    }
+    explicit LoaderReports(RunObserver& observer) : observer_(observer) {}
+    void Tell(const Report& report) override { observer_.Notice(RunNotice{report, false}); }
 
 private:
     RunObserver& observer_;
@@ -72,28 +60,25 @@ public:
 
     ImageOutcome Run() {
         if (job_.kind == ImageJob::Kind::UnreadableFolder) {
-            Show(kUnreadableFolder + job_.source + "\n(" + std::strerror(job_.error) + ")", platform::kErrorStyle);
-            End(Status::Failed);
+            Report report = About(Reason::unreadable_folder);
+            report.error = job_.error;
+            Fail(report);
             return outcome_;
         }
         if (context_.output_place == OutputPlace::ExistingKept) {
             // Said by the front end, which knows how its user asks for a replacement.
-            outcome_.existing_output_kept = true;
-            End(Status::Skipped);
+            End(Status::Skipped, About(Reason::existing_output));
             return outcome_;
         }
         if (context_.output_place == OutputPlace::NotAFile) {
-            Show(kNotAFile + job_.destination, platform::kErrorStyle);
-            End(Status::Failed);
+            Fail(About(Reason::not_a_file));
             return outcome_;
         }
         if (SameNameTaken()) {
+            Report report = About(Reason::same_name);
             // Whose output is there, when it is this run's.
-            const std::string by = context_.output_place_taken_by
-                                       ? "\n書き込み済みの入力\t: " + *context_.output_place_taken_by
-                                       : std::string();
-            Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination + by);
-            End(Status::Skipped);
+            report.other_path = context_.output_place_taken_by.value_or("");
+            Skip(report);
             return outcome_;
         }
         switch (job_.kind) {
@@ -106,24 +91,45 @@ public:
     }
 
 private:
-    // ---- Notices ----
-    void Show(const std::string& text, platform::MessageStyle style) {
-        context_.observer.Notice(RunNotice{{text, platform::kAppTitle, style}, true});
+    // ---- Notices and endings ----
+    // A report about this job's input and output.
+    Report About(Reason reason) const {
+        Report report;
+        report.reason = reason;
+        report.path = job_.source;
+        report.destination = job_.destination;
+        report.limit_bytes = context_.target_bytes;
+        report.unit = context_.option.MaxSizeUnit;
+        return report;
     }
-    // Warnings about inputs that are skipped or cannot reach the target; NoErrorMessage silences them.
-    void Warn(const std::string& text) {
-        if (!context_.adv.NoErrorMessage) Show(text, platform::kWarningStyle);
+    void Tell(const Report& report) { context_.observer.Notice(RunNotice{report, report.reason != Reason::codec_error}); }
+    // Inputs that are skipped or cannot reach the target are said unless NoErrorMessage silences them.
+    void Warn(const Report& report) {
+        if (!context_.adv.NoErrorMessage) Tell(report);
     }
-    void ShowCodecError(const std::string& text) {
-        context_.observer.Notice(RunNotice{{text, platform::kCodecErrorTitle, platform::kCodecErrorStyle}, false});
+    void End(Status status, const Report& report) {
+        outcome_.status = status;
+        outcome_.report = report;
     }
-    void End(Status status) { outcome_.status = status; }
-    void FailWrite() {
-        Show(kWriteFailed + job_.destination, platform::kErrorStyle);
-        End(Status::Failed);
+    void Fail(const Report& report) {
+        Tell(report);
+        End(Status::Failed, report);
     }
-    // The system's own words for a failed call, on a line of their own.
-    static std::string Cause(int error) { return error != 0 ? std::string("\n(") + std::strerror(error) + ")" : std::string(); }
+    void Skip(const Report& report) {
+        Warn(report);
+        End(Status::Skipped, report);
+    }
+    void Stopped() { End(Status::Stopped, About(Reason::stopped)); }
+    // Told as it happened (a decode's failure), it is the job's ending too.
+    void FailAsTold() {
+        if (context_.stop.stop_requested()) return Stopped();
+        End(Status::Failed, told_ ? *told_ : About(Reason::write_failed));
+    }
+    void TellCodecError(const std::string& message) {
+        Report report = About(Reason::codec_error);
+        report.detail = message;
+        Tell(report);
+    }
 
     // Writes the output; false (after its message) when it could not be written.
     bool Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream) {
@@ -146,31 +152,26 @@ private:
     // A picture made from a file that changed under it (cut short while mapped) is not that file's.
     bool InputIntact() {
         if (!mapped_ || mapped_->Intact()) return true;
-        Warn(kInputChanged + job_.source);
-        End(Status::Skipped);
+        Skip(About(Reason::input_changed));
         return false;
     }
     bool Told(const OutputResult& result) {
         using Refusal = OutputRefusal;
         switch (result.refusal) {
             case Refusal::None: return true;
-            case Refusal::ReadOnlyDestination: Show(kReadOnly + job_.destination, platform::kErrorStyle); break;
-            case Refusal::NotRegularFile: Show(kNotAFile + job_.destination, platform::kErrorStyle); break;
-            case Refusal::DestinationChanged:
-                // The user put another file in the input's place while it was worked on: it stays.
-                Warn(kInputChanged + job_.destination);
-                End(Status::Skipped);
-                return false;
-            case Refusal::DestinationExists:
-                Warn(kOutputAppeared + job_.destination);
-                End(Status::Skipped);
-                return false;
+            case Refusal::ReadOnlyDestination: Fail(About(Reason::read_only)); break;
+            case Refusal::NotRegularFile: Fail(About(Reason::not_a_file)); break;
+            // The user put another file in the input's place while it was worked on: it stays.
+            case Refusal::DestinationChanged: Skip(About(Reason::input_changed)); break;
+            case Refusal::DestinationExists: Skip(About(Reason::output_appeared)); break;
             case Refusal::CannotCreate:
-            case Refusal::WriteFailed:
-                Show(kWriteFailed + job_.destination + Cause(result.error), platform::kErrorStyle);
+            case Refusal::WriteFailed: {
+                Report report = About(Reason::write_failed);
+                report.error = result.error;
+                Fail(report);
                 break;
+            }
         }
-        End(Status::Failed);
         return false;
     }
 
@@ -187,7 +188,7 @@ private:
         });
     }
     void OnTrial(const engine::TrialReport& trial) {
-        if (!trial.error.empty()) ShowCodecError(trial.error);
+        if (!trial.error.empty()) TellCodecError(trial.error);
         const uint64_t with_exif = trial.size + exif_bytes_;
         uint64_t target = 0;
         context_.progress.Update([&](RunProgress& progress) {
@@ -205,10 +206,10 @@ private:
 
     // ---- The search and the write ----
     // How close the search came: the size the file would have had, beside the limit.
-    std::string SizeReached(const char* label, uint64_t bytes) const {
-        const int32_t unit = context_.option.MaxSizeUnit;
-        return std::string("\n\n") + label + "\t: " + FormatInUnit(bytes, unit) + "\n上限サイズ\t: " +
-               FormatInUnit(context_.target_bytes, unit);
+    Report Reached(Reason reason, uint64_t bytes) const {
+        Report report = About(reason);
+        report.bytes = bytes;
+        return report;
     }
 
     void SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif) {
@@ -236,26 +237,30 @@ private:
     void WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif) {
         outcome_.quality = result.quality;
         switch (result.status) {
-            case engine::SearchStatus::Unreachable:
-                Warn(kUnreachable + SizeReached("最大圧縮時のサイズ", result.size + exif.size()));
+            case engine::SearchStatus::Unreachable: {
+                const Report report = Reached(Reason::unreachable, result.size + exif.size());
+                Warn(report);
                 outcome_.size = result.size + exif.size();
-                return End(Status::Failed);
+                return End(Status::Failed, report);
+            }
             case engine::SearchStatus::Stopped:
-                return End(Status::Stopped);
+                return Stopped();
             case engine::SearchStatus::Failed:
-                if (!result.error.empty()) ShowCodecError(result.error);
-                return FailWrite();
-            case engine::SearchStatus::OverTargetAtFloor:
-                Warn(kAtFloor + SizeReached("品質の下限値でのサイズ", result.stream.size()));
+                if (!result.error.empty()) TellCodecError(result.error);
+                return Fail(About(Reason::write_failed));
+            case engine::SearchStatus::OverTargetAtFloor: {
+                const Report report = Reached(Reason::at_floor, result.stream.size());
+                Warn(report);
                 // Written at the lowest quality although it is too large, and without the Exif
                 // segment, which would only make it larger.
                 if (!Write({}, result.stream)) return;
                 outcome_.size = result.stream.size();
-                return End(Status::WrittenOverTarget);
+                return End(Status::WrittenOverTarget, report);
+            }
             case engine::SearchStatus::Fits:
                 if (!Write(exif, result.stream)) return;
                 outcome_.size = result.stream.size() + exif.size();
-                return End(Status::Written);
+                return End(Status::Written, Reached(Reason::fits, outcome_.size));
         }
     }
 
@@ -281,7 +286,7 @@ private:
         std::optional<engine::PreparedPicture> whole = whole_picture_();
         whole_picture_ = nullptr;
         if (!whole) {
-            End(context_.stop.stop_requested() ? Status::Stopped : Status::Failed);
+            FailAsTold();
             return true;
         }
         const int32_t quality = ShrinkQuality(plan);
@@ -293,14 +298,13 @@ private:
             case ShrinkAttempt::Status::Shrunk: break;
             case ShrinkAttempt::Status::NothingFits: return false;
             case ShrinkAttempt::Status::NoMemory:
-                Show(kNoPictureMemory, platform::kErrorStyle);
-                End(Status::Failed);
+                Fail(About(Reason::no_picture_memory));
                 return true;
             case ShrinkAttempt::Status::TrialFailed:
-                if (!attempt.error.empty()) ShowCodecError(attempt.error);
-                FailWrite();
+                if (!attempt.error.empty()) TellCodecError(attempt.error);
+                Fail(About(Reason::write_failed));
                 return true;
-            case ShrinkAttempt::Status::Stopped: End(Status::Stopped); return true;
+            case ShrinkAttempt::Status::Stopped: Stopped(); return true;
         }
         outcome_.shrunk_from = original;
         outcome_.shrunk_to = PictureSize{attempt.size.width, attempt.size.height};
@@ -328,55 +332,48 @@ private:
         const ExifLocation exif = FindExifSegment(bytes);
 
         const uint64_t target = context_.target_bytes;
-        const std::string small_enough =
-            AlreadyBelowMessage(job_.source, bytes.size(), target, context_.option.MaxSizeUnit);
-        if (!small_enough.empty()) {
-            if (!context_.keep_already_small) {
-                Warn(small_enough);
-                return End(Status::Skipped);
-            }
+        // A file no larger than the limit (equal counts as within) needs no work.
+        if (bytes.size() <= target) {
+            const Report small_enough = Reached(Reason::already_small, bytes.size());
+            if (!context_.keep_already_small) return Skip(small_enough);
             outcome_.size = bytes.size();
             if (job_.destination != job_.source) {
                 // Copied as it is, but without where and when it was taken unless Exif is kept.
                 std::optional<std::vector<uint8_t>> copy;
                 if (!context_.option.SaveExif) {
                     copy = WithoutExifAndXmp(bytes, SourceOrientation(bytes, exif));
-                    if (!copy) {
-                        Show(kDamagedJpeg + job_.source, platform::kErrorStyle);
-                        return End(Status::Failed);
-                    }
+                    if (!copy) return Fail(About(Reason::damaged));
                     outcome_.size = copy->size();
                 }
                 if (!WriteCopy(copy ? std::span<const uint8_t>(*copy) : bytes)) return;
             }
-            return End(Status::Unchanged);
+            return End(Status::Unchanged, Reached(Reason::already_small, outcome_.size));
         }
 
         uint64_t exif_size = 0;
         if (context_.option.SaveExif && exif.offset != 0) {
             exif_size = ExifSegmentSize(bytes, exif.offset);
             context_.progress.Update([&](RunProgress& progress) { progress.exif_bytes = exif_size; });
-            if (target < exif_size) {
-                Warn("Exif情報を保持するためには最低 " + std::to_string(exif_size) +
-                     " Byte 以上が必要です\n\nExif情報保持の設定を無効にするか目的サイズを大きくしてください\n"
-                     "処理はスキップされます");
-                return End(Status::Skipped);
-            }
+            if (target < exif_size) return Skip(Reached(Reason::exif_too_large, exif_size));
         }
         // The picture gets what the segment leaves of the target.
         const uint64_t stream_target = target - exif_size;
         ResetProgress(stream_target, exif_size);
-        const std::vector<uint8_t> segment =
-            exif_size != 0 ? CopyExifSegment(bytes, exif.offset, exif_size) : std::vector<uint8_t>();
+        std::vector<uint8_t> segment;
+        try {
+            if (exif_size != 0) segment = CopyExifSegment(bytes, exif.offset, exif_size);
+        } catch (const std::bad_alloc&) {
+            return Fail(About(Reason::no_exif_memory));
+        }
         // Without its Exif segment nothing would say how the picture is to be turned, so its pixels
         // are turned upright; with it, pixels and tag stay as they are.
         const int orientation = segment.empty() ? SourceOrientation(bytes, exif) : 1;
 
-        std::optional<SearchablePicture> picture = DecodeForSearch(PictureRequest(bytes, orientation), Messages());
-        if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
+        std::optional<SearchablePicture> picture = DecodeForSearch(PictureRequest(bytes, orientation), Teller());
+        if (!picture) return FailAsTold();
         // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
         whole_picture_ = [this, bytes, orientation] {
-            return DecodeWholePicture(PictureRequest(bytes, orientation), Messages());
+            return DecodeWholePicture(PictureRequest(bytes, orientation), Teller());
         };
         SearchAndWrite(std::move(*picture), stream_target, segment);
     }
@@ -390,14 +387,13 @@ private:
     // for the system's reason.
     void ReadFailed(const platform::MappedFileOpening& opened) {
         using Refusal = platform::MappedFile::Refusal;
-        if (opened.refusal == Refusal::NotAccepted) {
-            Show(kUnsupportedFormat + job_.source, platform::kErrorStyle);
-        } else if (opened.refusal == Refusal::CannotOpen && (opened.error == ENOENT || opened.error == ENOTDIR)) {
-            Show(kMissing + job_.source, platform::kErrorStyle);
-        } else {
-            Show(kReadFailed + job_.source + Cause(opened.error), platform::kErrorStyle);
+        if (opened.refusal == Refusal::NotAccepted) return Fail(About(Reason::unsupported));
+        if (opened.refusal == Refusal::CannotOpen && (opened.error == ENOENT || opened.error == ENOTDIR)) {
+            return Fail(About(Reason::missing));
         }
-        End(Status::Failed);
+        Report report = About(Reason::unreadable);
+        report.error = opened.error;
+        Fail(report);
     }
 
     JpegPictureRequest PictureRequest(std::span<const uint8_t> bytes, int orientation) const {
@@ -405,9 +401,14 @@ private:
                 context_.stop};
     }
 
-    PictureMessages Messages() {
-        return {[this](const std::string& text) { Show(text, platform::kErrorStyle); },
-                [this](const std::string& text) { ShowCodecError(text); }};
+    // Told at once, and remembered as the job's ending when it is no codec message.
+    PictureReports Teller() {
+        return [this](const Report& told) {
+            Report report = told;
+            if (report.path.empty()) report.path = job_.source;
+            Tell(report);
+            if (report.reason != Reason::codec_error || !told_) told_ = report;
+        };
     }
 
     uint64_t PixelLimit() const {
@@ -419,7 +420,7 @@ private:
     std::optional<engine::PreparedPicture> PrepareWhole(platform::ByteBuffer samples, uint32_t width, uint32_t height,
                                                         int components) {
         return PrepareForSearch(std::move(samples), width, height, components, context_.option.GrayScale, {},
-                                Messages());
+                                Teller());
     }
 
     // ---- A picture through the image loader: a plug-in file or the clipboard ----
@@ -434,18 +435,18 @@ private:
     }
 
     void ProcessLoaded() {
-        LoaderMessages messages(context_.observer);
+        LoaderReports reports(context_.observer);
         inputs::ImageLoader loader(
-            {&messages, context_.services.plugins, context_.services.clipboard, nullptr, PixelLimit()});
+            {&reports, context_.services.plugins, context_.services.clipboard, nullptr, PixelLimit()});
         if (job_.kind != ImageJob::Kind::Clipboard) RememberSourceTimes();
         const bool loaded = job_.kind == ImageJob::Kind::Clipboard ? loader.ImportClipboard()
                                                                    : loader.LoadThroughPlugins(job_.source, {}, context_.stop);
-        if (!loaded) return context_.stop.stop_requested() ? End(Status::Stopped) : Unavailable();
+        if (!loaded) return context_.stop.stop_requested() ? Stopped() : Unavailable(loader.LastReport());
 
         const uint32_t width = loader.Width();
         const uint32_t height = loader.Height();
         platform::ByteBuffer pixels = loader.TakeRgb(context_.option.BitFillMethod);
-        if (!pixels) return Unavailable();
+        if (!pixels) return Unavailable(loader.LastReport());
 
         const uint64_t stream_target = context_.target_bytes;
         ResetProgress(stream_target, 0);
@@ -459,7 +460,7 @@ private:
             }
         }
         std::optional<engine::PreparedPicture> whole = PrepareWhole(std::move(pixels), width, height, 3);
-        if (!whole) return FailWrite();
+        if (!whole) return FailAsTold();
         SearchAndWrite(MakeSearchable(std::move(*whole), context_.encoder), stream_target, {});
     }
 
@@ -468,9 +469,12 @@ private:
         if (context_.keep_file_times) source_times_ = platform::ReadFileTimes(job_.source);
     }
 
-    void Unavailable() {
+    // The picture could not be had; the loader said why.
+    void Unavailable(const Report& why) {
         outcome_.picture_unavailable = true;
-        End(Status::Failed);
+        Report report = why;
+        if (report.path.empty()) report.path = job_.source;
+        End(Status::Failed, report);
     }
 
     const ImageJob& job_;
@@ -481,6 +485,8 @@ private:
     std::optional<platform::FileTimes> source_times_;
     // A JPEG file's bytes, mapped for the whole of its work.
     std::optional<platform::MappedFile> mapped_;
+    // What was told of a failure as it happened, the job's ending when it ends on it.
+    std::optional<Report> told_;
     // The whole picture again, for shrinking it; set once its search is about to begin.
     std::function<std::optional<engine::PreparedPicture>()> whole_picture_;
 };

@@ -63,7 +63,11 @@ OutputCheck CheckOutputs(const std::vector<ImageJob>& jobs, const OutputPolicy& 
         }
         if (const auto input = inputs.find(place->anchor); input != inputs.end() && !job.in_place) {
             // Written, it would destroy a picture the run is to read, or has read.
-            if (!check.clash) check.clash = OutputClash{job.destination, jobs[input->second].source};
+            if (!check.clash) {
+                check.clash = engine::ReportOf(engine::Reason::output_is_input);
+                check.clash->path = jobs[input->second].source;
+                check.clash->destination = job.destination;
+            }
             continue;
         }
         if (!IsRegularFile(job.destination)) {

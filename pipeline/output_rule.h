@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/report.h"
 #include "pipeline/image_job.h"
 
 namespace pipeline {
@@ -37,18 +38,14 @@ enum class OutputPlace {
     NotAFile,      // a folder, device, FIFO or socket: never written
 };
 
-// An output that would land on an input of the run.
-struct OutputClash {
-    std::string output;
-    std::string input;
-};
-
 inline constexpr size_t kNoEarlierJob = SIZE_MAX;
 
 struct OutputCheck {
     std::vector<OutputPlace> places;          // one for each job
     std::vector<size_t> earlier_same_place;   // the earlier job whose output lands in the same place
-    std::optional<OutputClash> clash;         // when set, nothing of the run may be written
+    // An output that would land on an input of the run (output_is_input: the input as the path, the
+    // output as the destination); when set, nothing of the run may be written.
+    std::optional<engine::Report> clash;
 };
 
 OutputCheck CheckOutputs(const std::vector<ImageJob>& jobs, const OutputPolicy& policy);

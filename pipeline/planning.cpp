@@ -21,17 +21,32 @@ std::string JpegNameFor(const std::string& name) {
     return dot == std::string::npos ? name + ".jpg" : name.substr(0, dot + 1) + "jpg";
 }
 
-std::optional<std::string> StartRefusal(const RunRequest& request) {
-    if (request.source.empty()) return "ファイルサイズを調整する画像が指定されていません";
-    if (!request.overwrite && request.destination.empty()) return "ファイルサイズ調整後の出力先が指定されていません";
-    if (request.max_size <= 0) return "目的サイズが指定されていません";
-    if (request.max_size > 4 && request.max_size_unit == engine::kUnitGB) return "処理可能な上限ファイルサイズは4GBです";
-    return std::nullopt;
+std::optional<engine::Report> StartRefusal(const RunRequest& request) {
+    using engine::Reason;
+    Reason reason = Reason::none;
+    if (request.source.empty()) {
+        reason = Reason::no_source;
+    } else if (!request.overwrite && request.destination.empty()) {
+        reason = Reason::no_destination;
+    } else if (request.max_size <= 0) {
+        reason = Reason::no_target;
+    } else if (request.max_size > 4 && request.max_size_unit == engine::kUnitGB) {
+        reason = Reason::target_too_large;
+    } else {
+        return std::nullopt;
+    }
+    engine::Report report = engine::ReportOf(reason);
+    report.path = request.source;
+    report.destination = request.destination;
+    return report;
 }
 
-std::optional<std::string> FolderOutputRefusal(const RunRequest& request) {
+std::optional<engine::Report> FolderOutputRefusal(const RunRequest& request) {
     if (request.kind != InputKind::Folder || request.overwrite || IsDirectory(request.destination)) return std::nullopt;
-    return kInvalidOutputFolderMessage;
+    engine::Report report = engine::ReportOf(engine::Reason::invalid_output_folder);
+    report.path = request.source;
+    report.destination = request.destination;
+    return report;
 }
 
 namespace {
@@ -59,7 +74,7 @@ WalkedFolder PlanJobs(const RunRequest& request) {
             return WalkFolder(FolderWalk{request.source, request.destination, request.overwrite, request.subfolders,
                                          request.plugin_patterns});
         case InputKind::Clipboard:
-            return SingleJob(request, {ImageJob::Kind::Clipboard, kClipboardMarker, request.destination, false, false});
+            return SingleJob(request, {ImageJob::Kind::Clipboard, kClipboardSource, request.destination, false, false});
         case InputKind::PluginFile:
             return SingleJob(request, {ImageJob::Kind::PluginFile, request.source, request.destination, false, false});
         case InputKind::File:

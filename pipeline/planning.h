@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/report.h"
 #include "pipeline/folder_walk.h"
 #include "pipeline/image_job.h"
 #include "pipeline/output_rule.h"
@@ -17,8 +18,6 @@ namespace pipeline {
 // A single input is a JPEG file by its last four characters, compared without regard to case with
 // ".jpg", ".jpe" and "jpeg" (so "photo.Jpg" is one, and so is "myjpeg"); its bytes then decide.
 bool IsJpegName(const std::string& path);
-// Said, followed by the path, of an input that neither the JPEG decoder nor any plug-in reads.
-inline constexpr const char* kUnsupportedFormat = "対応していないフォーマットです\n";
 // The files a folder walk takes as JPEG files: these patterns, letters in any case.
 inline constexpr const char* kJpegPattern = "*.jpg;*.jpe;*.jpeg;*.JPG;*.JPE;*.JPEG";
 // The name a file of another format gets as JPEG: the extension after the last dot becomes "jpg"
@@ -43,12 +42,11 @@ struct RunRequest {
     bool make_output_folder = false;
 };
 
-// The warnings that refuse a start, in this order: no source, no destination while the output
-// does not replace the input, no target size, more than 4 GB.
-std::optional<std::string> StartRefusal(const RunRequest& request);
-// The warning for a folder run whose output is not an existing folder (when not overwriting).
-inline constexpr const char* kInvalidOutputFolderMessage = "出力先に無効なパスが指定されています";
-std::optional<std::string> FolderOutputRefusal(const RunRequest& request);
+// What refuses a start, in this order: no source, no destination while the output does not replace
+// the input, no target size, more than 4 GB.
+std::optional<engine::Report> StartRefusal(const RunRequest& request);
+// A folder run whose output is not an existing folder (when not overwriting).
+std::optional<engine::Report> FolderOutputRefusal(const RunRequest& request);
 
 // The jobs of one request, in the order they are done. A folder is walked here: its files first,
 // in name order, then (with subfolders) each subfolder in turn (in name order too), with

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "engine/encoder_options.h"
@@ -27,9 +28,9 @@ public:
         std::lock_guard lock(mutex_);
         observer_.Progress(progress);
     }
-    platform::MessageAnswer Notice(const RunNotice& notice) override {
+    void Notice(const RunNotice& notice) override {
         std::lock_guard lock(mutex_);
-        return observer_.Notice(notice);
+        observer_.Notice(notice);
     }
     void ImageFinished(const ImageOutcome& outcome, size_t index) override {
         std::lock_guard lock(mutex_);
@@ -45,7 +46,7 @@ RunProgress InitialProgress(const RunRequest& request, const engine::OptionSetti
                             uint64_t full_quality_bytes) {
     RunProgress progress;
     progress.target_bytes = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
-    progress.source = request.kind == InputKind::Clipboard ? std::string(kClipboardMarker) : request.source;
+    progress.source = request.kind == InputKind::Clipboard ? std::string(kClipboardSource) : request.source;
     progress.destination = request.destination;
     progress.full_quality_bytes = full_quality_bytes;
     return progress;
@@ -118,6 +119,9 @@ public:
             outcome.status = ImageOutcome::Status::NotStarted;
             outcome.source = plan_.jobs[index].source;
             outcome.destination = plan_.jobs[index].destination;
+            outcome.report = engine::ReportOf(engine::Reason::not_started);
+            outcome.report.path = outcome.source;
+            outcome.report.destination = outcome.destination;
             Finish(index, std::move(outcome));
         }
     }
@@ -239,7 +243,19 @@ void Run::Work() {
                                      trials_at_once,
                                      request.keep_file_times,
                                      request.keep_already_small};
-            board.Finish(*index, ProcessImage(job, *index, context));
+            ImageOutcome outcome;
+            try {
+                outcome = ProcessImage(job, *index, context);
+            } catch (const std::bad_alloc&) {
+                // Memory for the run's own working buffers ran out: said once, and the run ends.
+                outcome.status = ImageOutcome::Status::Failed;
+                outcome.source = job.source;
+                outcome.destination = job.destination;
+                outcome.report = engine::ReportOf(engine::Reason::no_work_memory);
+                if (!stop_.stop_requested()) observer.Notice(RunNotice{outcome.report, true});
+                stop_.request_stop();
+            }
+            board.Finish(*index, std::move(outcome));
         }
     };
     {

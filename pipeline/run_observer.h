@@ -9,12 +9,13 @@
 
 #include "pipeline/image_job.h"
 #include "pipeline/run_progress.h"
-#include "platform/message_boxes.h"
+#include "engine/report.h"
 
 namespace pipeline {
 
+// Something a person is told during the run, at once: the run waits until it has been seen.
 struct RunNotice {
-    platform::Message message;
+    engine::Report report;
     // Whether the box belongs to the window that shows the run (the status dialog, while it is
     // there) or to no window (libjpeg's own errors, the messages of the run's image loader).
     bool owned_by_run_window = true;
@@ -28,13 +29,13 @@ struct ImageOutcome {
     Status status = Status::Failed;
     std::string source;
     std::string destination;
+    // Why it ended so, with the facts (reason fits for a picture written under its target).
+    engine::Report report;
     int32_t quality = 0;  // of a written file
     uint64_t size = 0;    // of a written or unchanged file, Exif included
     // The picture itself could not be had (a clipboard or plug-in import, its pixels or their
     // conversion failed).
     bool picture_unavailable = false;
-    // Skipped because its output place already held a file that the run was not told to replace.
-    bool existing_output_kept = false;
     // A picture that no quality brought under the target, written smaller: its size before and
     // as written (both empty when it kept its size).
     PictureSize shrunk_from;
@@ -65,8 +66,8 @@ public:
     virtual void JobsPlanned(size_t /*count*/) {}
     virtual void ImageStarted(const ImageJob& /*job*/, size_t /*index*/) {}
     virtual void Progress(const ImageProgress& /*progress*/) {}
-    // Shows the notice and returns once it is answered; the worker waits for the answer.
-    virtual platform::MessageAnswer Notice(const RunNotice& notice) = 0;
+    // Tells the notice and returns once it has been seen; the worker waits until then.
+    virtual void Notice(const RunNotice& notice) = 0;
     // Every job of the run gets its outcome, in input order: those a stop kept from starting too.
     virtual void ImageFinished(const ImageOutcome& /*outcome*/, size_t /*index*/) {}
     // The worker's last act: after this the run touches nothing of the observer's.

@@ -23,6 +23,7 @@
 #include "engine/profile.h"
 #include "platform/message_boxes.h"
 #include "engine/settings_file.h"
+#include "messages/sizes.h"
 #include "pipeline/exif_segment.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/planning.h"
@@ -46,9 +47,6 @@ constexpr size_t kPatternListBytes = 64000;
 constexpr const char* kNoMemoryForInit = "メモリ不足のため初期化に失敗しました";
 constexpr const char* kNoMemory = "メモリ不足です";
 constexpr const char* kNoMemoryForDroppedName = "メモリ不足のためファイル情報の取得に失敗しました";
-// Followed by the file's path.
-constexpr const char* kSettingsFileUtf16 =
-    "設定ファイルがUTF-16で保存されているため既定の設定を使います\nUTF-8で保存し直して下さい. それまで設定は保存されません\n\n";
 // The toolkit's own field-exchange messages.
 constexpr const char* kEnterInteger = "Please enter an integer.";
 constexpr const char* kEnterQuality = "Please enter an integer between 0 and 100.";
@@ -130,16 +128,18 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     // 3. Icon 128.
     setWindowIcon(ProgramIcon());
     // 4. The plug-in host and the image loader, whose picture the preview frame shows.
-    host_ = std::make_unique<inputs::SusiePluginHost>(own_boxes_, std::move(start_up.plugin_calls));
+    host_ = std::make_unique<inputs::SusiePluginHost>(own_reports_, std::move(start_up.plugin_calls));
     loader_ = std::make_unique<inputs::ImageLoader>(
-        inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
+        inputs::ImageLoader::Services{&own_reports_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
     // 5. The settings.
     const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
     option_ = loaded.settings.option;
     adv_ = loaded.settings.adv;
     if (loaded.file == engine::SettingsFileState::Utf16) {
-        ShowMessage(kSettingsFileUtf16 + settings_path_, platform::kWarningStyle);
+        engine::Report report = engine::ReportOf(engine::Reason::settings_utf16);
+        report.path = settings_path_;
+        ShowReport(report);
     }
     // 6, 7. The plug-ins and their patterns.
     try {
@@ -156,8 +156,8 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     // 9. The first argument of the command line; only the decoders' own messages are shown.
     if (start_up.first_argument) LoadInput(*start_up.first_argument);
     // 10.
-    if (const std::optional<std::string> message = engine::IntervalCheckMessage(option_)) {
-        ShowMessage(*message, platform::kErrorStyle);
+    if (const std::optional<engine::Report> refusal = engine::IntervalCheck(option_)) {
+        ShowReport(*refusal);
         RequestEnd();
     }
     // 11.
@@ -256,6 +256,8 @@ void MainWindow::InstallToolTips() {
 void MainWindow::ShowMessage(const std::string& text, platform::MessageStyle style) {
     services_.message_boxes->Show(this, {text, platform::kAppTitle, style});
 }
+
+void MainWindow::ShowReport(const engine::Report& report) { services_.message_boxes->Show(this, messages::Box(report)); }
 
 QString MainWindow::InfoLine() const { return status_bar_->currentMessage(); }
 
@@ -363,14 +365,14 @@ bool MainWindow::LoadInput(const std::string& path) {
     return true;
 }
 
-std::string MainWindow::LoadFailureMessage(const std::string& path) const {
+engine::Report MainWindow::LoadFailure(const std::string& path) const {
     // A plug-in's name buffer cannot hold a longer path, so no plug-in was asked: saying the
     // format is unsupported would be untrue.
     const bool for_plugins = !pipeline::IsJpegName(path) && !adv_.NotUseSusie;
-    if (for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath) {
-        return inputs::SusiePluginHost::kPathTooLong + path;
-    }
-    return pipeline::kUnsupportedFormat + path;
+    const bool too_long = for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath;
+    engine::Report report = engine::ReportOf(too_long ? engine::Reason::path_too_long : engine::Reason::unsupported);
+    report.path = path;
+    return report;
 }
 
 void MainWindow::UpdateInfoLine() {
@@ -390,9 +392,9 @@ void MainWindow::UpdateInfoLine() {
                    .arg(loader_->Width())
                    .arg(loader_->Height())
                    .arg(loader_->BitsPerPixel())
-                   .arg(QString::fromStdString(pipeline::FormatFileSize(source_path_)));
+                   .arg(QString::fromStdString(messages::FormatByteCount(pipeline::QueryFileSize(source_path_))));
         const pipeline::ExifLocation exif = pipeline::FindExifSegmentInFile(source_path_);
-        if (!exif.header_ok) ShowMessage(pipeline::kExifHeaderMessage, platform::kWarningStyle);
+        if (!exif.header_ok) ShowReport(engine::ReportOf(engine::Reason::exif_header));
         if (exif.offset != 0) text += QStringLiteral(" [Exif]");
     }
     status_bar_->showMessage(text);
@@ -441,7 +443,7 @@ void MainWindow::OnOpen() {
     const std::string path = dialogs.open_file ? dialogs.open_file(this, filter, InputStartFolder()) : std::string();
     if (path.empty()) return;
     if (!LoadInput(path)) {
-        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
+        ShowReport(LoadFailure(path));
         return;
     }
     RefreshControlStates();
@@ -467,7 +469,7 @@ void MainWindow::OnClipboard() {
     if (run_) return;
     if (!preview_->ImportClipboard()) return;
     preview_->DrawPreview();
-    source_path_ = pipeline::kClipboardMarker;
+    source_path_ = pipeline::kClipboardSource;
     input_kind_ = InputKind::Clipboard;
     // The boxes are not read first: what was typed since they were last read is replaced.
     WriteEditBoxes();
@@ -478,7 +480,7 @@ void MainWindow::OnClipboard() {
 void MainWindow::OnDropFile(const std::string& path) {
     if (run_) return;
     if (!LoadInput(path)) {
-        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
+        ShowReport(LoadFailure(path));
         return;
     }
     RefreshControlStates();

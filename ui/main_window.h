@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "inputs/image_loader.h"
 #include "inputs/susie/plugin_host.h"
+#include "messages/wording.h"
 #include "pipeline/image_job.h"
 #include "pipeline/run.h"
 #include "ui/file_dialogs.h"
@@ -126,6 +127,8 @@ private:
     void BuildControls();
     void InstallToolTips();
     void ShowMessage(const std::string& text, platform::MessageStyle style);
+    // A report of the core, worded, in a box owned by this window.
+    void ShowReport(const engine::Report& report);
     bool ShiftHeld() const;
     void RequestEnd();
     void SetSource(const std::string& path, pipeline::InputKind kind);
@@ -134,7 +137,7 @@ private:
     // has been shown).
     bool TakeTypedPaths();
     // What is said when LoadInput(path) failed.
-    std::string LoadFailureMessage(const std::string& path) const;
+    engine::Report LoadFailure(const std::string& path) const;
     // Where the file dialogs and the folder browser start: the input's folder for the input; for
     // the output the output's folder, else the input's; the user's home folder when there is none.
     std::string InputStartFolder() const;
@@ -162,6 +165,7 @@ private:
     std::string plugin_folder_;
     Services services_;
     OwnedMessageBoxes own_boxes_;
+    messages::BoxedReports own_reports_{own_boxes_};
 
     PreviewCanvas* preview_frame_ = nullptr;
     std::unique_ptr<inputs::SusiePluginHost> host_;

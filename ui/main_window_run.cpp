@@ -16,8 +16,6 @@ namespace {
 using pipeline::InputKind;
 
 constexpr const char* kNoPicture = "ファイルサイズを調整する画像が読み込まれていません";
-constexpr const char* kOutputIsInput =
-    "出力先が入力のファイルと同じになるため処理できません\n元のファイルに上書きする場合は「上書きする」を選んでください";
 
 }  // namespace
 
@@ -30,7 +28,7 @@ bool MainWindow::TakeTypedPaths() {
     } else if (input_kind_ != InputKind::Clipboard && shown_input_ != ToQtPath(source_path_)) {
         const std::string typed = FromQtPath(shown_input_);
         if (!LoadInput(typed)) {
-            ShowMessage(LoadFailureMessage(typed), platform::kErrorStyle);
+            ShowReport(LoadFailure(typed));
             return false;
         }
         RefreshControlStates();
@@ -54,23 +52,22 @@ void MainWindow::OnStart() {
     request.plugin_patterns = patterns_;
     request.max_size = option_.MaxSize;
     request.max_size_unit = option_.MaxSizeUnit;
-    if (const std::optional<std::string> refusal = pipeline::StartRefusal(request)) {
-        ShowMessage(*refusal, platform::kWarningStyle);
+    if (const std::optional<engine::Report> refusal = pipeline::StartRefusal(request)) {
+        ShowReport(*refusal);
         return;
     }
     if (!loader_->HasPicture()) {
         ShowMessage(kNoPicture, platform::kWarningStyle);
         return;
     }
-    if (const std::optional<std::string> refusal = pipeline::FolderOutputRefusal(request)) {
-        ShowMessage(*refusal, platform::kWarningStyle);
+    if (const std::optional<engine::Report> refusal = pipeline::FolderOutputRefusal(request)) {
+        ShowReport(*refusal);
         return;
     }
     // Every output is checked before anything is written: none may land on an input.
     pipeline::RunPlan plan = pipeline::PlanRun({request});
     if (const auto& clash = plan.outputs.clash) {
-        ShowMessage(std::string(kOutputIsInput) + "\n\n出力先\t: " + clash->output + "\n入力\t: " + clash->input,
-                    platform::kWarningStyle);
+        ShowReport(*clash);
         return;
     }
     setEnabled(false);

@@ -4,16 +4,17 @@
 #include <QMetaObject>
 #include <optional>
 
+#include "messages/wording.h"
 #include "ui/main_window.h"
 #include "ui/status_dialog.h"
 
 namespace ui {
 
 struct RunBridge::Pending {
-    std::optional<platform::MessageAnswer> answer;
+    bool seen = false;
 };
 
-platform::MessageAnswer RunBridge::Notice(const pipeline::RunNotice& notice) {
+void RunBridge::Notice(const pipeline::RunNotice& notice) {
     auto pending = std::make_shared<Pending>();
     // Queued to the window: when the window is gone the call is dropped, and Release has let the
     // worker go on.
@@ -21,17 +22,16 @@ platform::MessageAnswer RunBridge::Notice(const pipeline::RunNotice& notice) {
         &window_,
         [this, pending, notice] {
             QWidget* owner = notice.owned_by_run_window ? window_.status_ : nullptr;
-            const platform::MessageAnswer answer = window_.services_.message_boxes->Show(owner, notice.message);
+            window_.services_.message_boxes->Show(owner, messages::Box(notice.report));
             {
                 std::lock_guard lock(mutex_);
-                pending->answer = answer;
+                pending->seen = true;
             }
             answered_.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
-    answered_.wait(lock, [&] { return pending->answer.has_value() || released_; });
-    return pending->answer.value_or(platform::AffirmativeAnswer(notice.message.style.buttons));
+    answered_.wait(lock, [&] { return pending->seen || released_; });
 }
 
 void RunBridge::RunFinished(const pipeline::RunEnd& end) {

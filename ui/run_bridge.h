@@ -1,6 +1,7 @@
 #pragma once
 // The main window's side of a run: the run's notices become message boxes on the GUI thread,
-// owned by the status dialog while it is there, while the run's worker waits for the answer; the
+// worded, owned by the status dialog while it is there, while the run's worker waits until they
+// are closed; the
 // end of the run is handed to the main window on the GUI thread.
 
 #include <condition_variable>
@@ -20,11 +21,10 @@ public:
     RunBridge(const RunBridge&) = delete;
     RunBridge& operator=(const RunBridge&) = delete;
 
-    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override;
+    void Notice(const pipeline::RunNotice& notice) override;
     void RunFinished(const pipeline::RunEnd& end) override;
 
-    // Lets a worker that waits for an answer go on with the affirmative one: the window that would
-    // have shown the box is going away.
+    // Lets a worker that waits for a box go on: the window that would have shown it is going away.
     void Release();
 
 private:

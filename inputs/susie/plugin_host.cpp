@@ -120,8 +120,8 @@ private:
 
 }  // namespace
 
-SusiePluginHost::SusiePluginHost(platform::MessageBoxes& messages, PluginCalls calls)
-    : messages_(messages), calls_(std::move(calls)) {
+SusiePluginHost::SusiePluginHost(engine::Reports& reports, PluginCalls calls)
+    : reports_(reports), calls_(std::move(calls)) {
     if (calls_.helper.empty()) calls_.helper = ProgramPluginHelper();
 }
 
@@ -150,7 +150,7 @@ void SusiePluginHost::LoadPlugins(std::string& patterns, const PluginFolders& fo
             // A relative folder would be taken from wherever the program was started, and a
             // library lying there would run; "~" means nothing but itself here.
             if (folder->front() != '/') {
-                messages_.Show({kRelativePluginFolder + *folder, platform::kAppTitle, platform::kErrorStyle});
+                reports_.Tell(PluginReport(engine::Reason::plugin_folder_relative, *folder));
             } else if (!ScanFolder(*folder, patterns)) {
                 return;
             }
@@ -166,7 +166,7 @@ bool SusiePluginHost::Trusted(const std::string& path) {
     const bool others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     const bool foreign_owner = info.st_uid != 0 && info.st_uid != geteuid();
     if (!others_may_write && !foreign_owner) return true;
-    messages_.Show({kOthersMayWrite + path, platform::kAppTitle, platform::kErrorStyle});
+    reports_.Tell(PluginReport(engine::Reason::plugin_others_may_write, path));
     return false;
 }
 
@@ -192,7 +192,7 @@ bool SusiePluginHost::ScanFolder(const std::string& folder, std::string& pattern
             folder_checked = true;
         }
         if (Count() >= kMaxPlugins) {
-            messages_.Show({kTooManyPlugins, platform::kAppTitle, platform::kWarningStyle});
+            reports_.Tell(PluginReport(engine::Reason::too_many_plugins, {}));
             return true;
         }
         const std::string path = folder + "/" + name;
@@ -209,18 +209,18 @@ bool SusiePluginHost::LoadOne(const std::string& path, const std::string& name, 
     auto plugin = std::make_unique<Plugin>(path, calls_);
     const PluginProcess::Answer answer = plugin->process.Start();
     if (plugin->process.HelperMissing()) {
-        messages_.Show({kHelperNotStarted + calls_.helper, platform::kAppTitle, platform::kErrorStyle});
+        reports_.Tell(PluginReport(engine::Reason::plugin_helper_not_started, calls_.helper));
         return false;
     }
     if (answer.failure) {
-        messages_.Show({kPluginInitFailed + path, platform::kAppTitle, platform::kErrorStyle});
+        reports_.Tell(PluginReport(engine::Reason::plugin_init_failed, path));
         return true;
     }
     switch (answer.reply.load) {
         case helper::LoadResult::Loaded:
             break;
         case helper::LoadResult::LoaderRefused:
-            messages_.Show({kPluginInitFailed + path, platform::kAppTitle, platform::kErrorStyle});
+            reports_.Tell(PluginReport(engine::Reason::plugin_init_failed, path));
             return true;
         case helper::LoadResult::NotAFile:
         case helper::LoadResult::NotAPlugin:
@@ -249,7 +249,7 @@ bool SusiePluginHost::AnyPluginSupports(const std::string& path) const {
             answer = plugin->process.Call(request, calls_.answer_limit, {});
         }
         if (answer.failure) {
-            messages_.Show({DescribePluginFailure(*answer.failure, path), platform::kAppTitle, platform::kErrorStyle});
+            reports_.Tell(PluginFailureReport(*answer.failure, path));
             continue;
         }
         if (answer.reply.answer != 0) supported = true;

@@ -15,7 +15,7 @@
 #include "engine/pixel_limit.h"
 #include "inputs/susie/plugin_failure.h"
 #include "platform/bitmap.h"
-#include "platform/message_boxes.h"
+#include "engine/report.h"
 
 namespace inputs {
 
@@ -53,11 +53,10 @@ public:
     // The longest path a plug-in is handed (its name buffer holds 260 bytes); a longer one is
     // never given to any.
     static constexpr size_t kLongestPath = 260;
-    static constexpr const char* kPathTooLong = "パスが長すぎるためSusieプラグインに渡せません\n";
 
     // Problems met while loading, and plug-ins that fail while asked whether they read a file,
     // are shown through `messages`, which must outlive the host.
-    explicit SusiePluginHost(platform::MessageBoxes& messages, PluginCalls calls = {});
+    explicit SusiePluginHost(engine::Reports& reports, PluginCalls calls = {});
     ~SusiePluginHost();  // unloads
     SusiePluginHost(const SusiePluginHost&) = delete;
     SusiePluginHost& operator=(const SusiePluginHost&) = delete;
@@ -112,7 +111,7 @@ private:
     bool LoadOne(const std::string& path, const std::string& name, std::string& patterns);
 
     std::vector<std::unique_ptr<Plugin>> plugins_;
-    platform::MessageBoxes& messages_;
+    engine::Reports& reports_;
     PluginCalls calls_;
 };
 

@@ -2,32 +2,28 @@
 
 namespace inputs {
 
-std::string DescribePluginFailure(const PluginFailure& failure, const std::string& picture) {
-    std::string text;
+engine::Report PluginReport(engine::Reason reason, const std::string& plugin) {
+    engine::Report report;
+    report.reason = reason;
+    report.other_path = plugin;
+    return report;
+}
+
+engine::Report PluginFailureReport(const PluginFailure& failure, const std::string& picture) {
+    using engine::Reason;
+    Reason reason = Reason::plugin_crashed;
     switch (failure.kind) {
-        case PluginFailure::Kind::Crashed:
-            text = "Susieプラグインが異常終了しました (シグナル " + std::to_string(failure.number) + ")";
-            break;
-        case PluginFailure::Kind::Exited:
-            text = "Susieプラグインが処理の途中で終了しました";
-            if (failure.number >= 0) text += " (終了コード " + std::to_string(failure.number) + ")";
-            break;
-        case PluginFailure::Kind::TimedOut:
-            text = "Susieプラグインが時間内に応答しないため中止しました";
-            break;
-        case PluginFailure::Kind::Stopped:
-            text = "Susieプラグインの処理を中止しました";
-            break;
-        case PluginFailure::Kind::BadAnswer:
-            text = "Susieプラグインの応答が正しくないため中止しました";
-            break;
-        case PluginFailure::Kind::NotStarted:
-            text = "Susieプラグインを起動できません";
-            break;
+        case PluginFailure::Kind::Crashed: reason = Reason::plugin_crashed; break;
+        case PluginFailure::Kind::Exited: reason = Reason::plugin_exited; break;
+        case PluginFailure::Kind::TimedOut: reason = Reason::plugin_timed_out; break;
+        case PluginFailure::Kind::Stopped: reason = Reason::plugin_stopped; break;
+        case PluginFailure::Kind::BadAnswer: reason = Reason::plugin_bad_answer; break;
+        case PluginFailure::Kind::NotStarted: reason = Reason::plugin_not_started; break;
     }
-    text += "\nプラグイン\t: " + failure.plugin;
-    if (!picture.empty()) text += "\n画像\t: " + picture;
-    return text;
+    engine::Report report = PluginReport(reason, failure.plugin);
+    report.number = failure.number;
+    report.path = picture;
+    return report;
 }
 
 }  // namespace inputs

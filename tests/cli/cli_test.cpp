@@ -485,9 +485,14 @@ TEST_F(Cli, JsonSummaryForScripts) {
     EXPECT_EQ(std::stoull(objects[0].at("size")), testsupport::FileSize(dir_ / "out/photo.jpg"));
     EXPECT_GT(std::stoi(objects[0].at("quality")), 0);
     EXPECT_EQ(std::stoull(objects[0].at("target")), target);
+    EXPECT_EQ(objects[0].at("reason"), "fits");
+    EXPECT_EQ(objects[0].at("message"), "null");
     EXPECT_EQ(objects[1].at("source"), "note.jpg");
     EXPECT_EQ(objects[1].at("status"), "failed");
     EXPECT_EQ(objects[1].at("destination"), "null");
+    // Why, as a stable word for the script and in the words a person reads.
+    EXPECT_EQ(objects[1].at("reason"), "unsupported");
+    EXPECT_EQ(objects[1].at("message").rfind("対応していないフォーマットです", 0), 0u) << objects[1].at("message");
 }
 
 // --force replaces a file at the output place; two inputs whose outputs land in one place, however

@@ -215,12 +215,14 @@ TEST(SettingsFile, IntervalCheck) {
     for (const auto& c : cases) {
         OptionSettings option;
         option.FindOptimizeQualityInterval = c.interval;
-        EXPECT_EQ(engine::IntervalCheckMessage(option).has_value(), c.refused) << c.interval;
+        EXPECT_EQ(engine::IntervalCheck(option).has_value(), c.refused) << c.interval;
     }
     OptionSettings option;
     option.FindOptimizeQualityInterval = 100;
-    EXPECT_EQ(*engine::IntervalCheckMessage(option),
-              "Interval の設定可能範囲は1～99です (現在の設定値 : 100)\n\niniファイルを編集し直して下さい. 終了します.");
+    const std::optional<engine::Report> refusal = engine::IntervalCheck(option);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->reason, engine::Reason::interval_out_of_range);
+    EXPECT_EQ(refusal->number, 100);
 }
 
 TEST(SettingsFile, UnknownKeysCommentsAndOrderSurviveASave) {

@@ -50,34 +50,32 @@ TEST(Planning, RefusalsInTheirOrder) {
         const char* destination;
         bool overwrite;
         int32_t size, unit;
-        const char* message;  // null: the run may start
+        engine::Reason reason;  // none: the run may start
     } cases[] = {
-        {"", "", false, 0, 1, "ファイルサイズを調整する画像が指定されていません"},
-        {"a.jpg", "", false, 0, 1, "ファイルサイズ調整後の出力先が指定されていません"},
-        {"a.jpg", "", true, 0, 1, "目的サイズが指定されていません"},
-        {"a.jpg", "b.jpg", false, -1, 1, "目的サイズが指定されていません"},
-        {"a.jpg", "b.jpg", false, 5, 3, "処理可能な上限ファイルサイズは4GBです"},
-        {"a.jpg", "b.jpg", false, 4, 3, nullptr},
-        {"a.jpg", "b.jpg", false, 5000, 2, nullptr},
-        {"a.jpg", "", true, 100, 1, nullptr},
+        {"", "", false, 0, 1, engine::Reason::no_source},
+        {"a.jpg", "", false, 0, 1, engine::Reason::no_destination},
+        {"a.jpg", "", true, 0, 1, engine::Reason::no_target},
+        {"a.jpg", "b.jpg", false, -1, 1, engine::Reason::no_target},
+        {"a.jpg", "b.jpg", false, 5, 3, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4, 3, engine::Reason::none},
+        {"a.jpg", "b.jpg", false, 5000, 2, engine::Reason::none},
+        {"a.jpg", "", true, 100, 1, engine::Reason::none},
     };
     for (const auto& c : cases) {
-        const auto message =
+        const auto refusal =
             pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite, c.size, c.unit));
-        if (c.message) {
-            EXPECT_EQ(message.value_or("(none)"), c.message);
-        } else {
-            EXPECT_FALSE(message.has_value()) << *message;
-        }
+        EXPECT_EQ(refusal ? refusal->reason : engine::Reason::none, c.reason) << c.source << " " << c.size;
     }
 }
 
 TEST(Planning, AFolderRunNeedsAnExistingOutputFolderUnlessItOverwrites) {
     testsupport::TempDir dir;
     testsupport::WriteText(dir / "file.jpg", "x");
-    const std::string refusal = "出力先に無効なパスが指定されています";
-    EXPECT_EQ(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir / "file.jpg")).value_or(""), refusal);
-    EXPECT_EQ(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir / "missing")).value_or(""), refusal);
+    for (const std::string& output : {dir / "file.jpg", dir / "missing"}) {
+        const auto refusal = pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), output));
+        ASSERT_TRUE(refusal) << output;
+        EXPECT_EQ(refusal->reason, engine::Reason::invalid_output_folder);
+    }
     EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir.Path())));
     EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), "", true)));
     EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::File, dir / "file.jpg", dir / "missing/x.jpg")));
@@ -94,7 +92,7 @@ TEST(Planning, SingleInputsAreOneJob) {
         {Request(InputKind::PluginFile, "/p/a.bmp", "/q/b.jpg"),
          {ImageJob::Kind::PluginFile, "/p/a.bmp", "/q/b.jpg", false, false}},
         {Request(InputKind::Clipboard, "", "/q/c.jpg"),
-         {ImageJob::Kind::Clipboard, pipeline::kClipboardMarker, "/q/c.jpg", false, false}},
+         {ImageJob::Kind::Clipboard, pipeline::kClipboardSource, "/q/c.jpg", false, false}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pipeline::PlanJobs(c.request).jobs, std::vector<ImageJob>{c.job}) << c.request.source;

@@ -149,8 +149,8 @@ TEST_F(RunTest, AClipboardPictureIsWrittenUnderTheClipboardMarker) {
     const pipeline::Run& run = fixture_.RunToEnd(fixture_.Request(InputKind::Clipboard, "", dir_ / "c.jpg"));
     ASSERT_EQ(fixture_.observer.outcomes.size(), 1u);
     EXPECT_EQ(fixture_.observer.outcomes[0].status, Status::Written);
-    EXPECT_EQ(fixture_.observer.outcomes[0].source, pipeline::kClipboardMarker);
-    EXPECT_EQ(run.Progress().source, pipeline::kClipboardMarker);
+    EXPECT_EQ(fixture_.observer.outcomes[0].source, pipeline::kClipboardSource);
+    EXPECT_EQ(run.Progress().source, pipeline::kClipboardSource);
     const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "c.jpg"));
     EXPECT_EQ(decoded.width, 64u);
     EXPECT_LT(testsupport::FileSize(dir_ / "c.jpg"), 3000u);

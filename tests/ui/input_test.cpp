@@ -399,7 +399,7 @@ TEST_F(Input, TheClipboardPictureIsTakenWithoutSizeAndLocksOverwriteAndTheInputB
     QTest::mouseClick(Control(window.get(), 1003), Qt::LeftButton);
     EXPECT_EQ(window->InfoLine(), "画像情報 : 40 x 30 (32 bit)");
     EXPECT_EQ(window->SelectedInputKind(), InputKind::Clipboard);
-    EXPECT_EQ(window->SourcePath(), pipeline::kClipboardMarker);
+    EXPECT_EQ(window->SourcePath(), pipeline::kClipboardSource);
     EXPECT_EQ(Text(window.get(), 1001).toStdString(), photo);  // the shown path stays
     EXPECT_EQ(Text(window.get(), 1006), "100");
     auto* overwrite = Control<QCheckBox>(window.get(), 1010);
