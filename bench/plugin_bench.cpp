@@ -115,7 +115,7 @@ void BM_Helper(benchmark::State& state) {
     calls.helper = TESSAVO_PLUGIN_HELPER;
     inputs::SusiePluginHost host(quiet, calls);
     std::string patterns;
-    host.LoadPlugins(patterns, {false, TheWorld().folder});
+    patterns += host.LoadPlugins({false, TheWorld().folder});
     if (host.Count() != 1) return state.SkipWithError("ifpng.spi does not load");
     for (auto _ : state) {
         if (!host.DecodeWithPlugins(picture).bitmap) return state.SkipWithError("not decoded");

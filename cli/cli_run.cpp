@@ -176,7 +176,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     // The plug-ins are found where the desktop program finds them.
     inputs::SusiePluginHost host(reports);
     std::string patterns;
-    if (!adv.NotUseSusie) host.LoadPlugins(patterns, {!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
+    if (!adv.NotUseSusie) patterns += host.LoadPlugins({!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
 
     const InputPlan plan = PlanInputs(invocation, option, adv, &host, patterns);
     if (!plan.usage_error.empty()) {

@@ -149,7 +149,7 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         RequestEnd();
         return;
     }
-    if (!adv_.NotUseSusie) host_->LoadPlugins(patterns_, {!adv_.NotSearchRegistry, plugin_folder_});
+    if (!adv_.NotUseSusie) patterns_ += host_->LoadPlugins({!adv_.NotSearchRegistry, plugin_folder_});
     // 8. Lists, check boxes and tips.
     WriteOptionControls();
     if (option_.ToolTip) InstallToolTips();

@@ -143,7 +143,8 @@ std::string ProgramPluginHelper() {
     return folder + kHelperName;
 }
 
-void SusiePluginHost::LoadPlugins(std::string& patterns, const PluginFolders& folders) {
+std::string SusiePluginHost::LoadPlugins(const PluginFolders& folders) {
+    std::string patterns;
     if (folders.search_registry) {
         const std::optional<std::string> folder = platform::ReadUserRegistryValue(kRegistryKey, kRegistryValue);
         if (folder && !folder->empty() && folder->size() < kRegistryValueBytes) {
@@ -152,11 +153,12 @@ void SusiePluginHost::LoadPlugins(std::string& patterns, const PluginFolders& fo
             if (folder->front() != '/') {
                 reports_.Tell(PluginReport(engine::Reason::plugin_folder_relative, *folder));
             } else if (!ScanFolder(*folder, patterns)) {
-                return;
+                return patterns;
             }
         }
     }
     if (!folders.program_folder.empty()) ScanFolder(folders.program_folder, patterns);
+    return patterns;
 }
 
 bool SusiePluginHost::Trusted(const std::string& path) {

@@ -61,12 +61,12 @@ public:
     SusiePluginHost(const SusiePluginHost&) = delete;
     SusiePluginHost& operator=(const SusiePluginHost&) = delete;
 
-    // Scans the registry's plug-in folder (when asked) and then the program's own; appends every
-    // pattern of every accepted plug-in to `patterns`, each followed by ";". A plug-in whose file
+    // Scans the registry's plug-in folder (when asked) and then the program's own; gives every
+    // pattern of every accepted plug-in, each followed by ";". A plug-in whose file
     // name was loaded from one folder is not loaded again from another; a registry folder that is
     // no absolute path, and a folder or plug-in file that another user may write to, are refused
     // with a message; only regular files are loaded.
-    void LoadPlugins(std::string& patterns, const PluginFolders& folders);
+    std::string LoadPlugins(const PluginFolders& folders);
     // True when at least one loaded plug-in's IsSupported accepts the file. A plug-in that fails
     // while asked is shown with the file and counts as a no.
     bool AnyPluginSupports(const std::string& path) const;

@@ -315,7 +315,7 @@ TEST_P(BmpPlugin, DecodesThroughTheHost) {
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     ASSERT_EQ(patterns, "*.bmp;*.dib;");
     EXPECT_TRUE(recorder.Messages().empty());
     const std::string path = folders.Program() + "/picture.bmp";
@@ -358,7 +358,7 @@ TEST(BmpPluginFailures, CutFileFailsThroughTheHost) {
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     std::vector<uint8_t> file = Write(Indexed({8, 8, 8, 256}, false).first);
     file.resize(file.size() - 9);
     testsupport::WriteFile(folders.Program() + "/cut.bmp", file);
@@ -470,7 +470,7 @@ TEST_P(BmpRunsLeavingThePicture, AreCutAndTheRestKeepsIndexZero) {
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const std::string path = folders.Program() + "/runs.bmp";
     testsupport::WriteFile(path, Write(rle));
 

@@ -45,7 +45,7 @@ TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(InfoBlock(c.header), c.bits));
 
@@ -138,7 +138,7 @@ TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(c.info, c.bits));
 

@@ -63,7 +63,7 @@ std::string CrashesAsSignals() {
 struct FaultyPlugin {
     explicit FaultyPlugin(inputs::PluginCalls calls) : host(recorder, std::move(calls)) {
         PluginFolders::Install(inputstest::kFaultyPlugin, folders.Program(), "faulty.spi");
-        host.LoadPlugins(patterns, {true, folders.Program()});
+        patterns += host.LoadPlugins({true, folders.Program()});
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         const std::string file = folders.Program() + "/" + name;
@@ -237,8 +237,8 @@ TEST(PluginHostCalls, APluginIsNeverCalledFromTwoThreadsAtOnce) {
     {
         inputs::SusiePluginHost first(recorder, Calls(10min));
         inputs::SusiePluginHost second(recorder, Calls(10min));
-        first.LoadPlugins(patterns, {true, ""});
-        second.LoadPlugins(patterns, {true, ""});
+        patterns += first.LoadPlugins({true, ""});
+        patterns += second.LoadPlugins({true, ""});
         holding.HoldPictures(true);
         std::thread inside([&] { first.DecodeWithPlugins(held_picture); });
         const bool held = WaitFor([&] { return holding.PicturesWaiting() == 1; });
@@ -254,7 +254,7 @@ TEST(PluginHostCalls, APluginIsNeverCalledFromTwoThreadsAtOnce) {
     // One host, four threads, one plug-in that takes its time over each picture.
     PluginFolders::Install(inputstest::kSlowPlugin, folders.Program(), "slow.spi");
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
-    host.LoadPlugins(patterns, {false, folders.Program()});
+    patterns += host.LoadPlugins({false, folders.Program()});
     const PluginProbe slow(folders.Program() + "/slow.spi");
     std::vector<std::string> pictures;
     for (int i = 0; i < 8; ++i) {
@@ -311,7 +311,7 @@ TEST(PluginHostCalls, AHelperThatCannotRunIsSaidOnceAndNoPluginLoads) {
     MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder, calls);
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     EXPECT_EQ(host.Count(), 0);
     EXPECT_EQ(patterns, "");
     EXPECT_EQ(recorder.Texts(),

@@ -36,7 +36,7 @@ struct Loaded {
 Loaded Load(const PluginFolders& folders, bool search_registry = true, std::string patterns = {}) {
     Loaded loaded{std::make_unique<MessageRecorder>(), nullptr, std::move(patterns)};
     loaded.host = std::make_unique<inputs::SusiePluginHost>(*loaded.recorder, testsupport::TestPluginCalls());
-    loaded.host->LoadPlugins(loaded.patterns, {search_registry, folders.Program()});
+    loaded.patterns += loaded.host->LoadPlugins({search_registry, folders.Program()});
     return loaded;
 }
 

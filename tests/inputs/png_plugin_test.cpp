@@ -214,7 +214,7 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     ASSERT_EQ(patterns, "*.png;");
     EXPECT_TRUE(recorder.Messages().empty());
     const std::string path = folders.Program() + "/picture.png";
@@ -555,7 +555,7 @@ TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     testsupport::MessageRecorder recorder;
     inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     EXPECT_EQ(patterns, "*.bmp;*.dib;*.png;");
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_FALSE(host.HasConfigurationDlg(0));

@@ -200,7 +200,7 @@ class PluginFolderWalk : public FolderWalk {
 protected:
     PluginFolderWalk() : host_(fixture_.recorder, testsupport::TestPluginCalls()) {
         testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders_.Program(), "ifbmp.spi");
-        host_.LoadPlugins(patterns_, {true, folders_.Program()});
+        patterns_ += host_.LoadPlugins({true, folders_.Program()});
         fixture_.services.plugins = &host_;
         fixture_.plugin_patterns = patterns_;
         bmp_ = testsupport::EncodeBmp(testsupport::PhotoLike(40, 30, 2));

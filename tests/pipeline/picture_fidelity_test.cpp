@@ -171,7 +171,7 @@ TEST_F(PictureFidelity, TwoInputsWithOneOutputNameNeverReplaceEachOther) {
     testsupport::PluginFolders folders;
     testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
     inputs::SusiePluginHost host(fixture_.recorder, testsupport::TestPluginCalls());
-    host.LoadPlugins(fixture_.plugin_patterns, {true, folders.Program()});
+    fixture_.plugin_patterns += host.LoadPlugins({true, folders.Program()});
     fixture_.services.plugins = &host;
     std::filesystem::create_directories(dir_ / "in");
     std::filesystem::create_directories(dir_ / "out");

@@ -60,7 +60,7 @@ protected:
         testsupport::RecordingObserver observer(recorder);
         inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
         std::string patterns;
-        host.LoadPlugins(patterns, {true, folders_.Program()});
+        patterns += host.LoadPlugins({true, folders_.Program()});
         fixture_.plugin_patterns = patterns;
         pipeline::RunServices services;
         services.plugins = &host;

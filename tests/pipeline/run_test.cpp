@@ -177,7 +177,7 @@ TEST_F(RunTest, APluginFileTheHostCannotReadEndsWithoutTheBeep) {
     testsupport::PluginFolders folders;
     testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
     inputs::SusiePluginHost host(fixture_.recorder, testsupport::TestPluginCalls());
-    host.LoadPlugins(fixture_.plugin_patterns, {true, folders.Program()});
+    fixture_.plugin_patterns += host.LoadPlugins({true, folders.Program()});
     fixture_.services.plugins = &host;
     testsupport::WriteText(dir_ / "broken.bmp", "BM but nothing else");
     fixture_.RunToEnd(fixture_.Request(InputKind::PluginFile, dir_ / "broken.bmp", dir_ / "out.jpg"));

@@ -30,7 +30,7 @@ struct LoadedHost {
     inputs::SusiePluginHost host{recorder, testsupport::TestPluginCalls()};
 
     explicit LoadedHost(const PluginFolders& folders) {
-        host.LoadPlugins(patterns, {!settings.NotSearchRegistry, folders.Program()});
+        patterns += host.LoadPlugins({!settings.NotSearchRegistry, folders.Program()});
     }
 };
 
