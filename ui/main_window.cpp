@@ -119,29 +119,29 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
       plugin_folder_(std::move(start_up.plugin_folder)),
       services_(std::move(start_up.services)),
       own_boxes_(*services_.message_boxes, this) {
-    // 1. The controls of the template.
+    // The controls of the template.
     BuildControls();
-    // 2. The About item: no system menu can be extended portably, so the window offers it as its
+    // The About item: no system menu can be extended portably, so the window offers it as its
     // context menu; F1 opens it as well.
     about_action_ = new QAction(QString::fromUtf8(kAboutMenuText), this);
     connect(about_action_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(about_action_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    // 3. Icon 128.
+    // Icon 128.
     setWindowIcon(ProgramIcon());
-    // 4. The plug-in host and the image loader, whose picture the preview frame shows.
+    // The plug-in host and the image loader, whose picture the preview frame shows.
     host_ = std::make_unique<inputs::SusiePluginHost>(own_boxes_, std::move(start_up.plugin_calls));
     loader_ = std::make_unique<inputs::ImageLoader>(
         inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
-    // 5. The settings.
+    // The settings.
     const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
     option_ = loaded.settings.option;
     adv_ = loaded.settings.adv;
     if (loaded.file == engine::SettingsFileState::Utf16) {
         ShowMessage(kSettingsFileUtf16 + settings_path_, platform::kWarningStyle);
     }
-    // 6, 7. The plug-ins and their patterns.
+    // The plug-ins and their patterns.
     try {
         patterns_.reserve(kPatternListBytes);
     } catch (const std::bad_alloc&) {
@@ -150,17 +150,17 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         return;
     }
     if (!adv_.NotUseSusie) host_->LoadPlugins(patterns_, {!adv_.NotSearchRegistry, plugin_folder_});
-    // 8. Lists, check boxes and tips.
+    // Lists, check boxes and tips.
     WriteOptionControls();
     if (option_.ToolTip) InstallToolTips();
-    // 9. The first argument of the command line; only the decoders' own messages are shown.
+    // The first argument of the command line; only the decoders' own messages are shown.
     if (start_up.first_argument) LoadInput(*start_up.first_argument);
-    // 10.
+    // A coarse search step outside 1 to 99 ends the program after its message.
     if (const std::optional<std::string> message = engine::IntervalCheckMessage(option_)) {
         ShowMessage(*message, platform::kErrorStyle);
         RequestEnd();
     }
-    // 11.
+    // The boxes show the settings and the input; the controls take their states from them.
     WriteEditBoxes();
     RefreshControlStates();
     qApp->installEventFilter(this);
