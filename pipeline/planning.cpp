@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "engine/settings.h"
+#include "inputs/susie/plugin_host.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/folder_walk.h"
 #include "platform/user_folders.h"
@@ -21,11 +21,33 @@ std::string JpegNameFor(const std::string& name) {
     return dot == std::string::npos ? name + ".jpg" : name.substr(0, dot + 1) + "jpg";
 }
 
-std::optional<std::string> StartRefusal(const RunRequest& request) {
+ClassifiedInput ClassifyInput(const std::string& path, const inputs::SusiePluginHost* plugins) {
+    if (IsDirectory(path)) return {InputKind::Folder, std::nullopt};
+    if (IsJpegName(path)) return {InputKind::File, std::nullopt};
+    if (plugins == nullptr) return {InputKind::File, InputRefusal::Unsupported};
+    // Said apart from an unsupported format: no plug-in could be asked about this name.
+    if (path.size() > inputs::SusiePluginHost::kLongestPath) return {InputKind::File, InputRefusal::PathTooLong};
+    if (!plugins->AnyPluginSupports(path)) return {InputKind::File, InputRefusal::Unsupported};
+    return {InputKind::PluginFile, std::nullopt};
+}
+
+RunRequest MakeRunRequest(InputKind kind, std::string source, std::string destination,
+                          const engine::OptionSettings& option, std::string plugin_patterns) {
+    RunRequest request;
+    request.kind = kind;
+    request.source = std::move(source);
+    request.destination = std::move(destination);
+    request.overwrite = option.OverWrite;
+    request.subfolders = option.SearchSubFolder;
+    request.plugin_patterns = std::move(plugin_patterns);
+    return request;
+}
+
+std::optional<std::string> StartRefusal(const RunRequest& request, const engine::OptionSettings& option) {
     if (request.source.empty()) return "ファイルサイズを調整する画像が指定されていません";
     if (!request.overwrite && request.destination.empty()) return "ファイルサイズ調整後の出力先が指定されていません";
-    if (request.max_size <= 0) return "目的サイズが指定されていません";
-    if (request.max_size > 4 && request.max_size_unit == engine::kUnitGB) return "処理可能な上限ファイルサイズは4GBです";
+    if (option.MaxSize <= 0) return "目的サイズが指定されていません";
+    if (option.MaxSize > 4 && option.MaxSizeUnit == engine::kUnitGB) return "処理可能な上限ファイルサイズは4GBです";
     return std::nullopt;
 }
 

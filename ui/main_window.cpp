@@ -336,41 +336,47 @@ void MainWindow::SetSource(const std::string& path, InputKind kind) {
     input_kind_ = kind;
 }
 
-bool MainWindow::LoadInput(const std::string& path) {
-    if (pipeline::IsDirectory(path)) {
+const inputs::SusiePluginHost* MainWindow::PluginsInUse() const { return adv_.NotUseSusie ? nullptr : host_.get(); }
+
+bool MainWindow::LoadInput(const std::string& path) { return !TryLoadInput(path); }
+
+std::optional<pipeline::InputRefusal> MainWindow::TryLoadInput(const std::string& path) {
+    const pipeline::ClassifiedInput input = pipeline::ClassifyInput(path, PluginsInUse());
+    if (input.refusal) return input.refusal;
+    // A picture that its decoder could not read counts as a format that is not supported.
+    constexpr auto kUnread = pipeline::InputRefusal::Unsupported;
+    if (input.kind == InputKind::Folder) {
         // A folder: the check box and the output stay as they are.
         SetSource(path, InputKind::Folder);
         preview_->ClearPreview();
         preview_->ShowFolderMarker();
     } else {
         // The paths and the kind change before the decoding; a failed decoding leaves them changed.
-        if (pipeline::IsJpegName(path)) {
-            SetSource(path, InputKind::File);
-            preview_->ClearPreview();
-            if (!loader_->LoadWithPlatformDecoder(path)) return false;
-        } else {
-            if (adv_.NotUseSusie) return false;
-            if (!host_->AnyPluginSupports(path)) return false;
-            SetSource(path, InputKind::PluginFile);
-            preview_->ClearPreview();
-            if (!preview_->LoadThroughPlugins(path)) return false;
+        SetSource(path, input.kind);
+        preview_->ClearPreview();
+        if (input.kind == InputKind::File) {
+            if (!loader_->LoadWithPlatformDecoder(path)) return kUnread;
+        } else if (!preview_->LoadThroughPlugins(path)) {
+            return kUnread;
         }
-        if (!preview_->DrawPreview()) return false;
+        if (!preview_->DrawPreview()) return kUnread;
         overwrite_->setChecked(false);
     }
     WriteEditBoxes();
     UpdateInfoLine();
-    return true;
+    return std::nullopt;
 }
 
-std::string MainWindow::LoadFailureMessage(const std::string& path) const {
-    // A plug-in's name buffer cannot hold a longer path, so no plug-in was asked: saying the
-    // format is unsupported would be untrue.
-    const bool for_plugins = !pipeline::IsJpegName(path) && !adv_.NotUseSusie;
-    if (for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath) {
-        return inputs::SusiePluginHost::kPathTooLong + path;
+bool MainWindow::LoadInputOrSay(const std::string& path) {
+    const std::optional<pipeline::InputRefusal> refusal = TryLoadInput(path);
+    if (!refusal) return true;
+    std::string text;
+    switch (*refusal) {
+        case pipeline::InputRefusal::PathTooLong: text = inputs::SusiePluginHost::kPathTooLong + path; break;
+        case pipeline::InputRefusal::Unsupported: text = pipeline::kUnsupportedFormat + path; break;
     }
-    return pipeline::kUnsupportedFormat + path;
+    ShowMessage(text, platform::kErrorStyle);
+    return false;
 }
 
 void MainWindow::UpdateInfoLine() {
@@ -440,10 +446,7 @@ void MainWindow::OnOpen() {
     const FileDialogs& dialogs = services_.file_dialogs;
     const std::string path = dialogs.open_file ? dialogs.open_file(this, filter, InputStartFolder()) : std::string();
     if (path.empty()) return;
-    if (!LoadInput(path)) {
-        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
-        return;
-    }
+    if (!LoadInputOrSay(path)) return;
     RefreshControlStates();
 }
 
@@ -477,10 +480,7 @@ void MainWindow::OnClipboard() {
 
 void MainWindow::OnDropFile(const std::string& path) {
     if (run_) return;
-    if (!LoadInput(path)) {
-        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
-        return;
-    }
+    if (!LoadInputOrSay(path)) return;
     RefreshControlStates();
 }
 

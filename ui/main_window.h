@@ -14,6 +14,7 @@
 #include "inputs/image_loader.h"
 #include "inputs/susie/plugin_host.h"
 #include "pipeline/image_job.h"
+#include "pipeline/planning.h"
 #include "pipeline/run.h"
 #include "ui/file_dialogs.h"
 #include "ui/preview.h"
@@ -129,16 +130,22 @@ private:
     bool ShiftHeld() const;
     void RequestEnd();
     void SetSource(const std::string& path, pipeline::InputKind kind);
+    // Loads `path` as the input: a folder, a JPEG file, or a file that a plug-in reads. Why it
+    // could not be loaded, or nothing when it was; the decoders' own messages have been shown.
+    // Unsupported also stands for a picture that its decoder could not read.
+    std::optional<pipeline::InputRefusal> TryLoadInput(const std::string& path);
+    // LoadInput, saying why the input could not be loaded; false then.
+    bool LoadInputOrSay(const std::string& path);
     // The start command takes what was typed into 1001 and 1004 as the chosen input and output
     // (an empty input box as no input); false when a typed input cannot be loaded (its message
     // has been shown).
     bool TakeTypedPaths();
-    // What is said when LoadInput(path) failed.
-    std::string LoadFailureMessage(const std::string& path) const;
     // Where the file dialogs and the folder browser start: the input's folder for the input; for
     // the output the output's folder, else the input's; the user's home folder when there is none.
     std::string InputStartFolder() const;
     std::string OutputStartFolder() const;
+    // The plug-ins that inputs are read through: none when the settings say not to use them.
+    const inputs::SusiePluginHost* PluginsInUse() const;
 
     // A run and its status dialog.
     void OpenStatusDialog();

@@ -28,11 +28,7 @@ bool MainWindow::TakeTypedPaths() {
     if (input_kind_ != InputKind::Clipboard && shown_input_.isEmpty()) {
         source_path_.clear();
     } else if (input_kind_ != InputKind::Clipboard && shown_input_ != ToQtPath(source_path_)) {
-        const std::string typed = FromQtPath(shown_input_);
-        if (!LoadInput(typed)) {
-            ShowMessage(LoadFailureMessage(typed), platform::kErrorStyle);
-            return false;
-        }
+        if (!LoadInputOrSay(FromQtPath(shown_input_))) return false;
         RefreshControlStates();
     }
     if (shown_output_ != ToQtPath(destination_path_)) destination_path_ = FromQtPath(shown_output_);
@@ -45,16 +41,9 @@ void MainWindow::OnStart() {
     if (!ReadEditBoxes()) return;
     if (!TakeTypedPaths()) return;
     ReadOptionControls();
-    pipeline::RunRequest request;
-    request.kind = input_kind_;
-    request.source = source_path_;
-    request.destination = destination_path_;
-    request.overwrite = option_.OverWrite;
-    request.subfolders = option_.SearchSubFolder;
-    request.plugin_patterns = patterns_;
-    request.max_size = option_.MaxSize;
-    request.max_size_unit = option_.MaxSizeUnit;
-    if (const std::optional<std::string> refusal = pipeline::StartRefusal(request)) {
+    const pipeline::RunRequest request =
+        pipeline::MakeRunRequest(input_kind_, source_path_, destination_path_, option_, patterns_);
+    if (const std::optional<std::string> refusal = pipeline::StartRefusal(request, option_)) {
         ShowMessage(*refusal, platform::kWarningStyle);
         return;
     }
