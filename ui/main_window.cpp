@@ -30,7 +30,7 @@
 #include "ui/dialog_layout.h"
 #include "ui/preview_canvas.h"
 #include "ui/resources.h"
-#include "ui/run_bridge.h"
+#include "ui/run_session.h"
 #include "ui/status_dialog.h"
 #include "ui/tooltips.h"
 
@@ -134,6 +134,10 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     loader_ = std::make_unique<inputs::ImageLoader>(
         inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
+    // The runs of the start command.
+    session_ = std::make_unique<RunSession>(*this, *services_.message_boxes, services_.beep);
+    connect(session_.get(), &RunSession::dialogClosed, this,
+            [this](bool auto_close) { option_.AutoCloseStatusDialog = auto_close; });
     // The settings.
     const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
     option_ = loaded.settings.option;
@@ -168,15 +172,8 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    if (run_) {
-        // Only reached when the window is torn down from outside during a run: the run is told to
-        // stop, a box it waits for is answered, and it is waited for before what it reads goes away.
-        run_->RequestStop();
-        bridge_->Release();
-        run_.reset();
-    }
-    delete status_;
-    status_ = nullptr;
+    // A run still there (the window torn down from outside) ends before what it reads goes away.
+    session_.reset();
     // Closing.
     ReadEditBoxes(false);
     ReadOptionControls();
@@ -239,7 +236,7 @@ void MainWindow::BuildControls() {
     connect(overwrite_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
     connect(lowest_enabled_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
     connect(advanced_button_, &QPushButton::clicked, this, [this] {
-        if (run_) return;
+        if (RunInProgress()) return;
         if (advanced_settings_) advanced_settings_(*this);
     });
     connect(start_button_, &QPushButton::clicked, this, &MainWindow::OnStart);
@@ -416,7 +413,7 @@ std::string MainWindow::OutputStartFolder() const {
 }
 
 void MainWindow::OnOpen() {
-    if (run_) return;
+    if (RunInProgress()) return;
     ReadEditBoxes();
     if (ShiftHeld()) {
         const std::string folder = services_.file_dialogs.browse_folder
@@ -451,7 +448,7 @@ void MainWindow::OnOpen() {
 }
 
 void MainWindow::OnSave() {
-    if (run_) return;
+    if (RunInProgress()) return;
     ReadEditBoxes();
     const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
@@ -467,7 +464,7 @@ void MainWindow::OnSave() {
 }
 
 void MainWindow::OnClipboard() {
-    if (run_) return;
+    if (RunInProgress()) return;
     if (!preview_->ImportClipboard()) return;
     preview_->DrawPreview();
     source_path_ = pipeline::kClipboardMarker;
@@ -479,7 +476,7 @@ void MainWindow::OnClipboard() {
 }
 
 void MainWindow::OnDropFile(const std::string& path) {
-    if (run_) return;
+    if (RunInProgress()) return;
     if (!LoadInputOrSay(path)) return;
     RefreshControlStates();
 }
@@ -505,7 +502,7 @@ QString FirstDroppedFile(const QMimeData* data) {
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (!run_ && !FirstDroppedFile(event->mimeData()).isEmpty()) {
+    if (!RunInProgress() && !FirstDroppedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
