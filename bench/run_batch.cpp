@@ -61,8 +61,6 @@ double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32
     request.kind = pipeline::InputKind::Folder;
     request.source = in;
     request.destination = out;
-    request.max_size = option.MaxSize;
-    request.max_size_unit = option.MaxSizeUnit;
     QuietObserver observer;
     pipeline::RunOptions options;
     options.images_in_flight = in_flight;

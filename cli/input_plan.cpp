@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "inputs/susie/plugin_host.h"
 #include "messages/wording.h"
 #include "pipeline/file_facts.h"
@@ -82,47 +81,33 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
         }
     }
 
+    // Plug-ins are asked about an input only when they are in use.
+    const inputs::SusiePluginHost* plugins = adv.NotUseSusie ? nullptr : host;
     for (const std::string& input : invocation.inputs) {
-        pipeline::RunRequest request;
-        request.source = input;
-        request.overwrite = invocation.overwrite;
-        request.subfolders = option.SearchSubFolder;
-        request.plugin_patterns = plugin_patterns;
-        request.max_size = option.MaxSize;
-        request.max_size_unit = option.MaxSizeUnit;
-        // Written over, a file keeps its times; a new file gets its source's only when asked.
-        request.keep_file_times = invocation.preserve_times || invocation.overwrite;
-        // A script finds every output, and an output tree is complete.
-        request.keep_already_small = true;
-        request.make_output_folder = true;
-        if (pipeline::IsDirectory(input)) {
-            request.kind = pipeline::InputKind::Folder;
-            request.destination = output;
-        } else if (pipeline::IsJpegName(input)) {
-            request.kind = pipeline::InputKind::File;
-            request.destination = output_folder ? Joined(output, BaseName(input)) : output;
-        } else {
-            if (adv.NotUseSusie || host == nullptr) {
-                plan.refused.push_back(Refusal(engine::Reason::unsupported, input));
-                continue;
-            }
-            if (input.size() > inputs::SusiePluginHost::kLongestPath) {
-                plan.refused.push_back(Refusal(engine::Reason::path_too_long, input));
-                continue;
-            }
-            if (!host->AnyPluginSupports(input)) {
-                plan.refused.push_back(Refusal(engine::Reason::unsupported, input));
-                continue;
-            }
+        const pipeline::ClassifiedInput classified = pipeline::ClassifyInput(input, plugins);
+        if (classified.refusal) {
+            plan.refused.push_back(*classified.refusal);
+            continue;
+        }
+        std::string destination = output;
+        if (classified.kind == pipeline::InputKind::File && output_folder) {
+            destination = Joined(output, BaseName(input));
+        } else if (classified.kind == pipeline::InputKind::PluginFile) {
             if (invocation.overwrite) {
                 // Its JPEG cannot take its own place, and one beside it might be the user's.
                 plan.refused.push_back(Refusal(engine::Reason::not_in_place, input));
                 continue;
             }
-            request.kind = pipeline::InputKind::PluginFile;
-            request.destination = output_folder ? Joined(output, pipeline::JpegNameFor(BaseName(input))) : output;
+            if (output_folder) destination = Joined(output, pipeline::JpegNameFor(BaseName(input)));
         }
-        if (const auto refusal = pipeline::StartRefusal(request)) {
+        pipeline::RunRequest request =
+            pipeline::MakeRunRequest(classified.kind, input, std::move(destination), option, plugin_patterns);
+        // Written over, a file keeps its times; a new file gets its source's only when asked.
+        request.keep_file_times = invocation.preserve_times || invocation.overwrite;
+        // A script finds every output, and an output tree is complete.
+        request.keep_already_small = true;
+        request.make_output_folder = true;
+        if (const auto refusal = pipeline::StartRefusal(request, option)) {
             plan.usage_error = messages::Text(*refusal, messages::Reader::command_line);
             return plan;
         }

@@ -1,6 +1,6 @@
 #pragma once
-// What tessavo-cli's inputs become: one run request per input, classified as the main window
-// classifies an input (folder, JPEG name, a format a plug-in reads), with its output place
+// What tessavo-cli's inputs become: one run request per input, classified by the rule that the
+// main window uses too (folder, JPEG name, a format a plug-in reads), with its output place
 // resolved. The checks of the command line's own shape come here ("-", an existing second picture
 // of two arguments, an output beside --overwrite); where the outputs may go is decided for the
 // whole run by the output rule (pipeline/output_rule.h). Nothing is made or written here.
@@ -27,7 +27,8 @@ struct InputPlan {
     std::string usage_error;
 };
 
-// `host` may be null (no plug-ins).
+// `option` are the settings of the run, whose OverWrite is the command line's --overwrite; `host`
+// may be null (no plug-ins).
 InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings& option,
                      const engine::AdvOptionSettings& adv, const inputs::SusiePluginHost* host,
                      const std::string& plugin_patterns);

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "engine/settings.h"
+#include "inputs/susie/plugin_host.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/folder_walk.h"
 #include "platform/user_folders.h"
@@ -21,16 +21,43 @@ std::string JpegNameFor(const std::string& name) {
     return dot == std::string::npos ? name + ".jpg" : name.substr(0, dot + 1) + "jpg";
 }
 
-std::optional<engine::Report> StartRefusal(const RunRequest& request) {
+ClassifiedInput ClassifyInput(const std::string& path, const inputs::SusiePluginHost* plugins) {
+    const auto refused = [&path](engine::Reason reason) {
+        engine::Report report = engine::ReportOf(reason);
+        report.path = path;
+        return ClassifiedInput{InputKind::File, report};
+    };
+    if (IsDirectory(path)) return {InputKind::Folder, std::nullopt};
+    if (IsJpegName(path)) return {InputKind::File, std::nullopt};
+    if (plugins == nullptr) return refused(engine::Reason::unsupported);
+    // Said apart from an unsupported format: no plug-in could be asked about this name.
+    if (path.size() > inputs::SusiePluginHost::kLongestPath) return refused(engine::Reason::path_too_long);
+    if (!plugins->AnyPluginSupports(path)) return refused(engine::Reason::unsupported);
+    return {InputKind::PluginFile, std::nullopt};
+}
+
+RunRequest MakeRunRequest(InputKind kind, std::string source, std::string destination,
+                          const engine::OptionSettings& option, std::string plugin_patterns) {
+    RunRequest request;
+    request.kind = kind;
+    request.source = std::move(source);
+    request.destination = std::move(destination);
+    request.overwrite = option.OverWrite;
+    request.subfolders = option.SearchSubFolder;
+    request.plugin_patterns = std::move(plugin_patterns);
+    return request;
+}
+
+std::optional<engine::Report> StartRefusal(const RunRequest& request, const engine::OptionSettings& option) {
     using engine::Reason;
     Reason reason = Reason::none;
     if (request.source.empty()) {
         reason = Reason::no_source;
     } else if (!request.overwrite && request.destination.empty()) {
         reason = Reason::no_destination;
-    } else if (request.max_size <= 0) {
+    } else if (option.MaxSize <= 0) {
         reason = Reason::no_target;
-    } else if (request.max_size > 4 && request.max_size_unit == engine::kUnitGB) {
+    } else if (option.MaxSize > 4 && option.MaxSizeUnit == engine::kUnitGB) {
         reason = Reason::target_too_large;
     } else {
         return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
-// Planning a run, the same for both front ends: which inputs are JPEG files by name, whether the
-// chosen input, output and target allow a run to start, and the image jobs of the run (a folder's
-// files, walked with or without its subfolders, with the names their outputs get).
+// Planning a run, the same for both front ends: what a chosen path is as an input (a folder, a
+// JPEG file by its name, a file that a plug-in reads), the request for a chosen input and output,
+// whether the input, output and target allow a run to start, and the image jobs of the run (a
+// folder's files, walked with or without its subfolders, with the names their outputs get).
 
 #include <cstdint>
 #include <optional>
@@ -9,9 +10,14 @@
 #include <vector>
 
 #include "engine/report.h"
+#include "engine/settings.h"
 #include "pipeline/folder_walk.h"
 #include "pipeline/image_job.h"
 #include "pipeline/output_rule.h"
+
+namespace inputs {
+class SusiePluginHost;
+}
 
 namespace pipeline {
 
@@ -24,6 +30,19 @@ inline constexpr const char* kJpegPattern = "*.jpg;*.jpe;*.jpeg;*.JPG;*.JPE;*.JP
 // (scan.tiff -> scan.jpg); a name without a dot gets ".jpg".
 std::string JpegNameFor(const std::string& name);
 
+
+// What a chosen path is as an input. A JPEG name is taken at its word (its bytes decide when it
+// is read); a plug-in file is one that a plug-in says it reads.
+struct ClassifiedInput {
+    InputKind kind = InputKind::File;  // Folder, File or PluginFile; nothing when refused
+    // unsupported (no plug-in reads it, or none is in use) or path_too_long (too long for a
+    // plug-in's name buffer, so no plug-in was asked), with the path.
+    std::optional<engine::Report> refusal;
+};
+// `plugins` are the plug-ins in use: null when plug-ins are not used. They are asked only about a
+// path that is neither a folder nor a JPEG name.
+ClassifiedInput ClassifyInput(const std::string& path, const inputs::SusiePluginHost* plugins);
+
 struct RunRequest {
     InputKind kind = InputKind::File;
     std::string source;       // the file or folder as chosen, or the clipboard marker
@@ -31,8 +50,6 @@ struct RunRequest {
     bool overwrite = false;   // the output replaces the input file or folder
     bool subfolders = false;  // a folder is walked with its subfolders
     std::string plugin_patterns;  // the loaded plug-ins' patterns, each followed by ";"
-    int32_t max_size = 0;
-    int32_t max_size_unit = 0;
     // Each output gets its source file's access and modification times.
     bool keep_file_times = false;
     // A JPEG file already under the target counts as done, without a warning: copied as it is to
@@ -42,9 +59,16 @@ struct RunRequest {
     bool make_output_folder = false;
 };
 
+// The request for an input and output as chosen, under the settings of the run: the output
+// replaces the input when they say so, and a folder is walked with its subfolders when they say
+// so. The target stays in the settings, which the run is given beside its requests.
+RunRequest MakeRunRequest(InputKind kind, std::string source, std::string destination,
+                          const engine::OptionSettings& option, std::string plugin_patterns);
+
 // What refuses a start, in this order: no source, no destination while the output does not replace
-// the input, no target size, more than 4 GB.
-std::optional<engine::Report> StartRefusal(const RunRequest& request);
+// the input, no target size, more than 4 GB. The target is the settings' number and unit as
+// entered (5 GB is refused, 5000 MB is not).
+std::optional<engine::Report> StartRefusal(const RunRequest& request, const engine::OptionSettings& option);
 // A folder run whose output is not an existing folder (when not overwriting).
 std::optional<engine::Report> FolderOutputRefusal(const RunRequest& request);
 

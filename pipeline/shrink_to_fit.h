@@ -1,7 +1,9 @@
 #pragma once
 // A picture that no quality brings under its target, made smaller instead: the largest size (the
 // longer side in whole pixels, the aspect ratio kept) whose stream fits at the shrink quality,
-// found by bisection, each size resampled from the whole picture.
+// each size resampled from the whole picture. The sides tried come from the engine's search
+// (engine/shrink_search.h): a regula falsi that takes the bytes to grow with the area, with a
+// bisection step where it slows, so that a handful of resampled trials find the size.
 
 #include <cstdint>
 #include <optional>

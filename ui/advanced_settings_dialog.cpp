@@ -208,12 +208,12 @@ void AdvancedSettingsDialog::BuildShrinkRow(DialogBuilder& build) {
 }
 
 void AdvancedSettingsDialog::OnInitDialog() {
-    // 1. Precision.
+    // Precision.
     for (int i = 0; i < kPrecisionItems.size(); ++i) precision_->insertItem(i, kPrecisionItems[i]);
     precision_->setCurrentIndex(settings_.DCTMethod >= 0 && settings_.DCTMethod < kPrecisionItems.size()
                                     ? settings_.DCTMethod
                                     : -1);
-    // 2. Smoothing: the trackbar and its read-out.
+    // Smoothing: the trackbar and its read-out.
     trackbar_->setRange(engine::kSmoothingRange.lowest, engine::kSmoothingRange.highest);
     trackbar_->setTickPosition(QSlider::TicksBelow);
     trackbar_->setTickInterval(1);
@@ -221,21 +221,21 @@ void AdvancedSettingsDialog::OnInitDialog() {
     trackbar_->setPageStep(20);
     trackbar_->setValue(settings_.SmoothingLevel);
     readout_->setText(QStringLiteral("現在値 : %1").arg(settings_.SmoothingLevel));
-    // 3. Custom tables and the table shown.
+    // Custom tables and the table shown.
     custom_table_->setChecked(settings_.CustomQuantizerTable);
     table_type_->setCurrentIndex(settings_.QuantizerTableType == engine::kLuminanceTable ||
                                          settings_.QuantizerTableType == engine::kChrominanceTable
                                      ? settings_.QuantizerTableType
                                      : -1);
-    // 4. Working tables.
+    // Working copies of the tables, which the grid edits until OK stores them.
     luminance_ = settings_.QuantizerTableY;
     chrominance_ = settings_.QuantizerTableCbCr;
-    // 5.
+    // The table controls take input only while custom tables are chosen.
     ApplyTableEnableRule();
-    // 6. The grid.
+    // The grid shows the table chosen in the list.
     chrominance_shown_ = IsChrominance(table_type_->currentIndex());
     FillGrid(ShownTable());
-    // 7. Baseline and subsampling.
+    // Baseline and subsampling.
     force_baseline_->setChecked(settings_.ForceBaseline);
     const engine::SamplingFactors* factors[3] = {&settings_.DownsamplingY, &settings_.DownsamplingCb,
                                                  &settings_.DownsamplingCr};
@@ -243,20 +243,21 @@ void AdvancedSettingsDialog::OnInitDialog() {
         sampling_[2 * component]->setCurrentIndex(FactorSelection(factors[component]->h));
         sampling_[2 * component + 1]->setCurrentIndex(FactorSelection(factors[component]->v));
     }
-    // 8.
+    // Whether libjpeg can code the subsampling shown; OK asks before it stores one that it cannot.
     sampling_safe_ = 0;
     EvaluateSamplingRule();
-    // 9. SIMD sets: a set the processor lacks cannot be switched.
+    // SIMD sets as stored, every box free to switch: libjpeg-turbo picks its own instructions, so
+    // the choice is only kept for the settings file.
     const bool enabled[4] = {settings_.SimdEnabled.MMX, settings_.SimdEnabled.SSE, settings_.SimdEnabled.SSE2,
                              settings_.SimdEnabled.ThreeDNow};
     for (int set = 0; set < 4; ++set) {
         simd_[set]->setChecked(enabled[set]);
     }
-    // 10.
+    // The plug-in and message options.
     no_error_message_->setChecked(settings_.NoErrorMessage);
     not_use_susie_->setChecked(settings_.NotUseSusie);
     not_search_registry_->setChecked(settings_.NotSearchRegistry);
-    // 11. The plug-ins were loaded (or not) at start-up; 1113 clicked now does not change that.
+    // The plug-ins were loaded (or not) at start-up; 1113 clicked now does not change that.
     susie_list_->setEnabled(!settings_.NotUseSusie);
     // Shrinking to fit, and its quality, which counts only while shrinking is chosen.
     shrink_to_fit_->setChecked(options_.ShrinkToFit);

@@ -31,7 +31,7 @@
 #include "ui/dialog_layout.h"
 #include "ui/preview_canvas.h"
 #include "ui/resources.h"
-#include "ui/run_bridge.h"
+#include "ui/run_session.h"
 #include "ui/status_dialog.h"
 #include "ui/tooltips.h"
 
@@ -117,22 +117,26 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
       plugin_folder_(std::move(start_up.plugin_folder)),
       services_(std::move(start_up.services)),
       own_boxes_(*services_.message_boxes, this) {
-    // 1. The controls of the template.
+    // The controls of the template.
     BuildControls();
-    // 2. The About item: no system menu can be extended portably, so the window offers it as its
+    // The About item: no system menu can be extended portably, so the window offers it as its
     // context menu; F1 opens it as well.
     about_action_ = new QAction(QString::fromUtf8(kAboutMenuText), this);
     connect(about_action_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(about_action_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    // 3. Icon 128.
+    // Icon 128.
     setWindowIcon(ProgramIcon());
-    // 4. The plug-in host and the image loader, whose picture the preview frame shows.
+    // The plug-in host and the image loader, whose picture the preview frame shows.
     host_ = std::make_unique<inputs::SusiePluginHost>(own_reports_, std::move(start_up.plugin_calls));
     loader_ = std::make_unique<inputs::ImageLoader>(
         inputs::ImageLoader::Services{&own_reports_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
-    // 5. The settings.
+    // The runs of the start command.
+    session_ = std::make_unique<RunSession>(*this, *services_.message_boxes, services_.beep);
+    connect(session_.get(), &RunSession::dialogClosed, this,
+            [this](bool auto_close) { option_.AutoCloseStatusDialog = auto_close; });
+    // The settings.
     const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
     option_ = loaded.settings.option;
     adv_ = loaded.settings.adv;
@@ -141,7 +145,7 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         report.path = settings_path_;
         ShowReport(report);
     }
-    // 6, 7. The plug-ins and their patterns.
+    // The plug-ins and their patterns.
     try {
         patterns_.reserve(kPatternListBytes);
     } catch (const std::bad_alloc&) {
@@ -150,17 +154,17 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         return;
     }
     if (!adv_.NotUseSusie) patterns_ += host_->LoadPlugins({!adv_.NotSearchRegistry, plugin_folder_});
-    // 8. Lists, check boxes and tips.
+    // Lists, check boxes and tips.
     WriteOptionControls();
     if (option_.ToolTip) InstallToolTips();
-    // 9. The first argument of the command line; only the decoders' own messages are shown.
+    // The first argument of the command line; only the decoders' own messages are shown.
     if (start_up.first_argument) LoadInput(*start_up.first_argument);
-    // 10.
+    // A coarse search step outside 1 to 99 ends the program after its message.
     if (const std::optional<engine::Report> refusal = engine::IntervalCheck(option_)) {
         ShowReport(*refusal);
         RequestEnd();
     }
-    // 11.
+    // The boxes show the settings and the input; the controls take their states from them.
     WriteEditBoxes();
     RefreshControlStates();
     qApp->installEventFilter(this);
@@ -168,15 +172,8 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    if (run_) {
-        // Only reached when the window is torn down from outside during a run: the run is told to
-        // stop, a box it waits for is answered, and it is waited for before what it reads goes away.
-        run_->RequestStop();
-        bridge_->Release();
-        run_.reset();
-    }
-    delete status_;
-    status_ = nullptr;
+    // A run still there (the window torn down from outside) ends before what it reads goes away.
+    session_.reset();
     // Closing.
     ReadEditBoxes(false);
     ReadOptionControls();
@@ -239,7 +236,7 @@ void MainWindow::BuildControls() {
     connect(overwrite_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
     connect(lowest_enabled_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
     connect(advanced_button_, &QPushButton::clicked, this, [this] {
-        if (run_) return;
+        if (RunInProgress()) return;
         if (advanced_settings_) advanced_settings_(*this);
     });
     connect(start_button_, &QPushButton::clicked, this, &MainWindow::OnStart);
@@ -338,41 +335,43 @@ void MainWindow::SetSource(const std::string& path, InputKind kind) {
     input_kind_ = kind;
 }
 
-bool MainWindow::LoadInput(const std::string& path) {
-    if (pipeline::IsDirectory(path)) {
+const inputs::SusiePluginHost* MainWindow::PluginsInUse() const { return adv_.NotUseSusie ? nullptr : host_.get(); }
+
+bool MainWindow::LoadInput(const std::string& path) { return !TryLoadInput(path); }
+
+std::optional<engine::Report> MainWindow::TryLoadInput(const std::string& path) {
+    const pipeline::ClassifiedInput input = pipeline::ClassifyInput(path, PluginsInUse());
+    if (input.refusal) return input.refusal;
+    // A picture that its decoder could not read counts as a format that is not supported.
+    engine::Report unread = engine::ReportOf(engine::Reason::unsupported);
+    unread.path = path;
+    if (input.kind == InputKind::Folder) {
         // A folder: the check box and the output stay as they are.
         SetSource(path, InputKind::Folder);
         preview_->ClearPreview();
         preview_->ShowFolderMarker();
     } else {
         // The paths and the kind change before the decoding; a failed decoding leaves them changed.
-        if (pipeline::IsJpegName(path)) {
-            SetSource(path, InputKind::File);
-            preview_->ClearPreview();
-            if (!loader_->LoadWithPlatformDecoder(path)) return false;
-        } else {
-            if (adv_.NotUseSusie) return false;
-            if (!host_->AnyPluginSupports(path)) return false;
-            SetSource(path, InputKind::PluginFile);
-            preview_->ClearPreview();
-            if (!preview_->LoadThroughPlugins(path)) return false;
+        SetSource(path, input.kind);
+        preview_->ClearPreview();
+        if (input.kind == InputKind::File) {
+            if (!loader_->LoadWithPlatformDecoder(path)) return unread;
+        } else if (!preview_->LoadThroughPlugins(path)) {
+            return unread;
         }
-        if (!preview_->DrawPreview()) return false;
+        if (!preview_->DrawPreview()) return unread;
         overwrite_->setChecked(false);
     }
     WriteEditBoxes();
     UpdateInfoLine();
-    return true;
+    return std::nullopt;
 }
 
-engine::Report MainWindow::LoadFailure(const std::string& path) const {
-    // A plug-in's name buffer cannot hold a longer path, so no plug-in was asked: saying the
-    // format is unsupported would be untrue.
-    const bool for_plugins = !pipeline::IsJpegName(path) && !adv_.NotUseSusie;
-    const bool too_long = for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath;
-    engine::Report report = engine::ReportOf(too_long ? engine::Reason::path_too_long : engine::Reason::unsupported);
-    report.path = path;
-    return report;
+bool MainWindow::LoadInputOrSay(const std::string& path) {
+    const std::optional<engine::Report> refusal = TryLoadInput(path);
+    if (!refusal) return true;
+    ShowReport(*refusal);
+    return false;
 }
 
 void MainWindow::UpdateInfoLine() {
@@ -412,7 +411,7 @@ std::string MainWindow::OutputStartFolder() const {
 }
 
 void MainWindow::OnOpen() {
-    if (run_) return;
+    if (RunInProgress()) return;
     ReadEditBoxes();
     if (ShiftHeld()) {
         const std::string folder = services_.file_dialogs.browse_folder
@@ -442,15 +441,12 @@ void MainWindow::OnOpen() {
     const FileDialogs& dialogs = services_.file_dialogs;
     const std::string path = dialogs.open_file ? dialogs.open_file(this, filter, InputStartFolder()) : std::string();
     if (path.empty()) return;
-    if (!LoadInput(path)) {
-        ShowReport(LoadFailure(path));
-        return;
-    }
+    if (!LoadInputOrSay(path)) return;
     RefreshControlStates();
 }
 
 void MainWindow::OnSave() {
-    if (run_) return;
+    if (RunInProgress()) return;
     ReadEditBoxes();
     const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
@@ -466,7 +462,7 @@ void MainWindow::OnSave() {
 }
 
 void MainWindow::OnClipboard() {
-    if (run_) return;
+    if (RunInProgress()) return;
     if (!preview_->ImportClipboard()) return;
     preview_->DrawPreview();
     source_path_ = pipeline::kClipboardSource;
@@ -478,11 +474,8 @@ void MainWindow::OnClipboard() {
 }
 
 void MainWindow::OnDropFile(const std::string& path) {
-    if (run_) return;
-    if (!LoadInput(path)) {
-        ShowReport(LoadFailure(path));
-        return;
-    }
+    if (RunInProgress()) return;
+    if (!LoadInputOrSay(path)) return;
     RefreshControlStates();
 }
 
@@ -507,7 +500,7 @@ QString FirstDroppedFile(const QMimeData* data) {
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (!run_ && !FirstDroppedFile(event->mimeData()).isEmpty()) {
+    if (!RunInProgress() && !FirstDroppedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();

@@ -1,12 +1,7 @@
-#include "platform/message_boxes.h"
 #include "ui/run_bridge.h"
 
 #include <QMetaObject>
-#include <optional>
-
-#include "messages/wording.h"
-#include "ui/main_window.h"
-#include "ui/status_dialog.h"
+#include <memory>
 
 namespace ui {
 
@@ -15,14 +10,17 @@ struct RunBridge::Pending {
 };
 
 void RunBridge::Notice(const pipeline::RunNotice& notice) {
+    {
+        std::lock_guard lock(mutex_);
+        if (released_) return;
+    }
     auto pending = std::make_shared<Pending>();
-    // Queued to the window: when the window is gone the call is dropped, and Release has let the
-    // worker go on.
+    // Queued to the context: when it is gone the call is dropped, and Release has let the worker
+    // go on.
     QMetaObject::invokeMethod(
-        &window_,
+        &context_,
         [this, pending, notice] {
-            QWidget* owner = notice.owned_by_run_window ? window_.status_ : nullptr;
-            window_.services_.message_boxes->Show(owner, messages::Box(notice.report));
+            handlers_.notice(notice);
             {
                 std::lock_guard lock(mutex_);
                 pending->seen = true;
@@ -35,7 +33,8 @@ void RunBridge::Notice(const pipeline::RunNotice& notice) {
 }
 
 void RunBridge::RunFinished(const pipeline::RunEnd& end) {
-    QMetaObject::invokeMethod(&window_, [this, end] { window_.OnRunFinished(end); }, Qt::QueuedConnection);
+    // The handler is copied: the end of a run may let its bridge go while the handler runs.
+    QMetaObject::invokeMethod(&context_, [finished = handlers_.finished, end] { finished(end); }, Qt::QueuedConnection);
 }
 
 void RunBridge::Release() {

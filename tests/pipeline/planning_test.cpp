@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include "inputs/susie/plugin_host.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/pictures.h"
+#include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -13,15 +17,12 @@ using pipeline::ImageJob;
 using pipeline::InputKind;
 using pipeline::RunRequest;
 
-RunRequest Request(InputKind kind, const std::string& source, const std::string& destination, bool overwrite = false,
-                   int32_t size = 100, int32_t unit = 1) {
+RunRequest Request(InputKind kind, const std::string& source, const std::string& destination, bool overwrite = false) {
     RunRequest request;
     request.kind = kind;
     request.source = source;
     request.destination = destination;
     request.overwrite = overwrite;
-    request.max_size = size;
-    request.max_size_unit = unit;
     return request;
 }
 
@@ -62,10 +63,72 @@ TEST(Planning, RefusalsInTheirOrder) {
         {"a.jpg", "", true, 100, 1, engine::Reason::none},
     };
     for (const auto& c : cases) {
-        const auto refusal =
-            pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite, c.size, c.unit));
+        engine::OptionSettings option = engine::DefaultOptionSettings();
+        option.MaxSize = c.size;
+        option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(c.unit);
+        const auto refusal = pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite), option);
         EXPECT_EQ(refusal ? refusal->reason : engine::Reason::none, c.reason) << c.source << " " << c.size;
     }
+}
+
+// Both front ends classify what they are given by this one rule; the shipped BMP plug-in is asked
+// about what is neither a folder nor a JPEG name.
+TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
+    testsupport::PluginFolders folders;
+    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
+    ASSERT_EQ(host.LoadPlugins({true, folders.Program()}), "*.bmp;*.dib;");
+
+    testsupport::TempDir dir;
+    const std::vector<uint8_t> bmp = testsupport::EncodeBmp(testsupport::PhotoLike(8, 6, 1));
+    mkdir((dir / "album.jpg").c_str(), 0755);
+    testsupport::WriteFile(dir / "scan.bmp", bmp);
+    testsupport::WriteText(dir / "notes.txt", "not a picture");
+    testsupport::WriteText(dir / "fake.bmp", "not a bitmap either");
+    // A path that no plug-in's name buffer holds, though the file is a bitmap.
+    const std::string too_long = dir / (std::string(250, 'b') + ".bmp");
+    testsupport::WriteFile(too_long, bmp);
+    ASSERT_GT(too_long.size(), inputs::SusiePluginHost::kLongestPath);
+
+    const struct {
+        std::string path;
+        InputKind kind;                           // with the plug-in
+        std::optional<engine::Reason> refusal;     // with the plug-in
+        std::optional<engine::Reason> no_plugins;  // with no plug-ins in use
+    } cases[] = {
+        {dir.Path(), InputKind::Folder, {}, {}},
+        // A folder before its name.
+        {dir / "album.jpg", InputKind::Folder, {}, {}},
+        // A JPEG name is taken at its word, there or not.
+        {dir / "missing.JPG", InputKind::File, {}, {}},
+        {dir / "notes.txt.jpeg", InputKind::File, {}, {}},
+        {dir / "scan.bmp", InputKind::PluginFile, {}, engine::Reason::unsupported},
+        {dir / "fake.bmp", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
+        {dir / "notes.txt", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
+        {too_long, InputKind::File, engine::Reason::path_too_long, engine::Reason::unsupported},
+    };
+    for (const auto& c : cases) {
+        const auto reason = [](const pipeline::ClassifiedInput& classified) -> std::optional<engine::Reason> {
+            if (!classified.refusal) return std::nullopt;
+            return classified.refusal->reason;
+        };
+        const pipeline::ClassifiedInput with = pipeline::ClassifyInput(c.path, &host);
+        EXPECT_EQ(reason(with), c.refusal) << c.path;
+        if (!c.refusal) {
+            EXPECT_EQ(with.kind, c.kind) << c.path;
+        }
+        const pipeline::ClassifiedInput without = pipeline::ClassifyInput(c.path, nullptr);
+        EXPECT_EQ(reason(without), c.no_plugins) << c.path;
+        if (without.refusal) {
+            EXPECT_EQ(without.refusal->path, c.path);
+        }
+        if (!c.no_plugins) {
+            EXPECT_EQ(without.kind, c.kind) << c.path;
+        }
+    }
+    // Only the plug-in's own answers were asked for: nothing was said.
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 TEST(Planning, AFolderRunNeedsAnExistingOutputFolderUnlessItOverwrites) {

@@ -71,8 +71,6 @@ struct RunFixture {
         request.overwrite = option.OverWrite;
         request.subfolders = option.SearchSubFolder;
         request.plugin_patterns = plugin_patterns;
-        request.max_size = option.MaxSize;
-        request.max_size_unit = option.MaxSizeUnit;
         return request;
     }
     // Runs the request to its end; the run stays for a look at its progress.

@@ -171,6 +171,7 @@ public:
         Start(*run.window);
         ASSERT_NE(Status(*run.window), nullptr);
         ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*run.window, run.held) && run.hold->Reached(); }));
+        ASSERT_EQ(run.window->Session().CurrentState(), ui::RunSession::State::Running);
     }
 
     std::vector<uint8_t> photo_;
@@ -343,6 +344,7 @@ TEST_F(Run, AFileRunReachesCompleteAndCloses) {
     ui::StatusDialog* status = Status(*window);
     // The run has finished, but the window waits for its dialog.
     EXPECT_TRUE(window->CurrentRun()->Finished());
+    EXPECT_EQ(window->Session().CurrentState(), ui::RunSession::State::Ended);
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(status->isVisible());
 
@@ -431,6 +433,7 @@ TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
     // The worker is still inside its job: the window refuses every command and does not close.
     EXPECT_TRUE(hold.Reached());
     EXPECT_TRUE(window->RunInProgress());
+    EXPECT_EQ(window->Session().CurrentState(), ui::RunSession::State::Stopping);
     EXPECT_FALSE(window->isEnabled());
     window->OnStart();
     EXPECT_EQ(window->CurrentRun(), run);
@@ -446,6 +449,7 @@ TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
 
     hold.Release();
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_EQ(window->Session().CurrentState(), ui::RunSession::State::Idle);
     // Stopped before the held picture was written.
     EXPECT_FALSE(testsupport::FileExists(output + "/sub/held.jpg"));
     EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{kStopped});
