@@ -40,8 +40,8 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The search's steps, tessavo-cli beside its peers and one decode and encode, peak memory, and a
-# folder with images in flight.
+# The search's steps, tessavo-cli beside its peers and one decode and encode, peak memory, a
+# folder with images in flight, and a picture through a plug-in's helper process.
 bench:
 	@scripts/install-deps.sh bench
 	$(MAKE) build
@@ -50,6 +50,7 @@ bench:
 	BUILD_DIR=$(BUILD_DIR) bench/memory.sh
 	BUILD_DIR=$(BUILD_DIR) bench/shrink.sh
 	$(BUILD_DIR)/bench/run_batch
+	$(BUILD_DIR)/bench/plugin_bench
 
 # The core (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "messages/wording.h"
 #include "engine/settings.h"
 #include "pipeline/run.h"
 
@@ -34,9 +35,8 @@ const char* const kPhotographs[] = {
 
 class QuietObserver : public pipeline::RunObserver {
 public:
-    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override {
-        std::fprintf(stderr, "run_batch: %s\n", notice.message.text.c_str());
-        return platform::AffirmativeAnswer(notice.message.style.buttons);
+    void Notice(const pipeline::RunNotice& notice) override {
+        std::fprintf(stderr, "run_batch: %s\n", messages::Text(notice.report).c_str());
     }
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t) override { outcomes.push_back(outcome); }
     std::vector<pipeline::ImageOutcome> outcomes;
@@ -65,8 +65,6 @@ double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32
     request.kind = pipeline::InputKind::Folder;
     request.source = in;
     request.destination = out;
-    request.max_size = option.MaxSize;
-    request.max_size_unit = option.MaxSizeUnit;
     QuietObserver observer;
     pipeline::RunOptions options;
     options.images_in_flight = in_flight;

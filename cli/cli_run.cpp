@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -15,8 +17,10 @@
 #include "cli/summary.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
+#include "messages/wording.h"
 #include "inputs/susie/plugin_host.h"
 #include "pipeline/run.h"
+#include "platform/temporary_files.h"
 
 namespace cli {
 namespace {
@@ -28,14 +32,14 @@ std::string BaseName(const std::string& path) {
 
 void Complain(const std::string& text) { std::fprintf(stderr, "tessavo-cli: %s\n", text.c_str()); }
 
-// Message boxes become lines on standard error; every question gets its affirmative answer.
-class StandardErrorMessages : public platform::MessageBoxes {
+// What the desktop program would show in a box becomes a line on standard error, with the box's title.
+class StandardErrorReports : public engine::Reports {
 public:
-    platform::MessageAnswer Show(const platform::Message& message) override {
+    void Tell(const engine::Report& report) override {
+        const platform::Message box = messages::Box(report, messages::Reader::command_line);
         std::lock_guard lock(mutex_);
-        std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", message.title.c_str(),
-                     EscapeMessageForTerminal(message.text).c_str());
-        return platform::AffirmativeAnswer(message.style.buttons);
+        std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", box.title.c_str(),
+                     EscapeMessageForTerminal(box.text).c_str());
     }
 
 private:
@@ -43,7 +47,9 @@ private:
 };
 
 // Turns Ctrl-C into the status dialog's "中止": the run stops at its next step. Signals are taken
-// by a thread of their own (sigwait), never by a handler that could not stop the run safely.
+// by a thread of their own (sigwait), never by a handler that could not stop the run safely. A
+// closed terminal (SIGHUP) and SIGTERM stop it the same way; at a second signal the process ends
+// at once, but not before the temporary files of the outputs being written are removed.
 class StopOnInterrupt {
     static constexpr int kWakeSignal = SIGUSR1;  // only tells the watcher to look at done_
 
@@ -52,13 +58,17 @@ public:
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, SIGHUP);
         sigaddset(&signals_, kWakeSignal);
         pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
         watcher_ = std::thread([this, &run] {
             while (!done_) {
                 int signal = 0;
                 if (sigwait(&signals_, &signal) != 0 || signal == kWakeSignal) continue;
-                if (stopping_.exchange(true)) _exit(130);  // a second interrupt ends at once
+                if (stopping_.exchange(true)) {
+                    platform::RemoveTemporaryFiles();
+                    _exit(130);
+                }
                 std::fputs("\ntessavo-cli: 中止します (もう一度押すと直ちに終了します)\n", stderr);
                 run.RequestStop();
             }
@@ -83,8 +93,8 @@ private:
 // and the outcomes for the summary.
 class CommandLineObserver : public pipeline::RunObserver {
 public:
-    CommandLineObserver(StandardErrorMessages& messages, bool show_progress)
-        : messages_(messages), progress_(show_progress && isatty(STDERR_FILENO)) {}
+    CommandLineObserver(StandardErrorReports& reports, bool show_progress)
+        : reports_(reports), progress_(show_progress && isatty(STDERR_FILENO)) {}
 
     void JobsPlanned(size_t count) override {
         std::lock_guard lock(mutex_);
@@ -103,19 +113,24 @@ public:
         std::lock_guard lock(mutex_);
         // With images side by side, the line follows whichever reports last.
         const auto name = names_.find(progress.index);
-        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  品質 %d%%  %llu / %llu Byte", progress.index + 1, total_,
-                     name == names_.end() ? "" : name->second.c_str(), progress.quality,
-                     static_cast<unsigned long long>(progress.current_bytes),
+        // A trial that passed the target stopped counting there: its size is not known, only that
+        // it is over.
+        const std::string reached =
+            progress.over_target ? std::string("超過") : std::to_string(progress.current_bytes);
+        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  品質 %d%%  %s / %llu Byte", progress.index + 1, total_,
+                     name == names_.end() ? "" : name->second.c_str(), progress.quality, reached.c_str(),
                      static_cast<unsigned long long>(progress.target_bytes));
         std::fflush(stderr);
         shown_ = true;
     }
-    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override {
+    void Notice(const pipeline::RunNotice& notice) override {
         ClearLine();
-        return messages_.Show(notice.message);
+        reports_.Tell(notice.report);
     }
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t index) override {
         ClearLine();
+        // The run leaves this one to the front end, which knows how its user asks for a replacement.
+        if (outcome.report.reason == engine::Reason::existing_output) reports_.Tell(outcome.report);
         std::lock_guard lock(mutex_);
         outcomes.push_back(outcome);
         names_.erase(index);
@@ -131,7 +146,7 @@ private:
         shown_ = false;
     }
 
-    StandardErrorMessages& messages_;
+    StandardErrorReports& reports_;
     const bool progress_;
     std::mutex mutex_;
     std::map<size_t, std::string> names_;  // of the images under way, by index
@@ -141,19 +156,27 @@ private:
 
 }  // namespace
 
+bool FlushStandardOutput() {
+    // A summary that never reached its reader (a full disk, a closed pipe) is an error, not a success.
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "tessavo-cli: 結果を標準出力に書き込めません (%s)\n", std::strerror(error));
+    return false;
+}
+
 int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option, engine::AdvOptionSettings& adv) {
-    if (const auto message = engine::IntervalCheckMessage(option)) {
-        Complain(*message);
+    if (const auto refusal = engine::IntervalCheck(option)) {
+        Complain(messages::Text(*refusal, messages::Reader::command_line));
         return 1;
     }
     // Only this command line's --overwrite writes over the inputs, whatever the settings file says.
-    option.OverWrite = invocation.overwrite ? 1 : 0;
+    option.OverWrite = invocation.overwrite;
 
-    StandardErrorMessages messages;
+    StandardErrorReports reports;
     // The plug-ins are found where the desktop program finds them.
-    inputs::SusiePluginHost host(messages);
+    inputs::SusiePluginHost host(reports);
     std::string patterns;
-    if (adv.NotUseSusie == 0) host.LoadPlugins(patterns, {adv.NotSearchRegistry == 0, inputs::ProgramPluginFolder()});
+    if (!adv.NotUseSusie) patterns += host.LoadPlugins({!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
 
     const InputPlan plan = PlanInputs(invocation, option, adv, &host, patterns);
     if (!plan.usage_error.empty()) {
@@ -162,27 +185,39 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     }
     const uint64_t target = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
     std::vector<InputResult> results;
-    for (const InputPlan::Refused& refused : plan.refused) {
-        messages.Show({refused.message, platform::kAppTitle, platform::kErrorStyle});
-        results.push_back({refused.input, "", pipeline::ImageOutcome::Status::Failed, 0, 0, target, {}, {}});
+    for (const engine::Report& refused : plan.refused) {
+        reports.Tell(refused);
+        results.push_back({refused.path, "", pipeline::ImageOutcome::Status::Failed, 0, 0, target, {}, {}, refused});
     }
 
-    CommandLineObserver observer(messages, !invocation.quiet && !invocation.json);
+    CommandLineObserver observer(reports, !invocation.quiet && !invocation.json);
     if (!plan.requests.empty()) {
+        // One run for every input, planned whole before anything is written, so that no output
+        // lands on an input and two inputs with one output place never write over each other.
+        pipeline::RunPlan run_plan = pipeline::PlanRun(plan.requests, pipeline::OutputPolicy{invocation.force});
+        if (const auto& clash = run_plan.outputs.clash) {
+            Complain(EscapeMessageForTerminal(messages::Text(*clash, messages::Reader::command_line)));
+            return 2;
+        }
+        if (const auto failure = pipeline::MakeOutputFolders(run_plan)) {
+            Complain(EscapeMessageForTerminal("出力先のフォルダを作れません: " + failure->folder + " (" +
+                                              std::strerror(failure->error) + ")"));
+            return 1;
+        }
         // Images side by side, one core each, use the machine better than one image's trials side
         // by side, some of which the count-down never needed; a single image gets every core.
         pipeline::RunOptions run_options;
         run_options.images_in_flight =
             invocation.jobs > 0 ? invocation.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-        // One run for every input, so that two inputs with one output name never write over each other.
-        pipeline::Run run(plan.requests, option, adv, pipeline::RunServices{&host, nullptr}, observer, 0, run_options);
+        pipeline::Run run(std::move(run_plan), option, adv, pipeline::RunServices{&host, nullptr}, observer, 0,
+                          run_options);
         StopOnInterrupt stop(run);
         run.Start();
         run.Wait();
     }
     for (const pipeline::ImageOutcome& outcome : observer.outcomes) {
         results.push_back({outcome.source, outcome.destination, outcome.status, outcome.quality, outcome.size, target,
-                           outcome.shrunk_from, outcome.shrunk_to});
+                           outcome.shrunk_from, outcome.shrunk_to, outcome.report});
     }
 
     if (invocation.json) {
@@ -190,6 +225,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     } else if (!invocation.quiet) {
         std::fputs(TextSummary(results).c_str(), stdout);
     }
+    if (!FlushStandardOutput()) return 1;
     const bool every_input_under_target =
         std::all_of(results.begin(), results.end(), [](const InputResult& result) { return EndedUnderTarget(result); });
     return every_input_under_target ? 0 : 1;

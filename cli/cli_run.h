@@ -7,6 +7,10 @@
 
 namespace cli {
 
+// Flushes standard output; false (after saying so on standard error) when what was written there
+// did not reach it.
+bool FlushStandardOutput();
+
 // 0 when every input ended under its target, 1 when any did not, 2 for a mistake of the command
 // line found while planning.
 int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option, engine::AdvOptionSettings& adv);

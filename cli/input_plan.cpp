@@ -1,18 +1,14 @@
 #include "cli/input_plan.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-
 #include "inputs/susie/plugin_host.h"
+#include "messages/wording.h"
 #include "pipeline/file_facts.h"
-#include "platform/user_folders.h"
 
 namespace cli {
 namespace {
-
-// The longest file name a plug-in can be handed.
 
 std::string BaseName(const std::string& path) {
     std::string trimmed = path;
@@ -25,14 +21,15 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The real path of a file or folder that may not exist yet: its folder's real path and its name.
-std::string RealPathOf(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) return resolved;
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (!realpath(folder.c_str(), resolved)) return path;
-    return Joined(resolved, path.substr(slash == std::string::npos ? 0 : slash + 1));
+engine::Report Refusal(engine::Reason reason, const std::string& input) {
+    engine::Report report = engine::ReportOf(reason);
+    report.path = input;
+    return report;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -47,21 +44,31 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
     // inputs share it, and when the one input is a folder.
     const bool output_folder = !output.empty() && (pipeline::IsDirectory(output) || output.back() == '/' || several ||
                                                    pipeline::IsDirectory(invocation.inputs.front()));
+    // "-" will stand for standard input and output; until then it is never taken for a file name.
     for (const std::string& input : invocation.inputs) {
-        if (!invocation.overwrite && !output.empty() && RealPathOf(input) == RealPathOf(output)) {
-            plan.usage_error = "出力先が入力と同じです (上書きするには --overwrite を指定してください): " + input;
+        if (input == "-") {
+            plan.usage_error = "標準入力からの読み込みにはまだ対応していません: -";
             return plan;
         }
     }
-    if (output_folder && !pipeline::IsDirectory(output)) {
-        if (access(output.c_str(), F_OK) == 0) {
-            plan.usage_error = std::string(pipeline::kInvalidOutputFolderMessage) + ": " + output;
-            return plan;
-        }
-        if (!platform::MakeFolders(output)) {
-            plan.usage_error = "出力先のフォルダを作れません: " + output;
-            return plan;
-        }
+    if (output == "-") {
+        plan.usage_error = "標準出力への書き込みにはまだ対応していません: -";
+        return plan;
+    }
+    // "tessavo-cli a.jpg b.jpg" with both there is most often a glob of two pictures, not a wish
+    // to replace the second with the first.
+    if (invocation.output_positional && !invocation.force && IsRegularFile(invocation.inputs.front()) &&
+        IsRegularFile(output)) {
+        plan.usage_error = "出力先に既にファイルがあります: " + output +
+                           "\n入力が複数なら -o で出力先のフォルダを、元のファイルに上書きするなら --overwrite を、"
+                           "このファイルを置き換えるなら --force を指定してください";
+        return plan;
+    }
+    if (output_folder && !pipeline::IsDirectory(output) && access(output.c_str(), F_OK) == 0) {
+        engine::Report refusal = engine::ReportOf(engine::Reason::invalid_output_folder);
+        refusal.destination = output;
+        plan.usage_error = messages::Text(refusal, messages::Reader::command_line) + ": " + output;
+        return plan;
     }
     if (invocation.overwrite) {
         // Every input of an overwriting call must be there: "--overwrite a.jpg out.jpg" meant an
@@ -74,51 +81,34 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
         }
     }
 
+    // Plug-ins are asked about an input only when they are in use.
+    const inputs::SusiePluginHost* plugins = adv.NotUseSusie ? nullptr : host;
     for (const std::string& input : invocation.inputs) {
-        pipeline::RunRequest request;
-        request.source = input;
-        request.overwrite = invocation.overwrite;
-        request.subfolders = option.SearchSubFolder != 0;
-        request.plugin_patterns = plugin_patterns;
-        request.max_size = option.MaxSize;
-        request.max_size_unit = option.MaxSizeUnit;
+        const pipeline::ClassifiedInput classified = pipeline::ClassifyInput(input, plugins);
+        if (classified.refusal) {
+            plan.refused.push_back(*classified.refusal);
+            continue;
+        }
+        std::string destination = output;
+        if (classified.kind == pipeline::InputKind::File && output_folder) {
+            destination = Joined(output, BaseName(input));
+        } else if (classified.kind == pipeline::InputKind::PluginFile) {
+            if (invocation.overwrite) {
+                // Its JPEG cannot take its own place, and one beside it might be the user's.
+                plan.refused.push_back(Refusal(engine::Reason::not_in_place, input));
+                continue;
+            }
+            if (output_folder) destination = Joined(output, pipeline::JpegNameFor(BaseName(input)));
+        }
+        pipeline::RunRequest request =
+            pipeline::MakeRunRequest(classified.kind, input, std::move(destination), option, plugin_patterns);
         // Written over, a file keeps its times; a new file gets its source's only when asked.
         request.keep_file_times = invocation.preserve_times || invocation.overwrite;
         // A script finds every output, and an output tree is complete.
         request.keep_already_small = true;
-        if (pipeline::IsDirectory(input)) {
-            request.kind = pipeline::InputKind::Folder;
-            request.destination = output;
-        } else if (pipeline::IsJpegName(input)) {
-            request.kind = pipeline::InputKind::File;
-            request.destination = output_folder ? Joined(output, BaseName(input)) : output;
-        } else {
-            if (adv.NotUseSusie != 0 || host == nullptr) {
-                plan.refused.push_back({input, pipeline::kUnsupportedFormat + input});
-                continue;
-            }
-            if (input.size() > inputs::SusiePluginHost::kLongestPath) {
-                plan.refused.push_back({input, inputs::SusiePluginHost::kPathTooLong + input});
-                continue;
-            }
-            if (!host->AnyPluginSupports(input)) {
-                plan.refused.push_back({input, pipeline::kUnsupportedFormat + input});
-                continue;
-            }
-            if (invocation.overwrite) {
-                // Its JPEG cannot take its own place, and one beside it might be the user's.
-                plan.refused.push_back({input, "--overwrite はJpegファイルとフォルダにだけ使えます; 出力を指定してください\n" + input});
-                continue;
-            }
-            request.kind = pipeline::InputKind::PluginFile;
-            request.destination = output_folder ? Joined(output, pipeline::JpegNameFor(BaseName(input))) : output;
-        }
-        if (const auto refusal = pipeline::StartRefusal(request)) {
-            plan.usage_error = *refusal;
-            return plan;
-        }
-        if (const auto refusal = pipeline::FolderOutputRefusal(request)) {
-            plan.usage_error = *refusal + ": " + output;
+        request.make_output_folder = true;
+        if (const auto refusal = pipeline::StartRefusal(request, option)) {
+            plan.usage_error = messages::Text(*refusal, messages::Reader::command_line);
             return plan;
         }
         plan.requests.push_back(std::move(request));

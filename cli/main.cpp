@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,32 +12,58 @@
 #include "cli/options.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
+#include "engine/settings_table.h"
+#include "platform/process_start.h"
+
+namespace {
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "tessavo-cli: %s\n%s\n", cli::EscapeMessageForTerminal(error).c_str(), cli::kSeeHelp);
+    return 2;
+}
+
+// The settings of a fresh settings file, or those of the file --settings names (the desktop
+// program's when it names none); none (after saying so) when a file named cannot be used.
+std::optional<engine::Settings> LoadSettings(const cli::Invocation& invocation) {
+    if (!invocation.settings_file) return engine::DefaultSettings();
+    std::string path = *invocation.settings_file;
+    if (path.empty()) {
+        char directory[PATH_MAX];
+        path = engine::SettingsFileFor(getcwd(directory, sizeof directory) ? directory : ".");
+    } else if (access(path.c_str(), F_OK) != 0) {
+        UsageError("設定ファイルが見つかりません: " + path);
+        return std::nullopt;
+    }
+    // Read only: the command line never writes it.
+    engine::LoadedSettings loaded = engine::LoadSettings(path, engine::FrontEnd::CommandLine);
+    if (loaded.file == engine::SettingsFileState::Unreadable) {
+        // Said, not fatal: the defaults stand in.
+        std::fprintf(stderr, "tessavo-cli: 設定ファイルを読み込めないため既定の設定を使います: %s\n",
+                     cli::EscapeForTerminal(path).c_str());
+    } else if (loaded.file == engine::SettingsFileState::Utf16) {
+        std::fprintf(stderr, "tessavo-cli: 設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): %s\n",
+                     cli::EscapeForTerminal(path).c_str());
+    }
+    return loaded.settings;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    engine::OptionSettings option;
-    engine::AdvOptionSettings adv;
-    char directory[PATH_MAX];
-    const engine::Profile profile(engine::SettingsFileFor(getcwd(directory, sizeof directory) ? directory : "."));
-    if (!profile.Readable()) {
-        // Said, not fatal: the defaults stand in, and the file is never written over (the command
-        // line never writes it at all).
-        std::fprintf(stderr, "tessavo-cli: 設定ファイルを読み込めないため既定の設定を使います: %s\n",
-                     cli::EscapeForTerminal(profile.Path()).c_str());
-    }
-    engine::LoadSettings(profile, option, adv);  // read only: the CLI never writes it
-
-    const cli::ParseResult parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), option);
-    if (!parsed.invocation) {
-        std::fprintf(stderr, "tessavo-cli: %s\n\n%s", cli::EscapeMessageForTerminal(parsed.error).c_str(), cli::kUsage);
-        return 2;
-    }
-    if (parsed.invocation->help) {
+    platform::PrepareProcess();
+    const cli::ParseResult parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.invocation) return UsageError(parsed.error);
+    const cli::Invocation& invocation = *parsed.invocation;
+    if (invocation.help) {
         std::fputs(cli::kUsage, stdout);
-        return 0;
+        return cli::FlushStandardOutput() ? 0 : 1;
     }
-    if (parsed.invocation->version) {
+    if (invocation.version) {
         std::fputs(cli::kVersion, stdout);
-        return 0;
+        return cli::FlushStandardOutput() ? 0 : 1;
     }
-    return cli::RunCommandLine(*parsed.invocation, option, adv);
+    std::optional<engine::Settings> settings = LoadSettings(invocation);
+    if (!settings) return 2;
+    invocation.settings.ApplyTo(settings->option);
+    return cli::RunCommandLine(invocation, settings->option, settings->adv);
 }

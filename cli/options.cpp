@@ -1,11 +1,12 @@
 #include "cli/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <charconv>
-#include <functional>
 #include <limits>
-#include <vector>
 
 namespace cli {
 namespace {
@@ -21,15 +22,139 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The unit index a suffix names, or none; an empty suffix keeps the settings' unit.
-std::optional<int32_t> UnitOf(const std::string& suffix, int32_t current) {
+// The unit index a suffix names, or none; a plain number is in KB, as in a fresh settings file.
+std::optional<int32_t> UnitOf(const std::string& suffix) {
     const std::string unit = Lower(suffix);
-    if (unit.empty()) return current;
+    if (unit.empty()) return engine::kUnitKB;
     if (unit == "b" || unit == "byte" || unit == "bytes") return engine::kUnitByte;
     if (unit == "k" || unit == "kb") return engine::kUnitKB;
     if (unit == "m" || unit == "mb") return engine::kUnitMB;
     if (unit == "g" || unit == "gb") return engine::kUnitGB;
     return std::nullopt;
+}
+
+bool EndsWithIni(const std::string& text) { return text.size() > 4 && Lower(text.substr(text.size() - 4)) == ".ini"; }
+
+// The switches: each turns its value on, its --no- form off; the later given counts.
+struct Switch {
+    const char* names;  // as CLI11 takes them: "-q,--quiet"
+    const char* negation;
+    bool Invocation::*flag;                      // or
+    std::optional<bool> SettingChanges::*setting;
+};
+constexpr Switch kSwitches[] = {
+    {"--grayscale", "--no-grayscale", nullptr, &SettingChanges::grayscale},
+    {"--subfolders", "--no-subfolders", nullptr, &SettingChanges::subfolders},
+    {"--exif", "--no-exif", nullptr, &SettingChanges::exif},
+    {"--overwrite", "--no-overwrite", &Invocation::overwrite, nullptr},
+    {"-f,--force", "--no-force", &Invocation::force, nullptr},
+    {"-p,--preserve-times", "--no-preserve-times", &Invocation::preserve_times, nullptr},
+    {"--json", "--no-json", &Invocation::json, nullptr},
+    {"-q,--quiet", "--no-quiet", &Invocation::quiet, nullptr},
+    {"-h,--help", nullptr, &Invocation::help, nullptr},
+    {"--version", nullptr, &Invocation::version, nullptr},
+};
+
+// Names a switch (not an option with a value, and not --shrink or --settings, whose value is
+// optional), in its long form.
+bool IsSwitchName(const std::string& name) {
+    for (const Switch& entry : kSwitches) {
+        for (const char* names : {entry.names, entry.negation}) {
+            if (names && (std::string(",") + names + ",").find("," + name + ",") != std::string::npos) return true;
+        }
+    }
+    return name == "--no-lowest-quality" || name == "--no-shrink";
+}
+
+// Where the last of these options stands among the arguments (-1 for none), "--name=value" included.
+std::ptrdiff_t LastAt(const std::vector<std::string>& arguments, std::initializer_list<const char*> names) {
+    std::ptrdiff_t last = -1;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(arguments.size()); ++i) {
+        const std::string& argument = arguments[static_cast<size_t>(i)];
+        for (const char* name : names) {
+            if (argument == name || argument.rfind(std::string(name) + "=", 0) == 0) last = i;
+        }
+    }
+    return last;
+}
+
+// The options as CLI11 reads them; values are taken as text and checked here, in our own words.
+struct Parsed {
+    std::vector<std::string> positional;
+    std::string output, size, mode, lowest_quality, jobs, shrink_quality, settings;
+};
+
+std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& invocation) {
+    SettingChanges& settings = invocation.settings;
+    if (app.count("--size") > 0) {
+        settings.size = ParseSize(parsed.size);
+        if (!settings.size) {
+            return "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: " + parsed.size;
+        }
+    }
+    if (app.count("--output") > 0) {
+        if (parsed.output.empty()) return "--output には出力先を指定してください";
+        invocation.output = parsed.output;
+    }
+    if (app.count("--jobs") > 0) {
+        int64_t jobs = 0;
+        if (!ParseNumber(parsed.jobs, jobs) || jobs < 1 || jobs > 256) return "--jobs には 1～256 の整数を指定してください";
+        invocation.jobs = static_cast<int>(jobs);
+    }
+    if (app.count("--mode") > 0) {
+        static const char* const kModes[] = {"standard", "progressive", "optimized", "optimized-progressive"};
+        const auto found = std::find(std::begin(kModes), std::end(kModes), parsed.mode);
+        if (found == std::end(kModes)) {
+            return "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください";
+        }
+        settings.mode = static_cast<int32_t>(found - std::begin(kModes));
+    }
+    if (app.count("--lowest-quality") > 0) {
+        int64_t quality = -1;
+        if (!ParseNumber(parsed.lowest_quality, quality) || quality < 0 || quality > 100) {
+            return "--lowest-quality には 0～100 の整数を指定してください";
+        }
+        settings.lowest_quality_enabled = true;
+        settings.lowest_quality = static_cast<int32_t>(quality);
+    }
+    if (app.count("--shrink") > 0) {
+        settings.shrink = true;
+        // "--shrink" alone keeps the settings' quality.
+        if (parsed.shrink_quality != "\x01") {
+            int64_t quality = 0;
+            if (!ParseNumber(parsed.shrink_quality, quality) || quality < 1 || quality > 100) {
+                return "--shrink には 1～100 の品質を指定してください (--shrink=75)";
+            }
+            settings.shrink_quality = static_cast<int32_t>(quality);
+        }
+    }
+    if (app.count("--settings") > 0) invocation.settings_file = parsed.settings == "\x01" ? "" : parsed.settings;
+    return {};
+}
+
+// Which arguments are inputs and which the output; the reason when that cannot be told.
+std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool output_given, Invocation& invocation) {
+    if (positional.empty()) return "入力が指定されていません";
+    // An empty argument (an unset shell variable) names no file.
+    for (const std::string& argument : positional) {
+        if (argument.empty()) return "空の引数はファイル名になりません";
+    }
+    if (invocation.overwrite) {
+        // Overwriting has no output; one given anyway would be silently ignored otherwise.
+        if (output_given) return "--overwrite と出力先は同時に指定できません";
+        invocation.inputs = positional;
+    } else if (output_given) {
+        invocation.inputs = positional;
+    } else if (positional.size() == 2) {
+        invocation.inputs = {positional[0]};
+        invocation.output = positional[1];
+        invocation.output_positional = true;
+    } else if (positional.size() == 1) {
+        return "出力先を指定するか --overwrite を指定してください";
+    } else {
+        return "入力が複数のときは -o で出力先のフォルダを指定してください";
+    }
+    return {};
 }
 
 }  // namespace
@@ -43,11 +168,12 @@ const char* const kUsage =
     "\n"
     "入力はJpegファイル、フォルダ、またはSusieプラグインで読める画像ファイルです (いくつでも)。\n"
     "出力はファイルまたはフォルダです。入力が複数のときはフォルダで、なければ作られます。\n"
-    "設定はカレントディレクトリの Tessavo.ini があればそこから、なければ\n"
-    "${XDG_CONFIG_HOME:-~/.config}/tessavo/Tessavo.ini から読み、オプションで上書きします。\n"
+    "設定は新しい設定ファイルの既定値にオプションを重ねたもので、どのマシンでも同じ結果になります。\n"
+    "--settings を指定したときだけ設定ファイルを読み、その上にオプションを重ねます。\n"
     "\n"
-    "  -s, --size SIZE        目的サイズ: 300KB, 300k, 1.5MB, 2m, 4GB, 120000B など\n"
-    "                         (単位を省くと Tessavo.ini の単位、上限は 4GB)\n"
+    "  -s, --size SIZE        目的サイズ: 300KB, 300k, 1.5MB, 2m, 4GB, 300000B など\n"
+    "                         (KB は 1024 バイト、単位を省くと KB、300000B は 300 000 バイト、\n"
+    "                         上限は 4GB)\n"
     "  -o, --output PATH      出力先のファイルまたはフォルダ\n"
     "  --mode MODE            standard | progressive | optimized | optimized-progressive\n"
     "  --grayscale            出力画像をグレースケール化する\n"
@@ -55,45 +181,58 @@ const char* const kUsage =
     "  --shrink[=Q]           どの品質でも目的サイズに収まらない画像は縮小する (Q: 縮小時の品質 1～100)\n"
     "  --subfolders           フォルダ指定時はサブフォルダも検索対象とする\n"
     "  --exif                 Exif情報がある場合は保持する\n"
+    "  --settings[=FILE]      設定ファイルを読む (FILE を省くとデスクトップ版の Tessavo.ini;\n"
+    "                         --settings FILE.ini とも書けます)\n"
     "  --overwrite            元のファイルあるいはフォルダに上書きする (更新日時は保たれます)\n"
+    "  -f, --force            出力先に既にあるファイルを置き換える\n"
     "  -p, --preserve-times   出力ファイルの更新日時を入力ファイルと同じにする\n"
     "  -j, --jobs N           同時に処理する画像の数 (既定: CPUのコア数)\n"
     "  --json                 結果の一覧をJSONで標準出力に書く\n"
     "  -q, --quiet            進行状況と結果の一覧を表示しない\n"
     "  --version              版を表示する\n"
+    "  --no-grayscale, --no-lowest-quality, --no-shrink, --no-subfolders, --no-exif,\n"
+    "  --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-quiet\n"
+    "                         それぞれのオプションを取り消す (後に書いたものが有効)\n"
     "  -h, --help             この説明を表示する\n"
     "\n"
-    "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます。\n"
+    "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます\n"
+    "(--exif がなければExifとXMPは除かれます)。出力先に既にあるファイルは -f がなければ置き換えません。\n"
     "\n"
     "終了コード: 0 すべての入力が目的サイズ以下になった, 1 そうならなかった入力がある,\n"
     "            2 使い方の誤り\n";
 
-bool ParseSize(const std::string& text, engine::OptionSettings& option) {
+const char* const kSeeHelp = "詳しくは tessavo-cli --help を見てください";
+
+
+std::optional<TargetSize> ParseSize(const std::string& text) {
     // The number: digits, at most one point with digits after it.
     size_t end = 0;
     while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
     const std::string number = text.substr(0, end);
     const size_t point = number.find('.');
-    if (number.empty() || number.find('.', point == std::string::npos ? 0 : point + 1) != std::string::npos) return false;
+    if (number.empty() || number.find('.', point == std::string::npos ? 0 : point + 1) != std::string::npos) {
+        return std::nullopt;
+    }
     const std::string whole = point == std::string::npos ? number : number.substr(0, point);
     const std::string fraction = point == std::string::npos ? std::string() : number.substr(point + 1);
-    if ((whole.empty() && fraction.empty()) || (point != std::string::npos && fraction.empty())) return false;
+    if ((whole.empty() && fraction.empty()) || (point != std::string::npos && fraction.empty())) return std::nullopt;
     // Enough digits for any size up to the limit, few enough that the arithmetic below fits 64 bits.
-    if (whole.size() > 12 || fraction.size() > 9) return false;
-    const std::optional<int32_t> unit = UnitOf(text.substr(end), option.MaxSizeUnit);
-    if (!unit) return false;
+    if (whole.size() > 12 || fraction.size() > 9) return std::nullopt;
+    const std::optional<int32_t> unit = UnitOf(text.substr(end));
+    if (!unit) return std::nullopt;
 
     // Exactly, in bytes: whole * factor + fraction * factor / 10^digits, cut to a whole byte.
     const uint64_t factor = engine::UnitFactor(*unit);
     int64_t whole_value = 0, fraction_value = 0;
-    if (!whole.empty() && !ParseNumber(whole, whole_value)) return false;
-    if (!fraction.empty() && !ParseNumber(fraction, fraction_value)) return false;
-    if (static_cast<uint64_t>(whole_value) > kLargestTargetBytes) return false;
+    if (!whole.empty() && !ParseNumber(whole, whole_value)) return std::nullopt;
+    if (!fraction.empty() && !ParseNumber(fraction, fraction_value)) return std::nullopt;
+    // Checked before the product, which could otherwise wrap round to a small size.
+    if (static_cast<uint64_t>(whole_value) > kLargestTargetBytes) return std::nullopt;
     uint64_t scale = 1;
     for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
     const uint64_t bytes =
         static_cast<uint64_t>(whole_value) * factor + static_cast<uint64_t>(fraction_value) * factor / scale;
-    if (bytes == 0 || bytes > kLargestTargetBytes) return false;
+    if (bytes == 0 || bytes > kLargestTargetBytes) return std::nullopt;
     // Said in the unit given, or else in the largest smaller one, or else the smallest larger one,
     // that holds it as a whole number the settings can keep.
     std::vector<int32_t> units;
@@ -104,155 +243,102 @@ bool ParseSize(const std::string& text, engine::OptionSettings& option) {
         if (bytes % factor_chosen != 0) continue;
         const uint64_t count = bytes / factor_chosen;
         if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) continue;
-        option.MaxSize = static_cast<int32_t>(count);
-        option.MaxSizeUnit = chosen;
-        return true;
+        return TargetSize{static_cast<int32_t>(count), chosen};
     }
-    return false;
+    return std::nullopt;
 }
 
-namespace {
-
-// Options without a value.
-struct Switch {
-    const char* name;
-    const char* short_name;  // or null
-    void (*set)(Invocation&, engine::OptionSettings&);
-};
-constexpr Switch kSwitches[] = {
-    {"--help", "-h", [](Invocation& invocation, engine::OptionSettings&) { invocation.help = true; }},
-    {"--version", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.version = true; }},
-    {"--quiet", "-q", [](Invocation& invocation, engine::OptionSettings&) { invocation.quiet = true; }},
-    {"--json", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.json = true; }},
-    {"--grayscale", nullptr, [](Invocation&, engine::OptionSettings& option) { option.GrayScale = 1; }},
-    {"--subfolders", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SearchSubFolder = 1; }},
-    {"--exif", nullptr, [](Invocation&, engine::OptionSettings& option) { option.SaveExif = 1; }},
-    {"--overwrite", nullptr, [](Invocation& invocation, engine::OptionSettings&) { invocation.overwrite = true; }},
-    {"--preserve-times", "-p", [](Invocation& invocation, engine::OptionSettings&) { invocation.preserve_times = true; }},
-};
-
-const Switch* FindSwitch(const std::string& argument) {
-    for (const Switch& candidate : kSwitches) {
-        if (argument == candidate.name || (candidate.short_name && argument == candidate.short_name)) return &candidate;
+void SettingChanges::ApplyTo(engine::OptionSettings& option) const {
+    if (size) {
+        option.MaxSize = size->max_size;
+        option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(size->unit);
     }
-    return nullptr;
+    if (mode) option.CompMode = static_cast<engine::CompModeIndex>(*mode);
+    if (grayscale) option.GrayScale = *grayscale;
+    if (subfolders) option.SearchSubFolder = *subfolders;
+    if (exif) option.SaveExif = *exif;
+    if (lowest_quality_enabled) option.EnableLowestQuality = *lowest_quality_enabled;
+    if (lowest_quality) option.LowestQuality = *lowest_quality;
+    if (shrink) option.ShrinkToFit = *shrink;
+    if (shrink_quality) option.ShrinkQuality = *shrink_quality;
 }
 
-struct Applied {
-    bool known = true;
-    std::string error;  // empty when the value was taken
-};
-
-// An option with a value; `value` fetches it (the text after "=", or the next argument).
-Applied ApplyValuedOption(const std::string& name, const std::optional<std::string>& attached,
-                          const std::function<std::optional<std::string>()>& value, Invocation& invocation,
-                          engine::OptionSettings& option) {
-    if (name == "--output" || name == "-o") {
-        const auto text = value();
-        if (!text || text->empty()) return {true, "--output には出力先を指定してください"};
-        invocation.output = *text;
-    } else if (name == "--size" || name == "-s") {
-        const auto text = value();
-        if (!text || !ParseSize(*text, option)) {
-            return {true, "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: " +
-                              text.value_or("")};
-        }
-    } else if (name == "--jobs" || name == "-j") {
-        const auto text = value();
-        int64_t jobs = 0;
-        if (!text || !ParseNumber(*text, jobs) || jobs < 1 || jobs > 256) return {true, "--jobs には 1～256 の整数を指定してください"};
-        invocation.jobs = static_cast<int>(jobs);
-    } else if (name == "--mode") {
-        const auto text = value();
-        static const char* const kModes[] = {"standard", "progressive", "optimized", "optimized-progressive"};
-        const auto found = text ? std::find(std::begin(kModes), std::end(kModes), *text) : std::end(kModes);
-        if (found == std::end(kModes)) {
-            return {true, "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください"};
-        }
-        option.CompMode = static_cast<int32_t>(found - std::begin(kModes));
-    } else if (name == "--shrink") {
-        // The quality only with "=": a following argument is an input.
-        option.ShrinkToFit = 1;
-        if (attached) {
-            int64_t quality = 0;
-            if (!ParseNumber(*attached, quality) || quality < 1 || quality > 100) {
-                return {true, "--shrink には 1～100 の品質を指定してください (--shrink=75)"};
-            }
-            option.ShrinkQuality = static_cast<int32_t>(quality);
-        }
-    } else if (name == "--lowest-quality") {
-        const auto text = value();
-        int64_t quality = -1;
-        if (!text || !ParseNumber(*text, quality) || quality < 0 || quality > 100) {
-            return {true, "--lowest-quality には 0～100 の整数を指定してください"};
-        }
-        option.EnableLowestQuality = 1;
-        option.LowestQuality = static_cast<int32_t>(quality);
-    } else {
-        return {false, {}};
-    }
-    return {};
-}
-
-// Which arguments are inputs and which the output; the reason when that cannot be told.
-std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool output_given, Invocation& invocation) {
-    if (positional.empty()) return "入力が指定されていません";
-    if (invocation.overwrite) {
-        // Overwriting has no output; one given anyway would be silently ignored otherwise.
-        if (output_given) return "--overwrite と出力先は同時に指定できません";
-        invocation.inputs = positional;
-    } else if (output_given) {
-        invocation.inputs = positional;
-    } else if (positional.size() == 2) {
-        invocation.inputs = {positional[0]};
-        invocation.output = positional[1];
-    } else if (positional.size() == 1) {
-        return "出力先を指定するか --overwrite を指定してください";
-    } else {
-        return "入力が複数のときは -o で出力先のフォルダを指定してください";
-    }
-    return {};
-}
-
-}  // namespace
-
-ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::OptionSettings& option) {
-    Invocation invocation;
-    std::vector<std::string> positional;
+ParseResult ParseArguments(const std::vector<std::string>& arguments) {
+    // Ours before CLI11's: a switch never takes a value (--grayscale=0 would otherwise be read as
+    // off, or ignored), and "--settings FILE.ini" names its file.
+    // What follows "--" are inputs and outputs, whatever they look like.
+    std::vector<std::string> given, after_options;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        std::string argument = arguments[i];
-        // --name=value as well as --name value.
-        std::optional<std::string> attached;
-        if (argument.rfind("--", 0) == 0) {
-            const size_t equals = argument.find('=');
-            if (equals != std::string::npos) {
-                attached = argument.substr(equals + 1);
-                argument = argument.substr(0, equals);
-            }
-        }
-        if (const Switch* found = FindSwitch(argument)) {
-            if (attached) return {std::nullopt, argument + " は値をとりません"};
-            found->set(invocation, option);
-            continue;
-        }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (attached) return attached;
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            return arguments[++i];
-        };
-        const Applied applied = ApplyValuedOption(argument, attached, value, invocation, option);
-        if (!applied.error.empty()) return {std::nullopt, applied.error};
-        if (applied.known) continue;
+        const std::string& argument = arguments[i];
         if (argument == "--") {
-            positional.insert(positional.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+            after_options.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
             break;
         }
-        if (argument.size() > 1 && argument[0] == '-') return {std::nullopt, "不明なオプションです: " + argument};
-        positional.push_back(argument);
+        if (argument == "--shrink=") return {std::nullopt, "--shrink には 1～100 の品質を指定してください (--shrink=75)"};
+        if (argument == "--settings=") return {std::nullopt, "--settings= には設定ファイルを指定してください"};
+        const size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) == 0 && equals != std::string::npos && IsSwitchName(argument.substr(0, equals))) {
+            return {std::nullopt, argument.substr(0, equals) + " は値をとりません"};
+        }
+        if (argument == "--settings" && i + 1 < arguments.size() && EndsWithIni(arguments[i + 1])) {
+            given.push_back("--settings=" + arguments[++i]);
+            continue;
+        }
+        given.push_back(argument);
     }
+
+    CLI::App app;
+    app.set_help_flag();  // ours, with our text
+    app.allow_extras();
+    Parsed parsed;
+    Invocation invocation;
+    bool values[std::size(kSwitches)] = {};
+    std::vector<CLI::Option*> switches;
+    for (size_t i = 0; i < std::size(kSwitches); ++i) {
+        const Switch& entry = kSwitches[i];
+        const std::string names = entry.negation ? std::string(entry.names) + ",!" + entry.negation : entry.names;
+        switches.push_back(app.add_flag(names, values[i])->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+    }
+    app.add_option("-s,--size", parsed.size);
+    app.add_option("-o,--output", parsed.output);
+    app.add_option("-j,--jobs", parsed.jobs);
+    app.add_option("--mode", parsed.mode);
+    app.add_option("--lowest-quality", parsed.lowest_quality);
+    app.add_flag("--no-lowest-quality");
+    // Values only with "=": a following argument is an input. "\x01" stands for none given.
+    app.add_flag("--shrink{\x01}", parsed.shrink_quality)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--no-shrink");
+    app.add_flag("--settings{\x01}", parsed.settings)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("inputs", parsed.positional);
+
+    // CLI11 takes its arguments last first.
+    std::vector<std::string> reversed(given.rbegin(), given.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& error) {
+        const std::string what = error.what();
+        return {std::nullopt, what.substr(0, what.find(':')) + " には値を指定してください"};
+    } catch (const CLI::ParseError& error) {
+        return {std::nullopt, std::string("コマンドラインを解釈できません: ") + error.what()};
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-') return {std::nullopt, "不明なオプションです: " + extra};
+        parsed.positional.push_back(extra);
+    }
+    parsed.positional.insert(parsed.positional.end(), after_options.begin(), after_options.end());
+    for (size_t i = 0; i < std::size(kSwitches); ++i) {
+        if (kSwitches[i].flag) invocation.*kSwitches[i].flag = values[i];
+        if (kSwitches[i].setting && switches[i]->count() > 0) invocation.settings.*kSwitches[i].setting = values[i];
+    }
+    if (std::string error = CheckValues(parsed, app, invocation); !error.empty()) return {std::nullopt, error};
+    // An option and its --no- form: the later counts.
+    if (LastAt(given, {"--no-lowest-quality"}) > LastAt(given, {"--lowest-quality"})) {
+        invocation.settings.lowest_quality_enabled = false;
+    }
+    if (LastAt(given, {"--no-shrink"}) > LastAt(given, {"--shrink"})) invocation.settings.shrink = false;
     if (invocation.help || invocation.version) return {invocation, {}};
-    const bool output_given = !invocation.output.empty();
-    if (std::string refusal = SortInputsAndOutput(positional, output_given, invocation); !refusal.empty()) {
+    if (std::string refusal = SortInputsAndOutput(parsed.positional, !invocation.output.empty(), invocation);
+        !refusal.empty()) {
         return {std::nullopt, refusal};
     }
     return {invocation, {}};

@@ -1,6 +1,8 @@
 #pragma once
-// The command line of tessavo-cli: what to process, where to, and the settings a user would set
-// in the main window, laid over those of Tessavo.ini.
+// The command line of tessavo-cli: what to process, where to, and the settings a user would set in
+// the main window. The same command gives the same bytes on every machine: the settings start from
+// those of a fresh settings file, and a settings file is read only when --settings asks for it;
+// the options are laid over them.
 
 #include <cstdint>
 #include <optional>
@@ -11,36 +13,66 @@
 
 namespace cli {
 
+// A target as the settings hold it: MaxSize in a MaxSizeUnit.
+struct TargetSize {
+    int32_t max_size = 0;
+    int32_t unit = 0;
+    friend bool operator==(const TargetSize&, const TargetSize&) = default;
+};
+
+// What the command line says about the settings; a setting it does not name keeps its value.
+struct SettingChanges {
+    std::optional<TargetSize> size;
+    std::optional<int32_t> mode;  // CompMode
+    std::optional<bool> grayscale;
+    std::optional<bool> subfolders;
+    std::optional<bool> exif;
+    std::optional<bool> lowest_quality_enabled;
+    std::optional<int32_t> lowest_quality;
+    std::optional<bool> shrink;
+    std::optional<int32_t> shrink_quality;
+
+    void ApplyTo(engine::OptionSettings& option) const;
+};
+
 struct Invocation {
     std::vector<std::string> inputs;
     std::string output;      // empty when none was given
     bool overwrite = false;  // only this command line's --overwrite writes over the inputs
+    // An output place that already holds a file is replaced only with --force.
+    bool force = false;
+    // The output was named as the second of two arguments, not with -o.
+    bool output_positional = false;
     bool preserve_times = false;
     bool json = false;
     bool quiet = false;
     bool help = false;
     bool version = false;
     int jobs = 0;  // images at once; 0: as many as the machine has cores
+    // --settings: none (a fresh settings file's values), empty (the desktop program's settings
+    // file), or the file named.
+    std::optional<std::string> settings_file;
+    SettingChanges settings;
 };
 
-// Applies the arguments (without the program name) to `option`; the invocation, or the reason the
-// arguments are wrong.
+// The invocation, or the reason the arguments (without the program name) are wrong.
 struct ParseResult {
     std::optional<Invocation> invocation;
     std::string error;
 };
-ParseResult ParseArguments(const std::vector<std::string>& arguments, engine::OptionSettings& option);
+ParseResult ParseArguments(const std::vector<std::string>& arguments);
 
 // The largest target: what a run can be given in any unit.
 inline constexpr uint64_t kLargestTargetBytes = uint64_t{4} << 30;
 
-// "300KB", "300k", "1.5MB", "2m", "4GB", "120000B" and the like into MaxSize and MaxSizeUnit (the
-// unit given, or the largest smaller one in which the size is a whole number); a plain number
-// keeps the unit it has. False, with `option` untouched, for anything else, for 0, and for more
-// than kLargestTargetBytes.
-bool ParseSize(const std::string& text, engine::OptionSettings& option);
+// "300KB", "300k", "1.5MB", "2m", "4GB", "120000B" and the like (a plain number is in KB, 1024
+// bytes), as the settings hold it: in the unit given, or the largest smaller one in which the size
+// is a whole number. None for anything else, for 0, and for more than kLargestTargetBytes.
+std::optional<TargetSize> ParseSize(const std::string& text);
 
 extern const char* const kUsage;
 extern const char* const kVersion;
+// Said after a usage error, instead of the whole usage.
+extern const char* const kSeeHelp;
 
 }  // namespace cli

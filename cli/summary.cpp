@@ -1,6 +1,7 @@
 #include "cli/summary.h"
 
 #include "cli/terminal_text.h"
+#include "messages/wording.h"
 
 namespace cli {
 namespace {
@@ -14,6 +15,7 @@ const char* TextOf(const InputResult& result) {
         case Status::WrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
         case Status::Skipped: return "スキップ";
         case Status::Stopped: return "中止";
+        case Status::NotStarted: return "未処理";
         case Status::Failed: break;
     }
     return "失敗";
@@ -26,6 +28,7 @@ const char* JsonStatusOf(const InputResult& result) {
         case Status::WrittenOverTarget: return "over-target";
         case Status::Skipped: return "skipped";
         case Status::Stopped: return "stopped";
+        case Status::NotStarted: return "not-started";
         case Status::Failed: break;
     }
     return "failed";
@@ -42,7 +45,7 @@ bool EndedUnderTarget(const InputResult& result) { return result.status == Statu
 
 std::string TextSummary(const std::vector<InputResult>& results) {
     std::string text;
-    int written = 0, unchanged = 0, skipped = 0, failed = 0;
+    int written = 0, unchanged = 0, skipped = 0, failed = 0, stopped = 0, not_started = 0;
     for (const InputResult& result : results) {
         if (result.status == Status::Unchanged) {
             ++unchanged;
@@ -57,13 +60,23 @@ std::string TextSummary(const std::vector<InputResult>& results) {
             }
             text += "\n";
         } else {
-            (result.status == Status::Skipped ? skipped : failed) += 1;
+            switch (result.status) {
+                case Status::Skipped: ++skipped; break;
+                case Status::Stopped: ++stopped; break;
+                case Status::NotStarted: ++not_started; break;
+                default: ++failed; break;
+            }
             text += std::string(TextOf(result)) + "\t\t\t" + EscapeForTerminal(result.source) + "\n";
         }
     }
     text += "書き込み " + std::to_string(written) + " 件, ";
     if (unchanged > 0) text += "そのまま " + std::to_string(unchanged) + " 件, ";
-    text += "スキップ " + std::to_string(skipped) + " 件, 失敗 " + std::to_string(failed) + " 件\n";
+    text += "スキップ " + std::to_string(skipped) + " 件, 失敗 " + std::to_string(failed) + " 件";
+    // A stopped run says what it left: begun and stopped, and never begun.
+    if (stopped + not_started > 0) {
+        text += ", 中止 " + std::to_string(stopped) + " 件, 未処理 " + std::to_string(not_started) + " 件";
+    }
+    text += "\n";
     return text;
 }
 
@@ -78,6 +91,9 @@ std::string JsonSummary(const std::vector<InputResult>& results) {
         json += "\"source\": \"" + EscapeForJson(result.source) + "\", ";
         json += "\"destination\": " + (has_output ? "\"" + EscapeForJson(result.destination) + "\"" : std::string("null")) + ", ";
         json += "\"status\": \"" + std::string(JsonStatusOf(result)) + "\", ";
+        json += "\"reason\": \"" + std::string(engine::ReasonName(result.report.reason)) + "\", ";
+        const std::string message = messages::Text(result.report, messages::Reader::command_line);
+        json += "\"message\": " + (message.empty() ? std::string("null") : "\"" + EscapeForJson(message) + "\"") + ", ";
         json += "\"quality\": " + (has_output && !unchanged ? std::to_string(result.quality) : std::string("null")) + ", ";
         json += "\"size\": " + (has_output ? std::to_string(result.size) : std::string("null")) + ", ";
         json += "\"target\": " + std::to_string(result.target) + ", ";

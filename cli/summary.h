@@ -1,7 +1,7 @@
 #pragma once
 // What tessavo-cli tells at the end of a run: a line per input and the counts, or the same as
-// JSON for scripts (one object per input: source, destination, status, quality, size, target, and
-// shrunk_from and shrunk_to, "WxH" or null).
+// JSON for scripts (one object per input: source, destination, status, reason, message, quality,
+// size, target, and shrunk_from and shrunk_to, "WxH" or null).
 
 #include <cstdint>
 #include <string>
@@ -21,6 +21,8 @@ struct InputResult {
     // Written smaller because no quality brought it under the target (both empty otherwise).
     pipeline::PictureSize shrunk_from;
     pipeline::PictureSize shrunk_to;
+    // Why it ended so: its name and its words go into the JSON.
+    engine::Report report;
 };
 
 // Whether the input ended under its target: written, or already small enough.

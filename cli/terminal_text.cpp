@@ -81,7 +81,9 @@ std::string EscapeForJson(const std::string& text) {
         uint32_t code = 0;
         const size_t length = Utf8Length(text, at, code);
         if (length == 0) {
-            out += Hex("\\u%04X", static_cast<unsigned char>(text[at]));
+            // A byte that is no UTF-8 (a file name is any bytes) as the lone surrogate that
+            // Python's surrogateescape decodes it to, so that the name reads back to its bytes.
+            out += Hex("\\udc%02x", static_cast<unsigned char>(text[at]));
             ++at;
             continue;
         }

@@ -13,7 +13,8 @@ std::string EscapeForTerminal(const std::string& text);
 // other control character: for a message that may hold a path.
 std::string EscapeMessageForTerminal(const std::string& text);
 // A JSON string's contents: quotes, backslashes and control characters escaped; bytes that are
-// no UTF-8 as \u00NN of the byte.
+// no UTF-8 as \udcNN (NN the byte), which Python reads back to the same bytes with
+// surrogateescape. (nlohmann's writer has no such mode: it refuses or replaces such bytes.)
 std::string EscapeForJson(const std::string& text);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 # Fails the build when a file includes a header of a layer above its own, or when the core
-# includes Qt. Layers, lowest first: platform, engine, inputs, pipeline; the front ends (cli, ui)
-# stand on all of them but not on each other; the plug-ins see only the plug-in ABI header.
+# includes Qt. Layers, lowest first: platform, engine, inputs, pipeline, then messages (the words);
+# the front ends (cli, ui) stand on all of them but not on each other; the plug-ins see only the
+# plug-in ABI header.
 #   cmake -DSOURCE_DIR=... -DSTAMP=... -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.22)
@@ -9,11 +10,12 @@ set(allowed_platform platform)
 set(allowed_engine platform engine)
 set(allowed_inputs platform engine inputs)
 set(allowed_pipeline platform engine inputs pipeline)
-set(allowed_cli platform engine inputs pipeline cli)
-set(allowed_ui platform engine inputs pipeline ui resources)
+set(allowed_messages platform engine inputs pipeline messages)
+set(allowed_cli platform engine inputs pipeline messages cli)
+set(allowed_ui platform engine inputs pipeline messages ui resources)
 set(allowed_plugins plugins)
-set(all_layers platform engine inputs pipeline cli ui plugins)
-set(core_layers platform engine inputs pipeline)
+set(all_layers platform engine inputs pipeline messages cli ui plugins)
+set(core_layers platform engine inputs pipeline messages)
 
 set(problems "")
 foreach(layer IN LISTS all_layers)

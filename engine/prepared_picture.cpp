@@ -36,7 +36,7 @@ PreparedPictureOrFailure PreparePicture(platform::ByteBuffer samples, uint32_t w
     const uint64_t count = static_cast<uint64_t>(width) * height;
     picture.components = 1;
     picture.samples = platform::TryAllocate(count);
-    if (!picture.samples) return {std::nullopt, "メモリ不足のため画像バッファが確保できません"};
+    if (!picture.samples) return {std::nullopt, Reason::no_picture_memory};
     const uint8_t* in = rgb.get();
     uint8_t* out = picture.samples.get();
     for (uint64_t i = 0; i < count; ++i, in += 3) out[i] = GreyValue(in[0], in[1], in[2]);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/report.h"
 #include "engine/picture_markers.h"
 #include "platform/memory.h"
 
@@ -29,13 +30,13 @@ uint8_t GreyValue(uint8_t red, uint8_t green, uint8_t blue);
 
 struct PreparedPictureOrFailure {
     std::optional<PreparedPicture> picture;
-    std::string failure;  // the message when there is no picture
+    Reason failure = Reason::none;  // why there is no picture
 };
 
 // Takes over decoded samples (rows top to bottom, no padding): R, G, B when `components` is 3, grey
 // when it is 1. A grey source stays grey; a colour one becomes grey when `grey` asks for it, its
 // pixels then turned into grey samples and released. When the grey samples cannot be allocated the
-// failure is "メモリ不足のため画像バッファが確保できません".
+// failure is no_picture_memory.
 PreparedPictureOrFailure PreparePicture(platform::ByteBuffer samples, uint32_t width, uint32_t height,
                                         int components, bool grey);
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <unistd.h>
 
 #include "platform/file_stream.h"
-#include "platform/ini_document.h"
 #include "platform/replacement_file.h"
 #include "platform/user_folders.h"
 
@@ -34,38 +35,34 @@ int32_t ParseLeadingInt(std::string_view text) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-bool Profile::Read(platform::IniDocument& document) const {
+Profile::Profile(std::string path) : path_(std::move(path)) {
     const std::optional<std::vector<uint8_t>> content = platform::ReadWholeFile(path_);
     if (!content) {
         // A missing file reads as empty; one that exists but cannot be read (or is no regular
         // file) must not be replaced.
-        document = platform::IniDocument();
-        return access(path_.c_str(), F_OK) != 0;
+        state_ = access(path_.c_str(), F_OK) != 0 ? SettingsFileState::Missing : SettingsFileState::Unreadable;
+        return;
     }
-    document = platform::IniDocument::Parse(std::string_view(reinterpret_cast<const char*>(content->data()), content->size()));
-    return true;
-}
-
-bool Profile::Readable() const {
-    platform::IniDocument document;
-    return Read(document);
-}
-
-platform::IniDocument Profile::Read() const {
-    platform::IniDocument document;
-    Read(document);
-    return document;
+    const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
+    if (platform::LooksLikeUtf16(text)) {
+        // Read as UTF-8 it would give no key at all, and a save would put an unreadable mix in its
+        // place: the defaults serve and the file stays as it is.
+        state_ = SettingsFileState::Utf16;
+        return;
+    }
+    state_ = SettingsFileState::Read;
+    document_ = platform::IniDocument::Parse(text);
 }
 
 int32_t Profile::GetProfileInt(std::string_view section, std::string_view key, int32_t fallback) const {
     std::string value;
-    if (!Read().Find(section, key, value) || value.empty()) return fallback;
+    if (!document_.Find(section, key, value) || value.empty()) return fallback;
     return ParseLeadingInt(value);
 }
 
 std::string Profile::GetProfileString(std::string_view section, std::string_view key, std::string_view fallback) const {
     std::string value;
-    if (!Read().Find(section, key, value)) return std::string(fallback);
+    if (!document_.Find(section, key, value)) return std::string(fallback);
     if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
     return value;
 }
@@ -75,17 +72,19 @@ void Profile::WriteProfileInt(std::string_view section, std::string_view key, in
 }
 
 void Profile::WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-    platform::IniDocument document;
-    if (!Read(document)) return;
-    document.Set(section, key, value);
-    const std::string text = document.Serialize();
+    document_.Set(section, key, value);
+}
+
+bool Profile::Save() const {
+    if (!Readable()) return false;
+    const std::string text = document_.Serialize();
     // The settings' own folder (the XDG one) is made when the file is first written.
     const size_t slash = path_.find_last_of('/');
     if (slash != std::string::npos && slash > 0) platform::MakeFolders(path_.substr(0, slash));
     platform::ReplacementFile file(path_);
-    if (!file.Open()) return;
-    std::fwrite(text.data(), 1, text.size(), file.Stream());
-    file.Commit();
+    if (!file.Open()) return false;
+    if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) return false;
+    return file.Commit();
 }
 
 }  // namespace engine

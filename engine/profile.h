@@ -1,40 +1,52 @@
 #pragma once
-// The settings file's four profile operations over an INI text file (platform::IniDocument).
-// Every write replaces the whole file through a temporary file, so an interrupted write never
-// leaves half a settings file, and a file that exists but cannot be read is never replaced.
+// The settings file's four profile operations over an INI text file (platform::IniDocument). The
+// file is read once, when the profile is made; the operations work on that text, and Save puts it
+// back in one replacement through a temporary file, so an interrupted save never leaves half a
+// settings file. A file that exists but cannot be read is never replaced.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/ini_document.h"
 
 namespace engine {
 
+// What became of reading the file.
+enum class SettingsFileState {
+    Read,
+    Missing,     // no file there yet: the first save makes it
+    Unreadable,  // it exists but could not be read, or is no regular file
+    Utf16,       // written in UTF-16, which is no text this reader takes
+};
+
 class Profile {
 public:
-    explicit Profile(std::string path) : path_(std::move(path)) {}
+    // Reads the file at `path`.
+    explicit Profile(std::string path);
     const std::string& Path() const { return path_; }
-    // False when the file exists but cannot be read (or is no regular file): its keys then take
-    // their defaults, and it is never written over.
-    bool Readable() const;
+    SettingsFileState State() const { return state_; }
+    // False when the file exists but could not be read or is UTF-16: its keys then take their
+    // defaults, and it is never written over.
+    bool Readable() const { return state_ == SettingsFileState::Read || state_ == SettingsFileState::Missing; }
 
     // Absent key or empty value: the default; otherwise the leading decimal number (blanks and a
     // sign allowed; no digits: 0).
     int32_t GetProfileInt(std::string_view section, std::string_view key, int32_t fallback) const;
     // Absent key: the default; otherwise the value, at most 4095 characters.
     std::string GetProfileString(std::string_view section, std::string_view key, std::string_view fallback) const;
-    // Failed writes are ignored, as the program has nobody to tell.
+    // Change the text read; nothing reaches the file before Save.
     void WriteProfileInt(std::string_view section, std::string_view key, int32_t value);
     void WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 
-private:
-    platform::IniDocument Read() const;
-    // False when the file exists but cannot be read.
-    bool Read(platform::IniDocument& document) const;
+    // Replaces the file with the text, making the settings' own folder when needed. False when
+    // nothing was written: the file was not readable, or the writing failed.
+    bool Save() const;
 
+private:
     std::string path_;
+    SettingsFileState state_ = SettingsFileState::Missing;
+    platform::IniDocument document_;
 };
 
 // The leading decimal number of `text` as wcstol reads it with base 10 (leading blanks and a sign

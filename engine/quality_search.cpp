@@ -133,6 +133,7 @@ private:
     const TrialListener& listener_;
     std::stop_token stop_;
     uint64_t size_ = 0;
+    bool over_target_ = false;  // size_ is what a trial counted before it passed the target
 
     // Ends every trial at a stop, and the trials still running ahead when the search is over.
     std::stop_source abandon_;
@@ -160,8 +161,12 @@ bool CountDown::Trial(int32_t quality, TrialKind kind) {
     });
     const TrialResult& result = slot.result;
     if (result.abandoned) return false;
-    if (result.ok) size_ = result.size;
-    const TrialReport report{quality, size_, kind == TrialKind::FullQuality, Published(kind), result.error};
+    if (result.ok) {
+        size_ = result.size;
+        over_target_ = result.at_least;
+    }
+    const TrialReport report{quality, size_, kind == TrialKind::FullQuality, Published(kind), result.error,
+                             over_target_};
     lock.unlock();
     if (listener_) listener_(report);
     return true;
@@ -344,9 +349,9 @@ TrialResult QualityTrials::Try(int32_t quality, const TrialAsk&) const {
 SearchPlan SearchPlanFromSettings(const OptionSettings& option, uint64_t target_bytes) {
     SearchPlan plan;
     plan.target_bytes = target_bytes;
-    plan.coarse_pass = option.FindOptimizeQuality != 0;
+    plan.coarse_pass = option.FindOptimizeQuality;
     plan.coarse_step = option.FindOptimizeQualityInterval;
-    plan.floor_enabled = option.EnableLowestQuality != 0;
+    plan.floor_enabled = option.EnableLowestQuality;
     plan.floor_quality = option.LowestQuality;
     return plan;
 }

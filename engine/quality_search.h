@@ -99,6 +99,8 @@ struct TrialReport {
     bool full_quality = false;  // the first trial, at 100: the size that the read-outs scale by
     bool published = false;     // the read-outs show it (every trial but the first and the coarse pass)
     std::string error;          // libjpeg's message when this trial failed
+    // The size is only what was counted before the trial passed the target, not the stream's.
+    bool over_target = false;
 };
 
 enum class SearchStatus {

@@ -1,5 +1,7 @@
 #include "engine/settings.h"
 
+#include "engine/settings_table.h"
+
 
 namespace engine {
 
@@ -25,46 +27,10 @@ const QuantTable kDefaultQuantizerTableCbCr = {
     99, 99, 99, 99, 99, 99, 99, 99,  //
 };
 
-OptionSettings DefaultOptionSettings() {
-    OptionSettings option;
-    option.CompMode = kCompStandard;
-    option.EnableLowestQuality = 0;
-    option.LowestQuality = 0;
-    option.MaxSize = 100;
-    option.MaxSizeUnit = kUnitKB;
-    option.GrayScale = 0;
-    option.SearchSubFolder = 0;
-    option.SaveExif = 0;
-    option.BitFillMethod = 0;
-    option.FindOptimizeQuality = 1;
-    option.FindOptimizeQualityInterval = 25;
-    option.ToolTip = 1;
-    option.OverWrite = 0;
-    option.AutoCloseStatusDialog = 0;
-    option.PixelLimit = kDefaultPixelLimitSetting;
-    option.ShrinkToFit = 0;
-    option.ShrinkQuality = kDefaultShrinkQuality;
-    return option;
-}
+// The defaults are the settings table's.
+OptionSettings DefaultOptionSettings() { return DefaultSettings().option; }
 
-AdvOptionSettings DefaultAdvOptionSettings() {
-    AdvOptionSettings adv;
-    adv.DCTMethod = 1;
-    adv.SmoothingLevel = 0;
-    adv.CustomQuantizerTable = 0;
-    adv.QuantizerTableType = 0;
-    adv.QuantizerTableY = kDefaultQuantizerTableY;
-    adv.QuantizerTableCbCr = kDefaultQuantizerTableCbCr;
-    adv.ForceBaseline = 1;
-    adv.DownsamplingY = {2, 2};
-    adv.DownsamplingCb = {1, 1};
-    adv.DownsamplingCr = {1, 1};
-    adv.SimdEnabled = {1, 1, 1, 1};
-    adv.NoErrorMessage = 0;
-    adv.NotUseSusie = 0;
-    adv.NotSearchRegistry = 0;
-    return adv;
-}
+AdvOptionSettings DefaultAdvOptionSettings() { return DefaultSettings().adv; }
 
 uint64_t UnitFactor(int32_t unit) {
     switch (unit) {

@@ -1,11 +1,15 @@
 #pragma once
-// The settings records in "Tessavo.ini": sections "Option" and "AdvOption", 31 keys.
+// The settings records in "Tessavo.ini": sections "Option" and "AdvOption", the keys of the
+// settings table (engine/settings_table.h).
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/profile.h"
+#include "engine/report.h"
 #include "engine/settings.h"
+#include "engine/settings_table.h"
 
 namespace engine {
 
@@ -16,16 +20,23 @@ inline constexpr const char* kSettingsFileName = "Tessavo.ini";
 // whose folder is made when the file is first written. Empty when neither can be named.
 std::string SettingsFileFor(const std::string& directory);
 
-// Reads every key; absent keys take their defaults. The qualities are held to 0..100 (the shrink
-// quality to 1..100) and the pixel limit to a positive count; the rest is taken as written.
-// Quantisation entries that the file does not supply keep what the records held.
-void LoadSettings(const Profile& profile, OptionSettings& option, AdvOptionSettings& adv);
-// Writes every key.
-void SaveSettings(Profile& profile, const OptionSettings& option, const AdvOptionSettings& adv);
+struct LoadedSettings {
+    Settings settings;
+    SettingsFileState file = SettingsFileState::Missing;
+};
 
-// The message the program shows before it ends when the coarse step lies outside 1..99, or
-// nothing when the value is valid.
-std::optional<std::string> IntervalCheckMessage(const OptionSettings& option);
+// Reads the file once and every key from it: absent keys, keys of a file that could not be read,
+// and keys that `front_end` does not use take their defaults; every other key is held to its
+// range. Quantisation entries that a table's value does not supply stay 0.
+LoadedSettings LoadSettings(const std::string& path, FrontEnd front_end);
+// Writes every key, keeping the file's other keys, comments, order and line ends, in one
+// replacement of the file. False when nothing was written (a file that could not be read is
+// never written over; failed writes are not otherwise reported).
+bool SaveSettings(const std::string& path, const Settings& settings);
+
+// What the program says before it ends when the coarse step lies outside 1..99 (the value as the
+// report's number), or nothing when the value is valid.
+std::optional<Report> IntervalCheck(const OptionSettings& option);
 
 // The parsers of the table and sampling values, exposed for the tests of their edge cases.
 void ParseQuantTable(std::string_view text, QuantTable& table);

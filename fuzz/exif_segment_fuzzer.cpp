@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The source's own bytes stand in for the encoder's stream: they start with FF D8 too.
     const std::string destination = fuzzsupport::ProcessTempDir::Path() + "/output.jpg";
-    FUZZ_CHECK(pipeline::WriteJpegOutput(destination, segment, bytes) == pipeline::OutputWrite::Written);
+    FUZZ_CHECK(pipeline::WriteJpegOutput(destination, segment, bytes, pipeline::OutputTerms{}).Written());
     FUZZ_CHECK(ReadBack(destination) == Spliced(segment, bytes));
     std::remove(destination.c_str());
     return 0;

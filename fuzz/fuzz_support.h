@@ -42,6 +42,7 @@ public:
         return piece;
     }
     std::span<const uint8_t> Rest() { return Take(size_ - at_); }
+    size_t Left() const { return size_ - at_; }
 
 private:
     const uint8_t* data_;

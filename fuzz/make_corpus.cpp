@@ -2,6 +2,7 @@
 // take, so that the fuzzers start from every structure instead of finding it byte by byte.
 //   tessavo_fuzz_corpus OUTPUT_FOLDER   (one subfolder per harness, named like the harness)
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "engine/profile.h"
 #include "engine/settings.h"
 #include "engine/settings_file.h"
+#include "inputs/susie/helper_protocol.h"
 
 namespace {
 
@@ -427,6 +429,65 @@ void DibSeeds() {
     Write(h, "bits-32", DibInput(2, 2, 32, 0));
 }
 
+// ---- the plug-in helper's messages ----------------------------------------------------------------
+
+// The harness's input: the size of the picture's memory file (8 bytes), then one packet.
+Bytes HelperInput(uint64_t file_bytes, const std::vector<uint8_t>& packet) {
+    Bytes input;
+    PutLe32(input, static_cast<uint32_t>(file_bytes));
+    PutLe32(input, static_cast<uint32_t>(file_bytes >> 32));
+    input.insert(input.end(), packet.begin(), packet.end());
+    return input;
+}
+
+void HelperSeeds() {
+    namespace helper = inputs::helper;
+    const std::string h = "plugin_helper_messages";
+    helper::Request request;
+    request.kind = helper::RequestKind::Load;
+    request.path = "/usr/lib/tessavo/plugins/ifpng.spi";
+    Write(h, "request-load", HelperInput(0, helper::EncodeRequest(request)));
+    request.kind = helper::RequestKind::IsSupported;
+    request.path = "/home/user/photo.png";
+    const std::string head = "\x89PNG\r\n\x1a\n";
+    std::copy(head.begin(), head.end(), request.head.begin());
+    Write(h, "request-is-supported", HelperInput(0, helper::EncodeRequest(request)));
+    request.kind = helper::RequestKind::Decode;
+    request.max_pixels = 100'000'000;
+    Write(h, "request-decode", HelperInput(0, helper::EncodeRequest(request)));
+    request.kind = helper::RequestKind::Configure;
+    request.parent = 0x3a00007;
+    request.function = 1;
+    Write(h, "request-configure", HelperInput(0, helper::EncodeRequest(request)));
+
+    helper::Reply reply;
+    reply.kind = helper::RequestKind::Load;
+    reply.load = helper::LoadResult::Loaded;
+    reply.has_configuration = true;
+    reply.patterns = "*.bmp;*.dib;";
+    Write(h, "reply-loaded", HelperInput(0, helper::EncodeReply(reply)));
+    reply.load = helper::LoadResult::LoaderRefused;
+    reply.patterns.clear();
+    reply.loader_error = "/proc/self/fd/5: invalid ELF header";
+    Write(h, "reply-refused", HelperInput(0, helper::EncodeReply(reply)));
+    reply = {};
+    reply.kind = helper::RequestKind::IsSupported;
+    reply.answer = 1;
+    Write(h, "reply-is-supported", HelperInput(0, helper::EncodeReply(reply)));
+    reply.kind = helper::RequestKind::Decode;
+    reply.decode = helper::DecodeResult::TooLarge;
+    reply.width = 20000;
+    reply.height = 15000;
+    Write(h, "reply-too-large", HelperInput(0, helper::EncodeReply(reply)));
+    reply.decode = helper::DecodeResult::Picture;
+    reply.width = reply.height = 0;
+    reply.info_bytes = 40;
+    reply.bits_bytes = 4 * 3 * 2;
+    Write(h, "reply-picture", HelperInput(helper::BitsOffset(40) + 24, helper::EncodeReply(reply)));
+    reply.bits_bytes = 4 * 3 * 3;
+    Write(h, "reply-picture-beyond-file", HelperInput(helper::BitsOffset(40) + 24, helper::EncodeReply(reply)));
+}
+
 // ---- INI, settings and sizes -------------------------------------------------------------------
 
 std::string ReadText(const fs::path& path) {
@@ -447,8 +508,7 @@ void TextSeeds() {
     // A settings file as the program writes it, made by the program's own writer.
     const fs::path scratch = g_root / "scratch.ini";
     fs::remove(scratch);
-    engine::Profile profile(scratch.string());
-    engine::SaveSettings(profile, engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings());
+    engine::SaveSettings(scratch.string(), engine::DefaultSettings());
     const std::string settings = ReadText(scratch);
     fs::remove(scratch);
     const std::string registry = "[Software\\Quenthar\\Susie\\Plug-in]\nPath=/usr/lib/susie\n";
@@ -470,6 +530,41 @@ void TextSeeds() {
 
 }  // namespace
 
+// Command lines, their arguments separated by NUL bytes.
+void WriteArgumentSeeds() {
+    const std::string h = "arguments";
+    const std::vector<std::vector<std::string>> lines = {
+        {"-s", "300KB", "a.jpg", "b.jpg"},
+        {"--size=1.5m", "a.jpg", "scan.png", "photos/", "-o", "out/"},
+        {"--size", "2MB", "--subfolders", "--exif", "-p", "photos", "out"},
+        {"--size", "300k", "--overwrite", "--json", "photos"},
+        {"-s", "20k", "--shrink=60", "--mode", "progressive", "--grayscale", "--lowest-quality", "30", "-j", "4",
+         "-f", "a.jpg", "b.jpg"},
+        {"--", "-a.jpg", "-b.jpg"},
+        {"--help"},
+    };
+    int number = 0;
+    for (const std::vector<std::string>& line : lines) {
+        std::string joined;
+        for (const std::string& argument : line) joined += (joined.empty() ? "" : std::string(1, '\0')) + argument;
+        WriteText(h, "line" + std::to_string(number++), joined);
+    }
+}
+
+// Trees for the input planning: entries of (kind, length, name), kind bit 0 a folder, bits 1-2
+// levels up first.
+void WritePlanningSeeds() {
+    const std::string h = "input_planning";
+    const auto entry = [](uint8_t kind, const std::string& name) {
+        return std::string(1, static_cast<char>(kind)) + std::string(1, static_cast<char>(name.size())) + name;
+    };
+    WriteText(h, "flat", entry(0, "a.jpg") + entry(0, "b.JPEG") + entry(0, "c.bmp") + entry(0, "note.txt"));
+    WriteText(h, "same-name", entry(0, "a.jpg") + entry(0, "a.bmp") + entry(0, "a.png") + entry(0, "a"));
+    WriteText(h, "tree", entry(1, "sub") + entry(0, "x.jpg") + entry(1, "deeper.jpg") + entry(0, "y.png") +
+                             entry(4, "back.jpg") + entry(1, "out") + entry(0, "z.jpg"));
+    WriteText(h, "odd-names", entry(0, "\x01\xff.jpg") + entry(0, "..jpg") + entry(0, "a b ; c.jpg") + entry(0, "\xe5\x86\x99.JPG"));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
@@ -483,6 +578,9 @@ int main(int argc, char** argv) {
     BmpSeeds();
     PngSeeds();
     DibSeeds();
+    HelperSeeds();
     TextSeeds();
+    WriteArgumentSeeds();
+    WritePlanningSeeds();
     return 0;
 }

@@ -1,37 +1,41 @@
-// The settings file as the program reads it at start (engine::LoadSettings through
-// engine::Profile), from a file holding the fuzzer's bytes; what was read, once saved over that
-// file, reads back the same. Every key is a read of the file, every saved key a write.
+// The settings file as the program reads it at start (engine::LoadSettings), from a file holding
+// the fuzzer's bytes: every key read lies in its range, the check before a run copes with what
+// was read, and what was read, once saved over that file, reads back the same. A load reads the
+// file once and a save replaces it once.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <type_traits>
+#include <variant>
 
-#include "engine/profile.h"
+#include "engine/settings_check.h"
 #include "engine/settings_file.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
-// The records are compared byte for byte, which needs them to be plain numbers without padding.
-static_assert(std::has_unique_object_representations_v<engine::OptionSettings>);
-static_assert(std::has_unique_object_representations_v<engine::AdvOptionSettings>);
-
-struct Records {
-    engine::OptionSettings option = engine::DefaultOptionSettings();
-    engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
-};
-
-Records Load(const std::string& path) {
-    Records records;
-    engine::LoadSettings(engine::Profile(path), records.option, records.adv);
-    return records;
+engine::Settings Load(const std::string& path) {
+    return engine::LoadSettings(path, engine::FrontEnd::Desktop).settings;
 }
 
-bool Same(const Records& a, const Records& b) {
-    return std::memcmp(&a.option, &b.option, sizeof a.option) == 0 && std::memcmp(&a.adv, &b.adv, sizeof a.adv) == 0;
+bool HeldToItsRange(const engine::SettingKey& key, const engine::Settings& settings) {
+    return std::visit(
+        [&](const auto& field) {
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, engine::NumberField>) {
+                return key.out_of_range == engine::OutOfRange::Kept || key.range.Holds(field.get(settings));
+            } else if constexpr (std::is_same_v<Field, engine::TableField>) {
+                const engine::QuantTable& table = field.get(settings);
+                return std::all_of(table.begin(), table.end(), [&](int32_t step) { return key.range.Holds(step); });
+            } else {
+                const engine::SamplingFactors& factors = field.get(settings);
+                return key.range.Holds(factors.h) && key.range.Holds(factors.v);
+            }
+        },
+        key.field);
 }
 
 }  // namespace
@@ -41,11 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = folder + "/" + engine::kSettingsFileName;
     FUZZ_CHECK(fuzzsupport::WriteWholeFile(path, std::span<const uint8_t>(data, size)));
 
-    const Records read = Load(path);
-    (void)engine::IntervalCheckMessage(read.option);
+    const engine::Settings read = Load(path);
+    for (const engine::SettingKey& key : engine::SettingsTable()) FUZZ_CHECK(HeldToItsRange(key, read));
+    (void)engine::IntervalCheck(read.option);
+    (void)engine::FindUnusableSetting(read.option, read.adv);
 
-    engine::Profile over(path);
-    engine::SaveSettings(over, read.option, read.adv);
-    FUZZ_CHECK(Same(Load(path), read));
+    engine::SaveSettings(path, read);
+    FUZZ_CHECK(Load(path) == read);
     return 0;
 }

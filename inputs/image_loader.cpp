@@ -4,21 +4,11 @@
 
 #include "inputs/susie/dib_conversion.h"
 #include "inputs/susie/plugin_host.h"
+#include "inputs/susie/plugin_messages.h"
 #include "platform/memory.h"
 
 namespace inputs {
 namespace {
-
-constexpr const char* kNoClipboardPicture = "クリップボードに画像データがありません";
-constexpr const char* kClipboardFailed = "クリップボードの操作に失敗しました";
-constexpr const char* kClipboardPictureFailed = "クリップボードの画像データの取り込みに失敗しました";
-constexpr const char* kPluginLoadFailed = "Susieプラグインを介しての画像読み込みに失敗しました";
-constexpr const char* kPlatformLoadFailed = "Jpegファイルの読み込みに失敗しました\n\n";
-constexpr const char* kRowsFailed = "DIBの作成に失敗しました";
-constexpr const char* kNoScratchMemory = "メモリ不足のためバッファの確保に失敗しました";
-constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
-constexpr const char* kUnsupportedDepth =
-    "クリップボード上の画像は未対応の色数です\n色数16bit,24bit,32bitのみ対応しています";
 
 // A bitmap from outside the core (the clipboard, the platform decoder) is taken only when its
 // rows are really there for its size and depth.
@@ -89,8 +79,25 @@ ImageLoader::ImageLoader(Services services) : services_(services) {}
 
 ImageLoader::~ImageLoader() = default;
 
-void ImageLoader::Show(const std::string& text, platform::MessageStyle style) const {
-    services_.messages->Show({text, platform::kAppTitle, style});
+void ImageLoader::Tell(engine::Reason reason, const std::string& path) const {
+    engine::Report report;
+    report.reason = reason;
+    report.path = path;
+    Tell(report);
+}
+
+void ImageLoader::Tell(const engine::Report& report) const {
+    last_report_ = report;
+    services_.reports->Tell(report);
+}
+
+void ImageLoader::TellTooLarge(const platform::Bitmap& bitmap, const std::string& path) const {
+    engine::Report report;
+    report.reason = engine::Reason::too_large;
+    report.width = bitmap.width;
+    report.height = bitmap.height;
+    report.path = path;
+    Tell(report);
 }
 
 void ImageLoader::TakeLastBitmap(const std::function<void()>& before_taking) {
@@ -111,11 +118,11 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
     last_bitmap_.reset();
     platform::Clipboard* clipboard = services_.clipboard;
     if (!clipboard || !clipboard->HasBitmap()) {
-        Show(kNoClipboardPicture, platform::kInformationStyle);
+        Tell(engine::Reason::no_clipboard_picture);
         return false;
     }
     if (!clipboard->Open()) {
-        Show(kClipboardFailed, platform::kErrorStyle);
+        Tell(engine::Reason::clipboard_failed);
         return false;
     }
     {
@@ -123,12 +130,11 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
         const OpenClipboard open(*clipboard);
         last_bitmap_ = Share(clipboard->CopyBitmap());
         if (!last_bitmap_) {
-            Show(kClipboardPictureFailed, platform::kErrorStyle);
+            Tell(engine::Reason::clipboard_picture_failed);
             return false;
         }
         if (uint64_t{last_bitmap_->width} * last_bitmap_->height > services_.max_pixels) {
-            Show(kTooLarge + std::to_string(last_bitmap_->width) + " x " + std::to_string(last_bitmap_->height) + ")",
-                 platform::kErrorStyle);
+            TellTooLarge(*last_bitmap_, {});
             last_bitmap_.reset();
             return false;
         }
@@ -137,22 +143,28 @@ bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
     return true;
 }
 
-bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking) {
+bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking,
+                                     std::stop_token stop) {
     last_bitmap_.reset();
     if (!services_.plugins) return false;
     if (path.size() > SusiePluginHost::kLongestPath) {
         // Said as it is: no plug-in was ever asked, so "failed to read" would mislead.
-        Show(SusiePluginHost::kPathTooLong + path, platform::kErrorStyle);
+        Tell(engine::Reason::path_too_long, path);
         return false;
     }
-    std::optional<SusiePluginHost::PictureSize> too_large;
-    last_bitmap_ = Share(services_.plugins->DecodeWithPlugins(path, services_.max_pixels, &too_large));
+    SusiePluginHost::Decoding decoding = services_.plugins->DecodeWithPlugins(path, services_.max_pixels, stop);
+    last_bitmap_ = Share(std::move(decoding.bitmap));
     if (!last_bitmap_) {
-        if (too_large) {
-            Show(kTooLarge + std::to_string(too_large->width) + " x " + std::to_string(too_large->height) + ")\n" + path,
-                 platform::kErrorStyle);
+        if (decoding.stopped) return false;
+        if (decoding.failure) {
+            Tell(PluginFailureReport(*decoding.failure, path));
+        } else if (decoding.too_large) {
+            platform::Bitmap claimed;
+            claimed.width = decoding.too_large->width;
+            claimed.height = decoding.too_large->height;
+            TellTooLarge(claimed, path);
         } else {
-            Show(kPluginLoadFailed, platform::kErrorStyle);
+            Tell(engine::Reason::plugin_load_failed, path);
         }
         return false;
     }
@@ -165,7 +177,7 @@ bool ImageLoader::LoadWithPlatformDecoder(const std::string& path) {
     picture_alpha_ = false;
     if (services_.decoder) picture_ = Share(services_.decoder->Decode(path));
     if (!picture_) {
-        Show(kPlatformLoadFailed + path, platform::kErrorStyle);
+        Tell(engine::Reason::platform_load_failed, path);
         return false;
     }
     picture_alpha_ = picture_->bits_per_pixel == 32;
@@ -181,7 +193,7 @@ bool ImageLoader::GetPixels(uint8_t* buffer) const {
     // picture that the caller measured its buffer by; when the two are not one bitmap (a folder
     // marker or a platform-decoded picture is held) there are no rows to give.
     if (!buffer || !last_bitmap_ || picture_ != last_bitmap_) {
-        Show(kRowsFailed, platform::kErrorStyle);
+        Tell(engine::Reason::rows_failed);
         return false;
     }
     std::memcpy(buffer, last_bitmap_->rows.data(), last_bitmap_->rows.size());
@@ -195,11 +207,11 @@ bool ImageLoader::ConvertPixels(uint8_t* buffer, int32_t bit_fill_method) const 
     const uint64_t out_row_bytes = static_cast<uint64_t>(width) * 3;
     platform::ByteBuffer scratch = platform::TryAllocate(out_row_bytes * height);
     if (!scratch) {
-        Show(kNoScratchMemory, platform::kErrorStyle);
+        Tell(engine::Reason::no_scratch_memory);
         return false;
     }
     if (!buffer || (bits_per_pixel != 16 && bits_per_pixel != 24 && bits_per_pixel != 32)) {
-        Show(kUnsupportedDepth, platform::kWarningStyle);
+        Tell(engine::Reason::clipboard_depth);
         return false;
     }
     ConvertRows(buffer, scratch.get(), width, height, bits_per_pixel, bit_fill_method);
@@ -209,18 +221,18 @@ bool ImageLoader::ConvertPixels(uint8_t* buffer, int32_t bit_fill_method) const 
 
 platform::ByteBuffer ImageLoader::TakeRgb(int32_t bit_fill_method) {
     if (!last_bitmap_ || picture_ != last_bitmap_) {
-        Show(kRowsFailed, platform::kErrorStyle);
+        Tell(engine::Reason::rows_failed);
         return nullptr;
     }
     const platform::Bitmap& bitmap = *last_bitmap_;
     if (bitmap.bits_per_pixel != 16 && bitmap.bits_per_pixel != 24 && bitmap.bits_per_pixel != 32) {
-        Show(kUnsupportedDepth, platform::kWarningStyle);
+        Tell(engine::Reason::clipboard_depth);
         return nullptr;
     }
     const uint64_t out_row_bytes = static_cast<uint64_t>(bitmap.width) * 3;
     platform::ByteBuffer rgb = platform::TryAllocate(out_row_bytes * bitmap.height);
     if (!rgb) {
-        Show(kNoScratchMemory, platform::kErrorStyle);
+        Tell(engine::Reason::no_scratch_memory);
         return nullptr;
     }
     ConvertRows(bitmap.rows.data(), rgb.get(), bitmap.width, bitmap.height, bitmap.bits_per_pixel, bit_fill_method);

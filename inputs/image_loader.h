@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "engine/pixel_limit.h"
@@ -14,7 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/image_decoder.h"
 #include "platform/memory.h"
-#include "platform/message_boxes.h"
+#include "engine/report.h"
 
 namespace inputs {
 
@@ -28,7 +29,7 @@ public:
     // picture on it; no decoder: no file decodes; no host: no plug-in file loads). All must
     // outlive the loader.
     struct Services {
-        platform::MessageBoxes* messages = nullptr;  // required
+        engine::Reports* reports = nullptr;  // required
         SusiePluginHost* plugins = nullptr;
         platform::Clipboard* clipboard = nullptr;
         platform::ImageFileDecoder* decoder = nullptr;
@@ -45,7 +46,10 @@ public:
     // On success the held picture is let go, `before_taking` runs (the preview paints its
     // background there), and the new picture is held.
     bool ImportClipboard(const std::function<void()>& before_taking = {});
-    bool LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking = {});
+    // A stop requested through `stop` ends the plug-in's decoding; the import then fails without
+    // a message.
+    bool LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking = {},
+                            std::stop_token stop = {});
     // Holds the decoded picture for drawing only (GetPixels refuses it); on failure holds nothing.
     bool LoadWithPlatformDecoder(const std::string& path);
 
@@ -72,10 +76,15 @@ public:
     // Null (after its message) when it cannot be done.
     platform::ByteBuffer TakeRgb(int32_t bit_fill_method);
 
+    // What the loader last told, the reason of its last failure.
+    const engine::Report& LastReport() const { return last_report_; }
+
 private:
     // Releases the held picture, runs `before_taking`, and holds the last bitmap.
     void TakeLastBitmap(const std::function<void()>& before_taking);
-    void Show(const std::string& text, platform::MessageStyle style) const;
+    void Tell(engine::Reason reason, const std::string& path = {}) const;
+    void Tell(const engine::Report& report) const;
+    void TellTooLarge(const platform::Bitmap& bitmap, const std::string& path) const;
 
     Services services_;
     // The held picture and the last clipboard or plug-in bitmap are usually the same bitmap; they
@@ -83,6 +92,7 @@ private:
     SharedBitmap picture_;
     SharedBitmap last_bitmap_;
     bool picture_alpha_ = false;
+    mutable engine::Report last_report_;
 };
 
 }  // namespace inputs

@@ -10,8 +10,6 @@
 
 namespace pipeline {
 
-inline constexpr const char* kExifHeaderMessage = "Jpegヘッダ情報が異常なためExif処理に失敗しました";
-
 struct ExifLocation {
     bool header_ok = true;  // false when the bytes do not start with the start-of-image marker
     uint64_t offset = 0;    // of the FF of the Exif APP1 marker; 0 when there is none

@@ -1,6 +1,8 @@
 #pragma once
 // The folder walk of a folder run: every JPEG file of a folder and every file the plug-ins read,
 // then, with subfolders, every subfolder in the same way; outputs into a mirrored tree or in place.
+// The walk only plans: it writes nothing and makes no folder, so that every output can be checked
+// before anything is written.
 
 #include <string>
 #include <vector>
@@ -17,6 +19,14 @@ struct FolderWalk {
     std::string plugin_patterns;  // empty when no plug-in is loaded
 };
 
-std::vector<ImageJob> WalkFolder(const FolderWalk& walk);
+struct WalkedFolder {
+    // The files' jobs, and a job for every folder that could not be read.
+    std::vector<ImageJob> jobs;
+    // The mirrored output folders, parents before children, the top one first: made when the run
+    // starts, empty ones included.
+    std::vector<std::string> output_folders;
+};
+
+WalkedFolder WalkFolder(const FolderWalk& walk);
 
 }  // namespace pipeline

@@ -2,401 +2,55 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
-
-#include "engine/jpeg_trials.h"
-#include "engine/prepared_picture.h"
-#include "engine/quality_search.h"
-#include "inputs/image_loader.h"
-#include "pipeline/exif_segment.h"
-#include "pipeline/file_facts.h"
-#include "pipeline/jpeg_picture.h"
-#include "pipeline/output_file.h"
+#include "pipeline/image_task.h"
 #include "pipeline/planning.h"
-#include "pipeline/searchable_picture.h"
-#include "pipeline/shrink_to_fit.h"
 #include "platform/directory.h"
-#include "platform/file_stream.h"
-#include "platform/memory.h"
 
 namespace pipeline {
 namespace {
 
-using Status = ImageOutcome::Status;
-
-const std::string kUnreachable = "最大圧縮率でも目的サイズ以下にできません\n画像を縮小するかパラメータを変更してください";
-const std::string kAtFloor = "目的サイズ以上ですが品質の下限値に達したため処理を中止します";
-constexpr const char* kWriteFailed = "Jpegファイルの作成に失敗しました\n";
-constexpr const char* kReadOnly = "書き込みが許可されていないため上書きできません\n";
-constexpr const char* kReadFailed = "Jpegファイルの読み込みに失敗しました\n";
-constexpr const char* kMissing = "指定されたファイルが見つかりません\n";
-constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
-constexpr const char* kSameName = "同じ名前のファイルが既にあるため処理をスキップします\n";
+using engine::Reason;
+using engine::Report;
 
 bool IsFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The run's image loader shows its boxes through the run, without an owner window.
-class LoaderMessages : public platform::MessageBoxes {
-public:
-    explicit LoaderMessages(RunObserver& observer) : observer_(observer) {}
-    platform::MessageAnswer Show(const platform::Message& message) override {
-        return observer_.Notice(RunNotice{message, false});
-    }
-
-private:
-    RunObserver& observer_;
-};
-
-class ImageWork {
-public:
-    ImageWork(const ImageJob& job, size_t index, ImageWorkContext& context)
-        : job_(job), index_(index), context_(context) {
-        outcome_.source = job.source;
-        outcome_.destination = job.destination;
-    }
-
-    ImageOutcome Run() {
-        if (SameNameTaken()) {
-            Warn(kSameName + job_.source + "\n出力先\t: " + job_.destination);
-            End(Status::Skipped);
-            return outcome_;
-        }
-        switch (job_.kind) {
-            case ImageJob::Kind::Jpeg: ProcessJpeg(); break;
-            case ImageJob::Kind::PluginFile: ProcessLoaded(); break;
-            case ImageJob::Kind::Clipboard: ProcessLoaded(); break;
-        }
-        return outcome_;
-    }
-
-private:
-    // ---- Notices ----
-    void Show(const std::string& text, platform::MessageStyle style) {
-        context_.observer.Notice(RunNotice{{text, platform::kAppTitle, style}, true});
-    }
-    // Warnings about inputs that are skipped or cannot reach the target; NoErrorMessage silences them.
-    void Warn(const std::string& text) {
-        if (context_.adv.NoErrorMessage == 0) Show(text, platform::kWarningStyle);
-    }
-    void ShowCodecError(const std::string& text) {
-        context_.observer.Notice(RunNotice{{text, platform::kCodecErrorTitle, platform::kCodecErrorStyle}, false});
-    }
-    void End(Status status) { outcome_.status = status; }
-    void FailWrite() {
-        Show(kWriteFailed + job_.destination, platform::kErrorStyle);
-        End(Status::Failed);
-    }
-    // Writes the output; false (after its message) when it could not be written.
-    bool Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream) {
-        return Told(WriteJpegOutput(job_.destination, exif, stream, source_times_));
-    }
-    bool Told(OutputWrite write) {
-        switch (write) {
-            case OutputWrite::Written: return true;
-            case OutputWrite::ReadOnly: Show(kReadOnly + job_.destination, platform::kErrorStyle); break;
-            case OutputWrite::Failed: Show(kWriteFailed + job_.destination, platform::kErrorStyle); break;
-        }
-        End(Status::Failed);
-        return false;
-    }
-
-    // ---- Progress ----
-    void ResetProgress(uint64_t stream_target, uint64_t exif_bytes) {
-        exif_bytes_ = exif_bytes;
-        context_.progress.Update([&](RunProgress& progress) {
-            progress.quality = 100;
-            progress.current_bytes = 0;
-            progress.exif_bytes = exif_bytes;
-            progress.target_bytes = stream_target + exif_bytes;
-            progress.shrunk_from = {};
-            progress.shrunk_to = {};
-        });
-    }
-    void OnTrial(const engine::TrialReport& trial) {
-        if (!trial.error.empty()) ShowCodecError(trial.error);
-        const uint64_t with_exif = trial.size + exif_bytes_;
-        uint64_t target = 0;
-        context_.progress.Update([&](RunProgress& progress) {
-            if (trial.full_quality) progress.full_quality_bytes = with_exif;
-            if (trial.published) {
-                progress.quality = trial.quality;
-                progress.current_bytes = with_exif;
-            }
-            target = progress.target_bytes;
-        });
-        if (trial.published) context_.observer.Progress(ImageProgress{index_, trial.quality, with_exif, target});
-    }
-
-    // ---- The search and the write ----
-    // How close the search came: the size the file would have had, beside the limit.
-    std::string SizeReached(const char* label, uint64_t bytes) const {
-        const int32_t unit = context_.option.MaxSizeUnit;
-        return std::string("\n\n") + label + "\t: " + FormatInUnit(bytes, unit) + "\n上限サイズ\t: " +
-               FormatInUnit(context_.target_bytes, unit);
-    }
-
-    void SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif) {
-        const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
-        engine::SearchResult result = Search(picture, plan);
-        if ((result.status == engine::SearchStatus::Unreachable ||
-             result.status == engine::SearchStatus::OverTargetAtFloor) &&
-            context_.option.ShrinkToFit != 0 && whole_picture_) {
-            // The picture's own size at the shrink quality tells the search where to start; then
-            // nothing of it is needed any more: the smaller ones are made from the whole.
-            const uint64_t whole_size = SizeAtShrinkQuality(picture, plan);
-            picture = SearchablePicture{};
-            if (ShrinkAndWrite(plan, exif, whole_size)) return;
-        }
-        WriteResult(std::move(result), exif);
-    }
-
-    engine::SearchResult Search(const SearchablePicture& picture, engine::SearchPlan plan) {
-        const PictureTrials trials(picture, context_.encoder);
-        plan.parallel_trials = trials.TrialsAtOnce(std::max<int32_t>(context_.trials_at_once, 1));
-        return engine::SearchQuality(
-            trials.Trials(), plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
-    }
-
-    void WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif) {
-        outcome_.quality = result.quality;
-        switch (result.status) {
-            case engine::SearchStatus::Unreachable:
-                Warn(kUnreachable + SizeReached("最大圧縮時のサイズ", result.size + exif.size()));
-                outcome_.size = result.size + exif.size();
-                return End(Status::Failed);
-            case engine::SearchStatus::Stopped:
-                return End(Status::Stopped);
-            case engine::SearchStatus::Failed:
-                if (!result.error.empty()) ShowCodecError(result.error);
-                return FailWrite();
-            case engine::SearchStatus::OverTargetAtFloor:
-                Warn(kAtFloor + SizeReached("品質の下限値でのサイズ", result.stream.size()));
-                // Written at the lowest quality although it is too large, and without the Exif
-                // segment, which would only make it larger.
-                if (!Write({}, result.stream)) return;
-                outcome_.size = result.stream.size();
-                return End(Status::WrittenOverTarget);
-            case engine::SearchStatus::Fits:
-                if (!Write(exif, result.stream)) return;
-                outcome_.size = result.stream.size() + exif.size();
-                return End(Status::Written);
-        }
-    }
-
-    // ---- Shrinking a picture that no quality brings under the target ----
-    // The largest size that fits at the shrink quality (or at the lowest quality allowed, when
-    // that is higher), then the count-down on it, never below that quality. False when not even
-    // the smallest size fits: the search's own report then stands.
-    int32_t ShrinkQuality(const engine::SearchPlan& plan) const {
-        return plan.floor_enabled ? std::max(context_.option.ShrinkQuality, plan.floor_quality)
-                                  : context_.option.ShrinkQuality;
-    }
-
-    // 0 when it cannot be measured.
-    uint64_t SizeAtShrinkQuality(const SearchablePicture& picture, const engine::SearchPlan& plan) const {
-        const PictureTrials trials(picture, context_.encoder);
-        engine::TrialAsk ask;
-        ask.stop = context_.stop;
-        const engine::TrialResult measured = trials.Trials().Try(ShrinkQuality(plan), ask);
-        return measured.ok && !measured.at_least ? measured.size : 0;
-    }
-
-    bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size) {
-        std::optional<engine::PreparedPicture> whole = whole_picture_();
-        whole_picture_ = nullptr;
-        if (!whole) {
-            End(context_.stop.stop_requested() ? Status::Stopped : Status::Failed);
-            return true;
-        }
-        const int32_t quality = ShrinkQuality(plan);
-        const PictureSize original{whole->width, whole->height};
-        ShrinkAttempt attempt =
-            ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop);
-        whole.reset();
-        switch (attempt.status) {
-            case ShrinkAttempt::Status::Shrunk: break;
-            case ShrinkAttempt::Status::NothingFits: return false;
-            case ShrinkAttempt::Status::NoMemory:
-                Show(kNoPictureMemory, platform::kErrorStyle);
-                End(Status::Failed);
-                return true;
-            case ShrinkAttempt::Status::TrialFailed:
-                if (!attempt.error.empty()) ShowCodecError(attempt.error);
-                FailWrite();
-                return true;
-            case ShrinkAttempt::Status::Stopped: End(Status::Stopped); return true;
-        }
-        outcome_.shrunk_from = original;
-        outcome_.shrunk_to = PictureSize{attempt.size.width, attempt.size.height};
-        context_.progress.Update([&](RunProgress& progress) {
-            progress.shrunk_from = outcome_.shrunk_from;
-            progress.shrunk_to = outcome_.shrunk_to;
-        });
-        engine::SearchPlan shrunk_plan = plan;
-        shrunk_plan.floor_enabled = true;
-        shrunk_plan.floor_quality = quality;
-        WriteResult(Search(*attempt.picture, shrunk_plan), exif);
-        return true;
-    }
-
-    // ---- A JPEG file ----
-    void ProcessJpeg() {
-        const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(job_.source);
-        RememberSourceTimes();
-        if (!bytes) {
-            Show((IsFile(job_.source) ? kReadFailed : kMissing) + job_.source, platform::kErrorStyle);
-            return End(Status::Failed);
-        }
-        // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file,
-        // whatever its name says.
-        if (bytes->size() < 3 || (*bytes)[0] != 0xFF || (*bytes)[1] != 0xD8) {
-            Show(kUnsupportedFormat + job_.source, platform::kErrorStyle);
-            return End(Status::Failed);
-        }
-        const ExifLocation exif = FindExifSegment(*bytes);
-
-        const uint64_t target = context_.target_bytes;
-        const std::string small_enough =
-            AlreadyBelowMessage(job_.source, bytes->size(), target, context_.option.MaxSizeUnit);
-        if (!small_enough.empty()) {
-            if (!context_.keep_already_small) {
-                Warn(small_enough);
-                return End(Status::Skipped);
-            }
-            if (job_.destination != job_.source && !Told(WriteCopyOutput(job_.destination, *bytes, source_times_))) {
-                return;
-            }
-            outcome_.size = bytes->size();
-            return End(Status::Unchanged);
-        }
-
-        uint64_t exif_size = 0;
-        if (context_.option.SaveExif != 0 && exif.offset != 0) {
-            exif_size = ExifSegmentSize(*bytes, exif.offset);
-            context_.progress.Update([&](RunProgress& progress) { progress.exif_bytes = exif_size; });
-            if (target < exif_size) {
-                Warn("Exif情報を保持するためには最低 " + std::to_string(exif_size) +
-                     " Byte 以上が必要です\n\nExif情報保持の設定を無効にするか目的サイズを大きくしてください\n"
-                     "処理はスキップされます");
-                return End(Status::Skipped);
-            }
-        }
-        // The picture gets what the segment leaves of the target.
-        const uint64_t stream_target = target - exif_size;
-        ResetProgress(stream_target, exif_size);
-        const std::vector<uint8_t> segment =
-            exif_size != 0 ? CopyExifSegment(*bytes, exif.offset, exif_size) : std::vector<uint8_t>();
-        // Without its Exif segment nothing would say how the picture is to be turned, so its pixels
-        // are turned upright; with it, pixels and tag stay as they are.
-        int orientation = 1;
-        if (segment.empty() && exif.offset != 0) {
-            orientation = ExifOrientation(CopyExifSegment(*bytes, exif.offset, ExifSegmentSize(*bytes, exif.offset)));
-        }
-
-        std::optional<SearchablePicture> picture = DecodeForSearch(PictureRequest(*bytes, orientation), Messages());
-        if (!picture) return context_.stop.stop_requested() ? End(Status::Stopped) : End(Status::Failed);
-        // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
-        whole_picture_ = [this, &bytes, orientation] {
-            return DecodeWholePicture(PictureRequest(*bytes, orientation), Messages());
-        };
-        SearchAndWrite(std::move(*picture), stream_target, segment);
-    }
-
-    JpegPictureRequest PictureRequest(const std::vector<uint8_t>& bytes, int orientation) const {
-        return {bytes, job_.source, orientation, context_.encoder, context_.option.GrayScale != 0, PixelLimit(),
-                context_.stop};
-    }
-
-    PictureMessages Messages() {
-        return {[this](const std::string& text) { Show(text, platform::kErrorStyle); },
-                [this](const std::string& text) { ShowCodecError(text); }};
-    }
-
-    uint64_t PixelLimit() const {
-        return context_.option.PixelLimit > 0 ? static_cast<uint64_t>(context_.option.PixelLimit)
-                                              : engine::kDefaultPixelLimit;
-    }
-
-    // Grey when asked for; none after its message.
-    std::optional<engine::PreparedPicture> PrepareWhole(platform::ByteBuffer samples, uint32_t width, uint32_t height,
-                                                        int components) {
-        return PrepareForSearch(std::move(samples), width, height, components, context_.option.GrayScale != 0, {},
-                                Messages());
-    }
-
-    // ---- A picture through the image loader: a plug-in file or the clipboard ----
-    bool SameNameTaken() const {
-        // Two inputs of one run with one output name (photo.png and photo.jpg): the first output stays.
-        if (context_.output_name_taken) return true;
-        // In place, a.bmp would become a.jpg over the user's own a.jpg beside it.
-        if (job_.kind != ImageJob::Kind::PluginFile || !job_.in_folder || !job_.in_place) return false;
-        if (!IsFile(job_.destination)) return false;
-        const std::string name = job_.destination.substr(job_.destination.find_last_of('/') + 1);
-        return platform::PathMatchSpec(name, kJpegPattern) || platform::PathMatchSpec(name, context_.plugin_patterns);
-    }
-
-    void ProcessLoaded() {
-        LoaderMessages messages(context_.observer);
-        inputs::ImageLoader loader(
-            {&messages, context_.services.plugins, context_.services.clipboard, nullptr, PixelLimit()});
-        if (job_.kind != ImageJob::Kind::Clipboard) RememberSourceTimes();
-        const bool loaded = job_.kind == ImageJob::Kind::Clipboard ? loader.ImportClipboard()
-                                                                   : loader.LoadThroughPlugins(job_.source);
-        if (!loaded) return Unavailable();
-
-        const uint32_t width = loader.Width();
-        const uint32_t height = loader.Height();
-        platform::ByteBuffer pixels = loader.TakeRgb(context_.option.BitFillMethod);
-        if (!pixels) return Unavailable();
-
-        const uint64_t stream_target = context_.target_bytes;
-        ResetProgress(stream_target, 0);
-        if (context_.option.ShrinkToFit != 0) {
-            // Kept for a picture that has to be shrunk: the search's own copy may be transformed
-            // and its pixels let go.
-            auto kept = std::make_shared<platform::ByteBuffer>(platform::TryAllocate(uint64_t{width} * height * 3));
-            if (*kept) {
-                std::memcpy(kept->get(), pixels.get(), static_cast<size_t>(uint64_t{width} * height * 3));
-                whole_picture_ = [this, kept, width, height] { return PrepareWhole(std::move(*kept), width, height, 3); };
-            }
-        }
-        std::optional<engine::PreparedPicture> whole = PrepareWhole(std::move(pixels), width, height, 3);
-        if (!whole) return FailWrite();
-        SearchAndWrite(MakeSearchable(std::move(*whole), context_.encoder), stream_target, {});
-    }
-
-    // Read before anything is written: with --overwrite the output replaces the source.
-    void RememberSourceTimes() {
-        if (context_.keep_file_times) source_times_ = platform::ReadFileTimes(job_.source);
-    }
-
-    void Unavailable() {
-        outcome_.picture_unavailable = true;
-        End(Status::Failed);
-    }
-
-    const ImageJob& job_;
-    size_t index_;
-    ImageWorkContext& context_;
-    ImageOutcome outcome_;
-    uint64_t exif_bytes_ = 0;
-    std::optional<platform::FileTimes> source_times_;
-    // The whole picture again, for shrinking it; set once its search is about to begin.
-    std::function<std::optional<engine::PreparedPicture>()> whole_picture_;
-};
+bool SameNameTaken(const ImageJob& job, const ImageWorkContext& context) {
+    // Two inputs of one run with one output name (photo.png and photo.jpg): the first output stays.
+    if (context.output_place_taken_by) return true;
+    // In place, a.bmp would become a.jpg over the user's own a.jpg beside it.
+    if (job.kind != ImageJob::Kind::PluginFile || !job.in_folder || !job.in_place) return false;
+    if (!IsFile(job.destination)) return false;
+    const std::string name = job.destination.substr(job.destination.find_last_of('/') + 1);
+    return platform::PathMatchSpec(name, kJpegPattern) || platform::PathMatchSpec(name, context.plugin_patterns);
+}
 
 }  // namespace
 
 ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context) {
-    return ImageWork(job, index, context).Run();
+    ImageTask task(job, index, context);
+    if (job.kind == ImageJob::Kind::UnreadableFolder) {
+        Report report = task.About(Reason::unreadable_folder);
+        report.error = job.error;
+        task.Fail(report);
+    } else if (context.output_place == OutputPlace::ExistingKept) {
+        // Said by the front end, which knows how its user asks for a replacement.
+        task.End(ImageOutcome::Status::Skipped, task.About(Reason::existing_output));
+    } else if (context.output_place == OutputPlace::NotAFile) {
+        task.Fail(task.About(Reason::not_a_file));
+    } else if (SameNameTaken(job, context)) {
+        Report report = task.About(Reason::same_name);
+        // Whose output is there, when it is this run's.
+        report.other_path = context.output_place_taken_by.value_or("");
+        task.Skip(report);
+    } else if (job.kind == ImageJob::Kind::Jpeg) {
+        ProcessJpegFile(task);
+    } else {
+        ProcessLoadedPicture(task);
+    }
+    return std::move(task.Outcome());
 }
 
 }  // namespace pipeline

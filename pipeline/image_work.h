@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 #include "engine/encoder_options.h"
 #include "engine/settings.h"
 #include "pipeline/image_job.h"
+#include "pipeline/output_rule.h"
 #include "pipeline/run_observer.h"
 #include "pipeline/run_progress.h"
 #include "platform/clipboard.h"
@@ -34,9 +36,11 @@ struct ImageWorkContext {
     const engine::EncoderOptions& encoder;
     uint64_t target_bytes;  // MaxSize in bytes
     const std::string& plugin_patterns;
-    // Whether the job's output name holds a file that this run wrote for an earlier input, which
-    // this one must never replace.
-    bool output_name_taken;
+    // The earlier input whose output this run left in the job's output place, which this one
+    // must never replace.
+    std::optional<std::string> output_place_taken_by;
+    // What the output place held when the run was planned.
+    OutputPlace output_place;
     RunServices services;
     RunObserver& observer;
     ProgressBoard& progress;

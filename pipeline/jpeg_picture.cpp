@@ -12,11 +12,6 @@
 namespace pipeline {
 namespace {
 
-constexpr const char* kNoDecodeMemory = "メモリ不足のためJpeg展開用バッファを確保できません";
-constexpr const char* kNoPictureMemory = "メモリ不足のため画像バッファが確保できません";
-constexpr const char* kDamaged = "Jpegファイルが壊れているため処理できません\n";
-constexpr const char* kTooLarge = "画像が大きすぎるため処理できません (";
-constexpr const char* kTooManyScans = "Jpegファイルのスキャン数が多すぎるため処理できません\n";
 
 // The decoder's rows straight into the transform, made grey on the way when asked for; the
 // source's sRGB profile is dropped as from a decoded picture.
@@ -67,27 +62,37 @@ engine::DecodeLimits Limits(const JpegPictureRequest& request) {
     return limits;
 }
 
-void ReportDecodeFailure(const engine::DecodedPicture& decoded, const std::string& source,
-                         const PictureMessages& messages) {
+void ReportDecodeFailure(const engine::DecodedPicture& decoded, const std::string& source, const PictureReports& tell) {
     using Failure = engine::DecodedPicture::Failure;
+    using engine::Reason;
+    engine::Report report;
+    report.path = source;
     switch (decoded.failure) {
-        case Failure::OutOfMemory: return messages.error(kNoDecodeMemory);
-        case Failure::Damaged: return messages.error(kDamaged + source + "\n" + decoded.codec_message);
+        case Failure::OutOfMemory: report.reason = Reason::no_decode_memory; break;
+        case Failure::Damaged:
+            report.reason = Reason::damaged;
+            report.detail = decoded.codec_message;
+            break;
         case Failure::TooLarge:
-            return messages.error(kTooLarge + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
-                                  ")\n" + source);
-        case Failure::TooManyScans: return messages.error(kTooManyScans + source);
+            report.reason = Reason::too_large;
+            report.width = decoded.width;
+            report.height = decoded.height;
+            break;
+        case Failure::TooManyScans: report.reason = Reason::too_many_scans; break;
         case Failure::Stopped: return;
         case Failure::Declined:  // only the row receiver declines, and it is not used here
         case Failure::Codec:
-        case Failure::None: break;
+        case Failure::None:
+            report.reason = Reason::codec_error;
+            report.detail = decoded.codec_message;
+            break;
     }
-    messages.codec_error(decoded.codec_message);
+    tell(report);
 }
 
 }  // namespace
 
-std::optional<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request, const PictureMessages& messages) {
+std::optional<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request, const PictureReports& tell) {
     // Only a picture that is turned upright is needed whole; the others go row by row from the
     // decoder into the transform, and only their DCT results are kept.
     if (!engine::ChangesPicture(request.orientation) && engine::CanTransformOnce(request.encoder)) {
@@ -99,22 +104,22 @@ std::optional<SearchablePicture> DecodeForSearch(const JpegPictureRequest& reque
                 return SearchablePicture{std::move(transformed), std::nullopt};
             }
         } else if (streamed.failure != engine::DecodedPicture::Failure::Declined) {
-            ReportDecodeFailure(streamed, request.source, messages);
+            ReportDecodeFailure(streamed, request.source, tell);
             return std::nullopt;
         }
         // The transform refused the picture (options libjpeg refuses, or no memory for it):
         // the full path tells why, as it always has.
     }
-    std::optional<engine::PreparedPicture> whole = DecodeWholePicture(request, messages);
+    std::optional<engine::PreparedPicture> whole = DecodeWholePicture(request, tell);
     if (!whole) return std::nullopt;
     return MakeSearchable(std::move(*whole), request.encoder);
 }
 
 std::optional<engine::PreparedPicture> DecodeWholePicture(const JpegPictureRequest& request,
-                                                          const PictureMessages& messages) {
+                                                          const PictureReports& tell) {
     engine::DecodedPicture decoded = engine::DecodeJpeg(request.bytes.data(), request.bytes.size(), Limits(request));
     if (!decoded.ok()) {
-        ReportDecodeFailure(decoded, request.source, messages);
+        ReportDecodeFailure(decoded, request.source, tell);
         return std::nullopt;
     }
     engine::PictureMarkers markers = decoded.markers;
@@ -125,7 +130,7 @@ std::optional<engine::PreparedPicture> DecodeWholePicture(const JpegPictureReque
         platform::ByteBuffer upright =
             engine::Reorient(decoded.samples.get(), width, height, decoded.components, request.orientation);
         if (!upright) {
-            messages.error(kNoPictureMemory);
+            tell(engine::ReportOf(engine::Reason::no_picture_memory));
             return std::nullopt;
         }
         decoded.samples = std::move(upright);
@@ -135,16 +140,16 @@ std::optional<engine::PreparedPicture> DecodeWholePicture(const JpegPictureReque
         }
     }
     return PrepareForSearch(std::move(decoded.samples), width, height, decoded.components, request.grey,
-                            std::move(markers), messages);
+                            std::move(markers), tell);
 }
 
 std::optional<engine::PreparedPicture> PrepareForSearch(platform::ByteBuffer samples, uint32_t width, uint32_t height,
                                                         int components, bool grey, engine::PictureMarkers markers,
-                                                        const PictureMessages& messages) {
+                                                        const PictureReports& tell) {
     engine::PreparedPictureOrFailure prepared =
         engine::PreparePicture(std::move(samples), width, height, components, grey);
     if (!prepared.picture) {
-        messages.error(prepared.failure);
+        tell(engine::ReportOf(prepared.failure));
         return std::nullopt;
     }
     prepared.picture->markers = std::move(markers);

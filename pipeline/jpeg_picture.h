@@ -6,25 +6,24 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "engine/encoder_options.h"
 #include "engine/prepared_picture.h"
+#include "engine/report.h"
 #include "pipeline/searchable_picture.h"
 #include "platform/memory.h"
 
 namespace pipeline {
 
-// How a failure is told: an error box, and libjpeg's own message in its own box.
-struct PictureMessages {
-    std::function<void(const std::string& text)> error;
-    std::function<void(const std::string& text)> codec_error;
-};
+// How a failure is told, as it happens (libjpeg's own message as a codec_error report of its own).
+using PictureReports = std::function<void(const engine::Report& report)>;
 
 struct JpegPictureRequest {
-    const std::vector<uint8_t>& bytes;
+    std::span<const uint8_t> bytes;
     std::string source;   // named in the messages
     int orientation = 1;  // Exif's 1 to 8; 1 keeps the picture as stored
     const engine::EncoderOptions& encoder;
@@ -33,17 +32,17 @@ struct JpegPictureRequest {
     std::stop_token stop;
 };
 
-// None after the failure's message, or silently after a stop.
-std::optional<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request, const PictureMessages& messages);
+// None after the failure's report, or silently after a stop.
+std::optional<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request, const PictureReports& tell);
 
-// The whole picture, upright and grey as asked; none after its message.
+// The whole picture, upright and grey as asked; none after its report.
 std::optional<engine::PreparedPicture> DecodeWholePicture(const JpegPictureRequest& request,
-                                                          const PictureMessages& messages);
+                                                          const PictureReports& tell);
 
 // Pixels made a picture for the search, grey when asked, with their markers; none after the
-// failure's message.
+// failure's report.
 std::optional<engine::PreparedPicture> PrepareForSearch(platform::ByteBuffer samples, uint32_t width, uint32_t height,
                                                         int components, bool grey, engine::PictureMarkers markers,
-                                                        const PictureMessages& messages);
+                                                        const PictureReports& tell);
 
 }  // namespace pipeline

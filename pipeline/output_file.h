@@ -1,30 +1,46 @@
 #pragma once
 // Writes one output in one pass. The bytes go to a temporary file that replaces the destination
 // only once it is complete, so a failure leaves the old file (often the user's original) as it
-// was. A file the user made read-only is never replaced.
+// was. A file the user made read-only is never replaced, nor is anything but a regular file; a
+// symbolic link is written through; a replaced file keeps its owner, mode, attributes and links
+// (platform/replacement_file.h).
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/replacement_file.h"
 
 namespace pipeline {
 
-enum class OutputWrite {
-    Written,
-    ReadOnly,  // the destination exists and may not be written (it is left as it is)
-    Failed,    // the file could not be written whole (nothing has changed at the destination)
+// Why an output was not written, with the system's error number where a call failed.
+using OutputRefusal = platform::ReplacementFile::Refusal;
+
+struct OutputResult {
+    OutputRefusal refusal = OutputRefusal::None;
+    int error = 0;
+    bool Written() const { return refusal == OutputRefusal::None; }
+};
+
+// What a write respects besides its bytes.
+struct OutputTerms {
+    std::optional<platform::FileTimes> times;  // the new file's times (by default those of its writing)
+    // The destination is the input itself, as it was read: it is replaced only while it is still
+    // that file, unchanged.
+    std::optional<platform::FileVersion> replacing;
+    // The destination held no file when planned: one that appears there meanwhile is not replaced.
+    bool new_file_only = false;
+    platform::FileSystemWays ways;  // narrowed by tests only
 };
 
 // The start-of-image marker, the carried Exif segment (when there is one), then everything the
-// encoder wrote after its own start-of-image marker. `times`, when given, are the new file's.
-OutputWrite WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
-                            std::span<const uint8_t> stream, const std::optional<platform::FileTimes>& times = {});
-
+// encoder wrote after its own start-of-image marker.
+OutputResult WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
+                             std::span<const uint8_t> stream, const OutputTerms& terms);
 // A file's bytes as they are.
-OutputWrite WriteCopyOutput(const std::string& destination, std::span<const uint8_t> bytes,
-                            const std::optional<platform::FileTimes>& times = {});
+OutputResult WriteCopyOutput(const std::string& destination, std::span<const uint8_t> bytes,
+                             const OutputTerms& terms);
 
 }  // namespace pipeline

@@ -1,17 +1,19 @@
 #include "pipeline/planning.h"
 
-#include "engine/settings.h"
+#include <cctype>
+#include <cerrno>
+
+#include "inputs/susie/plugin_host.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/folder_walk.h"
+#include "platform/user_folders.h"
 
 namespace pipeline {
 
 bool IsJpegName(const std::string& path) {
-    const std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    for (const char* ending : {".jpg", ".JPG", ".jpe", ".JPE", "jpeg", "JPEG"}) {
-        if (tail == ending) return true;
-    }
-    return false;
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".jpg" || tail == ".jpe" || tail == "jpeg";
 }
 
 std::string JpegNameFor(const std::string& name) {
@@ -19,34 +21,118 @@ std::string JpegNameFor(const std::string& name) {
     return dot == std::string::npos ? name + ".jpg" : name.substr(0, dot + 1) + "jpg";
 }
 
-std::optional<std::string> StartRefusal(const RunRequest& request) {
-    if (request.source.empty()) return "ファイルサイズを調整する画像が指定されていません";
-    if (!request.overwrite && request.destination.empty()) return "ファイルサイズ調整後の出力先が指定されていません";
-    if (request.max_size <= 0) return "目的サイズが指定されていません";
-    if (request.max_size > 4 && request.max_size_unit == engine::kUnitGB) return "処理可能な上限ファイルサイズは4GBです";
-    return std::nullopt;
+ClassifiedInput ClassifyInput(const std::string& path, const inputs::SusiePluginHost* plugins) {
+    const auto refused = [&path](engine::Reason reason) {
+        engine::Report report = engine::ReportOf(reason);
+        report.path = path;
+        return ClassifiedInput{InputKind::File, report};
+    };
+    if (IsDirectory(path)) return {InputKind::Folder, std::nullopt};
+    if (IsJpegName(path)) return {InputKind::File, std::nullopt};
+    if (plugins == nullptr) return refused(engine::Reason::unsupported);
+    // Said apart from an unsupported format: no plug-in could be asked about this name.
+    if (path.size() > inputs::SusiePluginHost::kLongestPath) return refused(engine::Reason::path_too_long);
+    if (!plugins->AnyPluginSupports(path)) return refused(engine::Reason::unsupported);
+    return {InputKind::PluginFile, std::nullopt};
 }
 
-std::optional<std::string> FolderOutputRefusal(const RunRequest& request) {
+RunRequest MakeRunRequest(InputKind kind, std::string source, std::string destination,
+                          const engine::OptionSettings& option, std::string plugin_patterns) {
+    RunRequest request;
+    request.kind = kind;
+    request.source = std::move(source);
+    request.destination = std::move(destination);
+    request.overwrite = option.OverWrite;
+    request.subfolders = option.SearchSubFolder;
+    request.plugin_patterns = std::move(plugin_patterns);
+    return request;
+}
+
+std::optional<engine::Report> StartRefusal(const RunRequest& request, const engine::OptionSettings& option) {
+    using engine::Reason;
+    Reason reason = Reason::none;
+    if (request.source.empty()) {
+        reason = Reason::no_source;
+    } else if (!request.overwrite && request.destination.empty()) {
+        reason = Reason::no_destination;
+    } else if (option.MaxSize <= 0) {
+        reason = Reason::no_target;
+    } else if (option.MaxSize > 4 && option.MaxSizeUnit == engine::kUnitGB) {
+        reason = Reason::target_too_large;
+    } else {
+        return std::nullopt;
+    }
+    engine::Report report = engine::ReportOf(reason);
+    report.path = request.source;
+    report.destination = request.destination;
+    return report;
+}
+
+std::optional<engine::Report> FolderOutputRefusal(const RunRequest& request) {
     if (request.kind != InputKind::Folder || request.overwrite || IsDirectory(request.destination)) return std::nullopt;
-    return kInvalidOutputFolderMessage;
+    engine::Report report = engine::ReportOf(engine::Reason::invalid_output_folder);
+    report.path = request.source;
+    report.destination = request.destination;
+    return report;
 }
 
-std::vector<ImageJob> PlanJobs(const RunRequest& request) {
+namespace {
+
+// The folder part of a path, or none for a bare name.
+std::optional<std::string> FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+WalkedFolder SingleJob(const RunRequest& request, ImageJob job) {
+    WalkedFolder planned{{std::move(job)}, {}};
+    if (request.make_output_folder && !request.overwrite) {
+        if (const auto folder = FolderOf(planned.jobs.front().destination)) planned.output_folders.push_back(*folder);
+    }
+    return planned;
+}
+
+}  // namespace
+
+WalkedFolder PlanJobs(const RunRequest& request) {
     switch (request.kind) {
         case InputKind::Folder:
             return WalkFolder(FolderWalk{request.source, request.destination, request.overwrite, request.subfolders,
                                          request.plugin_patterns});
         case InputKind::Clipboard:
-            return {ImageJob{ImageJob::Kind::Clipboard, kClipboardMarker, request.destination, false, false}};
+            return SingleJob(request, {ImageJob::Kind::Clipboard, kClipboardSource, request.destination, false, false});
         case InputKind::PluginFile:
-            return {ImageJob{ImageJob::Kind::PluginFile, request.source, request.destination, false, false}};
+            return SingleJob(request, {ImageJob::Kind::PluginFile, request.source, request.destination, false, false});
         case InputKind::File:
             break;
     }
     // A single file over itself: the destination is the source for this run only.
     const std::string destination = request.overwrite ? request.source : request.destination;
-    return {ImageJob{ImageJob::Kind::Jpeg, request.source, destination, false, request.overwrite}};
+    return SingleJob(request, {ImageJob::Kind::Jpeg, request.source, destination, false, request.overwrite});
+}
+
+RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy) {
+    RunPlan plan;
+    plan.requests = std::move(requests);
+    for (size_t request = 0; request < plan.requests.size(); ++request) {
+        WalkedFolder planned = PlanJobs(plan.requests[request]);
+        for (ImageJob& job : planned.jobs) {
+            plan.jobs.push_back(std::move(job));
+            plan.request_of.push_back(request);
+        }
+        for (std::string& folder : planned.output_folders) plan.output_folders.push_back(std::move(folder));
+    }
+    plan.outputs = CheckOutputs(plan.jobs, policy);
+    return plan;
+}
+
+std::optional<FolderFailure> MakeOutputFolders(const RunPlan& plan) {
+    for (const std::string& folder : plan.output_folders) {
+        if (IsDirectory(folder)) continue;
+        if (!platform::MakeFolders(folder)) return FolderFailure{folder, errno};
+    }
+    return std::nullopt;
 }
 
 }  // namespace pipeline

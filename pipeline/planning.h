@@ -1,27 +1,47 @@
 #pragma once
-// Planning a run, the same for both front ends: which inputs are JPEG files by name, whether the
-// chosen input, output and target allow a run to start, and the image jobs of the run (a folder's
-// files, walked with or without its subfolders, with the names their outputs get).
+// Planning a run, the same for both front ends: what a chosen path is as an input (a folder, a
+// JPEG file by its name, a file that a plug-in reads), the request for a chosen input and output,
+// whether the input, output and target allow a run to start, and the image jobs of the run (a
+// folder's files, walked with or without its subfolders, with the names their outputs get).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/report.h"
+#include "engine/settings.h"
+#include "pipeline/folder_walk.h"
 #include "pipeline/image_job.h"
+#include "pipeline/output_rule.h"
+
+namespace inputs {
+class SusiePluginHost;
+}
 
 namespace pipeline {
 
-// A single input is a JPEG file by its last four characters, compared case-sensitively with
-// ".jpg", ".JPG", ".jpe", ".JPE", "jpeg" and "JPEG" (so "photo.Jpg" is not one, "myjpeg" is).
+// A single input is a JPEG file by its last four characters, compared without regard to case with
+// ".jpg", ".jpe" and "jpeg" (so "photo.Jpg" is one, and so is "myjpeg"); its bytes then decide.
 bool IsJpegName(const std::string& path);
-// Said, followed by the path, of an input that neither the JPEG decoder nor any plug-in reads.
-inline constexpr const char* kUnsupportedFormat = "対応していないフォーマットです\n";
 // The files a folder walk takes as JPEG files: these patterns, letters in any case.
 inline constexpr const char* kJpegPattern = "*.jpg;*.jpe;*.jpeg;*.JPG;*.JPE;*.JPEG";
 // The name a file of another format gets as JPEG: the extension after the last dot becomes "jpg"
 // (scan.tiff -> scan.jpg); a name without a dot gets ".jpg".
 std::string JpegNameFor(const std::string& name);
+
+
+// What a chosen path is as an input. A JPEG name is taken at its word (its bytes decide when it
+// is read); a plug-in file is one that a plug-in says it reads.
+struct ClassifiedInput {
+    InputKind kind = InputKind::File;  // Folder, File or PluginFile; nothing when refused
+    // unsupported (no plug-in reads it, or none is in use) or path_too_long (too long for a
+    // plug-in's name buffer, so no plug-in was asked), with the path.
+    std::optional<engine::Report> refusal;
+};
+// `plugins` are the plug-ins in use: null when plug-ins are not used. They are asked only about a
+// path that is neither a folder nor a JPEG name.
+ClassifiedInput ClassifyInput(const std::string& path, const inputs::SusiePluginHost* plugins);
 
 struct RunRequest {
     InputKind kind = InputKind::File;
@@ -30,26 +50,53 @@ struct RunRequest {
     bool overwrite = false;   // the output replaces the input file or folder
     bool subfolders = false;  // a folder is walked with its subfolders
     std::string plugin_patterns;  // the loaded plug-ins' patterns, each followed by ";"
-    int32_t max_size = 0;
-    int32_t max_size_unit = 0;
     // Each output gets its source file's access and modification times.
     bool keep_file_times = false;
     // A JPEG file already under the target counts as done, without a warning: copied as it is to
     // its output place when that is another file, left as it is otherwise.
     bool keep_already_small = false;
+    // The folder that is to hold a file's output is made when it is missing.
+    bool make_output_folder = false;
 };
 
-// The warnings that refuse a start, in this order: no source, no destination while the output
-// does not replace the input, no target size, more than 4 GB.
-std::optional<std::string> StartRefusal(const RunRequest& request);
-// The warning for a folder run whose output is not an existing folder (when not overwriting).
-inline constexpr const char* kInvalidOutputFolderMessage = "出力先に無効なパスが指定されています";
-std::optional<std::string> FolderOutputRefusal(const RunRequest& request);
+// The request for an input and output as chosen, under the settings of the run: the output
+// replaces the input when they say so, and a folder is walked with its subfolders when they say
+// so. The target stays in the settings, which the run is given beside its requests.
+RunRequest MakeRunRequest(InputKind kind, std::string source, std::string destination,
+                          const engine::OptionSettings& option, std::string plugin_patterns);
 
-// The jobs of a run, in the order they are done. A folder is walked here: its files first, in
-// the order the file system gives them, then (with subfolders) each subfolder in turn; a mirrored
-// output folder is created for every subfolder walked, and an output tree inside the input tree
-// is never walked. Links are never taken for folders.
-std::vector<ImageJob> PlanJobs(const RunRequest& request);
+// What refuses a start, in this order: no source, no destination while the output does not replace
+// the input, no target size, more than 4 GB. The target is the settings' number and unit as
+// entered (5 GB is refused, 5000 MB is not).
+std::optional<engine::Report> StartRefusal(const RunRequest& request, const engine::OptionSettings& option);
+// A folder run whose output is not an existing folder (when not overwriting).
+std::optional<engine::Report> FolderOutputRefusal(const RunRequest& request);
+
+// The jobs of one request, in the order they are done. A folder is walked here: its files first,
+// in name order, then (with subfolders) each subfolder in turn (in name order too), with
+// the mirrored output folders it needs; an output tree inside the input tree is never walked.
+// Links are never taken for folders. Nothing is written.
+WalkedFolder PlanJobs(const RunRequest& request);
+
+// A run planned whole before anything is written: every request's jobs in the order of the
+// requests, each with the request it came from, what its output place holds and the earlier job
+// whose output lands in the same place, and the output folders to make when it starts. A run
+// whose outputs clash with its inputs (`outputs.clash`) must not start.
+struct RunPlan {
+    std::vector<RunRequest> requests;
+    std::vector<ImageJob> jobs;
+    std::vector<size_t> request_of;  // index into requests, for each job
+    OutputCheck outputs;
+    std::vector<std::string> output_folders;
+};
+RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy = {});
+
+// Makes the plan's output folders that are missing, parents first; the first one that cannot be
+// made and why (errno), or none.
+struct FolderFailure {
+    std::string folder;
+    int error = 0;
+};
+std::optional<FolderFailure> MakeOutputFolders(const RunPlan& plan);
 
 }  // namespace pipeline

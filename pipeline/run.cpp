@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
-#include <set>
 
 #include "engine/encoder_options.h"
 
@@ -28,9 +28,9 @@ public:
         std::lock_guard lock(mutex_);
         observer_.Progress(progress);
     }
-    platform::MessageAnswer Notice(const RunNotice& notice) override {
+    void Notice(const RunNotice& notice) override {
         std::lock_guard lock(mutex_);
-        return observer_.Notice(notice);
+        observer_.Notice(notice);
     }
     void ImageFinished(const ImageOutcome& outcome, size_t index) override {
         std::lock_guard lock(mutex_);
@@ -46,39 +46,10 @@ RunProgress InitialProgress(const RunRequest& request, const engine::OptionSetti
                             uint64_t full_quality_bytes) {
     RunProgress progress;
     progress.target_bytes = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
-    progress.source = request.kind == InputKind::Clipboard ? std::string(kClipboardMarker) : request.source;
+    progress.source = request.kind == InputKind::Clipboard ? std::string(kClipboardSource) : request.source;
     progress.destination = request.destination;
     progress.full_quality_bytes = full_quality_bytes;
     return progress;
-}
-
-// Every request's jobs in the order of the requests, each with the request it came from and the
-// earlier job with the same output name, which it waits for: whether that one wrote its output
-// decides whether this one may.
-struct PlannedRun {
-    std::vector<ImageJob> jobs;
-    std::vector<const RunRequest*> requests;
-    std::vector<size_t> earlier_same_name;  // SIZE_MAX for none
-};
-
-PlannedRun PlanRun(const std::vector<RunRequest>& requests) {
-    PlannedRun plan;
-    for (const RunRequest& request : requests) {
-        for (ImageJob& job : PlanJobs(request)) {
-            plan.jobs.push_back(std::move(job));
-            plan.requests.push_back(&request);
-        }
-    }
-    plan.earlier_same_name.assign(plan.jobs.size(), SIZE_MAX);
-    std::map<std::string, size_t> last;
-    for (size_t index = 0; index < plan.jobs.size(); ++index) {
-        const auto [at, inserted] = last.try_emplace(plan.jobs[index].destination, index);
-        if (!inserted) {
-            plan.earlier_same_name[index] = at->second;
-            at->second = index;
-        }
-    }
-    return plan;
 }
 
 // The machine's cores shared among the images in flight, unless the options say how many.
@@ -88,7 +59,7 @@ int32_t TrialsPerImage(const RunOptions& options, size_t in_flight) {
     return std::max<int32_t>(1, cores / static_cast<int32_t>(in_flight));
 }
 
-// Whether the job's output name now holds a file of this run, which a later input must not replace.
+// Whether the job's output place now holds a file of this run, which a later input must not replace.
 bool LeftAnOutput(const ImageJob& job, const ImageOutcome& outcome) {
     return outcome.status == ImageOutcome::Status::Written || outcome.status == ImageOutcome::Status::WrittenOverTarget ||
            (outcome.status == ImageOutcome::Status::Unchanged && job.destination != job.source);
@@ -104,30 +75,55 @@ void NoteSingleInputEnding(const ImageJob& job, const ImageOutcome& outcome, Run
     if (outcome.picture_unavailable) end.information_beep = false;
 }
 
-// What the images in flight share: which job comes next, the output names this run has left a
-// file under, and the outcomes waiting to be told in the order of the inputs.
+// What the images in flight share: which job comes next, the output places this run has left a
+// file in, and the outcomes waiting to be told in the order of the inputs.
 class JobBoard {
 public:
     // `single_input_end` is given when the run has one input that is no folder: how that input
     // ended decides how the run ends.
-    JobBoard(const PlannedRun& plan, RunObserver& observer, RunEnd* single_input_end)
+    JobBoard(const RunPlan& plan, RunObserver& observer, RunEnd* single_input_end)
         : plan_(plan),
           observer_(observer),
           single_input_end_(single_input_end),
           finished_(plan.jobs.size(), false),
+          place_taken_by_(plan.jobs.size()),
           outcomes_(plan.jobs.size()) {}
 
-    // The next job, once an earlier job with the same output name has finished, with
-    // `name_taken` telling whether this run already left a file under its output name; none when
-    // every job is taken or a stop was requested.
-    std::optional<size_t> Take(const std::stop_token& stop, bool& name_taken) {
+    struct Taken {
+        size_t index;
+        // The input whose output this run already left in the job's output place, if any.
+        std::optional<std::string> place_taken_by;
+    };
+    // The next job, once an earlier job whose output lands in the same place has finished; none
+    // when every job is taken or a stop was requested.
+    std::optional<Taken> Take(const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
         if (stop.stop_requested() || next_job_ == plan_.jobs.size()) return std::nullopt;
         const size_t index = next_job_++;
-        const size_t earlier = plan_.earlier_same_name[index];
-        if (earlier != SIZE_MAX) finished_one_.wait(lock, [&] { return finished_[earlier]; });
-        name_taken = written_.count(plan_.jobs[index].destination) != 0;
-        return index;
+        const size_t earlier = plan_.outputs.earlier_same_place[index];
+        if (earlier == kNoEarlierJob) return Taken{index, std::nullopt};
+        finished_one_.wait(lock, [&] { return finished_[earlier]; });
+        return Taken{index, place_taken_by_[earlier]};
+    }
+
+    // After a stop: every job that was never taken ends as not started.
+    void FinishUntaken() {
+        size_t first = 0;
+        {
+            std::lock_guard lock(mutex_);
+            first = next_job_;
+            next_job_ = plan_.jobs.size();
+        }
+        for (size_t index = first; index < plan_.jobs.size(); ++index) {
+            ImageOutcome outcome;
+            outcome.status = ImageOutcome::Status::NotStarted;
+            outcome.source = plan_.jobs[index].source;
+            outcome.destination = plan_.jobs[index].destination;
+            outcome.report = engine::ReportOf(engine::Reason::not_started);
+            outcome.report.path = outcome.source;
+            outcome.report.destination = outcome.destination;
+            Finish(index, std::move(outcome));
+        }
     }
 
     // Records the job's outcome and tells every outcome now due: a later image's waits for the
@@ -135,7 +131,13 @@ public:
     void Finish(size_t index, ImageOutcome outcome) {
         std::lock_guard lock(mutex_);
         const ImageJob& job = plan_.jobs[index];
-        if (LeftAnOutput(job, outcome)) written_.insert(job.destination);
+        // Taken for the later jobs of the same place once any job of this run left a file there.
+        const size_t earlier = plan_.outputs.earlier_same_place[index];
+        if (LeftAnOutput(job, outcome)) {
+            place_taken_by_[index] = job.source;
+        } else if (earlier != kNoEarlierJob) {
+            place_taken_by_[index] = place_taken_by_[earlier];
+        }
         finished_[index] = true;
         outcomes_[index] = std::move(outcome);
         for (; next_told_ < outcomes_.size() && outcomes_[next_told_]; ++next_told_) {
@@ -148,16 +150,16 @@ public:
     }
 
 private:
-    const PlannedRun& plan_;
+    const RunPlan& plan_;
     RunObserver& observer_;
     RunEnd* single_input_end_;
     std::mutex mutex_;
     std::condition_variable finished_one_;
     size_t next_job_ = 0;
     std::vector<bool> finished_;
+    std::vector<std::optional<std::string>> place_taken_by_;
     std::vector<std::optional<ImageOutcome>> outcomes_;
     size_t next_told_ = 0;
-    std::set<std::string> written_;
 };
 
 }  // namespace
@@ -169,13 +171,19 @@ Run::Run(RunRequest request, const engine::OptionSettings& option, const engine:
 
 Run::Run(std::vector<RunRequest> requests, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
          RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes, RunOptions options)
-    : requests_(requests.empty() ? std::vector<RunRequest>(1) : std::move(requests)),
+    : Run(PlanRun(requests.empty() ? std::vector<RunRequest>(1) : std::move(requests)), option, adv, services, observer,
+          previous_full_quality_bytes, options) {}
+
+Run::Run(RunPlan plan, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
+         RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes, RunOptions options)
+    : plan_(std::move(plan)),
       options_(options),
       option_(option),
       adv_(adv),
       services_(services),
       observer_(observer),
-      progress_(InitialProgress(requests_.front(), option_, previous_full_quality_bytes)) {}
+      progress_(InitialProgress(plan_.requests.empty() ? RunRequest{} : plan_.requests.front(), option_,
+                                previous_full_quality_bytes)) {}
 
 Run::~Run() {
     stop_.request_stop();
@@ -191,34 +199,63 @@ void Run::Wait() {
 }
 
 void Run::Work() {
-    const PlannedRun plan = PlanRun(requests_);
+    if (plan_.outputs.clash) {
+        // Nothing of a run whose outputs would destroy its inputs is written.
+        finished_ = true;
+        observer_.RunFinished(RunEnd{});
+        return;
+    }
+    MakeOutputFolders(plan_);
     const engine::EncoderOptions encoder = engine::EncoderOptionsFromSettings(option_, adv_);
     const uint64_t target = engine::TargetBytes(option_.MaxSize, option_.MaxSizeUnit);
     const std::stop_token stop = stop_.get_token();
     const size_t in_flight = std::clamp<size_t>(static_cast<size_t>(std::max<int32_t>(options_.images_in_flight, 1)), 1,
-                                                std::max<size_t>(plan.jobs.size(), 1));
+                                                std::max<size_t>(plan_.jobs.size(), 1));
     const int32_t trials_at_once = TrialsPerImage(options_, in_flight);
 
     SerialObserver observer(observer_);
     RunEnd end;
-    const bool single_input = requests_.size() == 1 && requests_.front().kind != InputKind::Folder;
-    observer.JobsPlanned(plan.jobs.size());
-    JobBoard board(plan, observer, single_input ? &end : nullptr);
+    const bool single_input = plan_.requests.size() == 1 && plan_.requests.front().kind != InputKind::Folder;
+    observer.JobsPlanned(plan_.jobs.size());
+    JobBoard board(plan_, observer, single_input ? &end : nullptr);
 
     const auto work = [&] {
-        bool name_taken = false;
-        while (const std::optional<size_t> index = board.Take(stop, name_taken)) {
-            const ImageJob& job = plan.jobs[*index];
+        while (const std::optional<JobBoard::Taken> taken = board.Take(stop)) {
+            const size_t* index = &taken->index;  // as the rest of the loop names it
+            const ImageJob& job = plan_.jobs[*index];
             progress_.Update([&](RunProgress& progress) {
                 progress.source = job.source;
                 progress.destination = job.destination;
             });
             observer.ImageStarted(job, *index);
-            const RunRequest& request = *plan.requests[*index];
-            ImageWorkContext context{option_, adv_,    encoder,  target, request.plugin_patterns, name_taken, services_,
-                                     observer, progress_, stop, trials_at_once, request.keep_file_times,
+            const RunRequest& request = plan_.requests[plan_.request_of[*index]];
+            ImageWorkContext context{option_,
+                                     adv_,
+                                     encoder,
+                                     target,
+                                     request.plugin_patterns,
+                                     taken->place_taken_by,
+                                     plan_.outputs.places[*index],
+                                     services_,
+                                     observer,
+                                     progress_,
+                                     stop,
+                                     trials_at_once,
+                                     request.keep_file_times,
                                      request.keep_already_small};
-            board.Finish(*index, ProcessImage(job, *index, context));
+            ImageOutcome outcome;
+            try {
+                outcome = ProcessImage(job, *index, context);
+            } catch (const std::bad_alloc&) {
+                // Memory for the run's own working buffers ran out: said once, and the run ends.
+                outcome.status = ImageOutcome::Status::Failed;
+                outcome.source = job.source;
+                outcome.destination = job.destination;
+                outcome.report = engine::ReportOf(engine::Reason::no_work_memory);
+                if (!stop_.stop_requested()) observer.Notice(RunNotice{outcome.report, true});
+                stop_.request_stop();
+            }
+            board.Finish(*index, std::move(outcome));
         }
     };
     {
@@ -226,11 +263,12 @@ void Run::Work() {
         for (size_t i = 1; i < in_flight; ++i) helpers.emplace_back(work);
         work();
     }
-    if (!single_input) {
+    board.FinishUntaken();
+    if (!single_input && !plan_.requests.empty()) {
         // The read-outs show the folders again, so the same run can be started at once.
         progress_.Update([&](RunProgress& progress) {
-            progress.source = requests_.front().source;
-            progress.destination = requests_.front().destination;
+            progress.source = plan_.requests.front().source;
+            progress.destination = plan_.requests.front().destination;
         });
     }
     finished_ = true;

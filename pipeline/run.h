@@ -47,6 +47,11 @@ public:
     Run(std::vector<RunRequest> requests, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
         RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes = 0,
         RunOptions options = {});
+    // A run planned by the front end (PlanRun), whose output check it has looked at. A plan whose
+    // outputs clash with its inputs writes nothing: the run only tells that it finished.
+    Run(RunPlan plan, const engine::OptionSettings& option, const engine::AdvOptionSettings& adv,
+        RunServices services, RunObserver& observer, uint64_t previous_full_quality_bytes = 0,
+        RunOptions options = {});
     // Asks for a stop and waits for the worker.
     ~Run();
     Run(const Run&) = delete;
@@ -67,7 +72,7 @@ public:
 private:
     void Work();
 
-    const std::vector<RunRequest> requests_;
+    const RunPlan plan_;
     const RunOptions options_;
     const engine::OptionSettings option_;
     const engine::AdvOptionSettings adv_;

@@ -9,12 +9,13 @@
 
 #include "pipeline/image_job.h"
 #include "pipeline/run_progress.h"
-#include "platform/message_boxes.h"
+#include "engine/report.h"
 
 namespace pipeline {
 
+// Something a person is told during the run, at once: the run waits until it has been seen.
 struct RunNotice {
-    platform::Message message;
+    engine::Report report;
     // Whether the box belongs to the window that shows the run (the status dialog, while it is
     // there) or to no window (libjpeg's own errors, the messages of the run's image loader).
     bool owned_by_run_window = true;
@@ -22,11 +23,14 @@ struct RunNotice {
 
 struct ImageOutcome {
     // Unchanged: already under the target and kept as it was (copied to its output place, or left
-    // where it is), for runs that ask for it.
-    enum class Status { Written, WrittenOverTarget, Unchanged, Skipped, Failed, Stopped };
+    // where it is), for runs that ask for it. Stopped: begun, and ended by a stop; NotStarted: a
+    // stop came before it began.
+    enum class Status { Written, WrittenOverTarget, Unchanged, Skipped, Failed, Stopped, NotStarted };
     Status status = Status::Failed;
     std::string source;
     std::string destination;
+    // Why it ended so, with the facts (reason fits for a picture written under its target).
+    engine::Report report;
     int32_t quality = 0;  // of a written file
     uint64_t size = 0;    // of a written or unchanged file, Exif included
     // The picture itself could not be had (a clipboard or plug-in import, its pixels or their
@@ -43,6 +47,8 @@ struct ImageProgress {
     int32_t quality = 0;
     uint64_t current_bytes = 0;  // the trial's size, Exif included
     uint64_t target_bytes = 0;   // the target the user asked for
+    // The trial passed the target and stopped there: current_bytes is no size of a stream.
+    bool over_target = false;
 };
 
 struct RunEnd {
@@ -60,8 +66,9 @@ public:
     virtual void JobsPlanned(size_t /*count*/) {}
     virtual void ImageStarted(const ImageJob& /*job*/, size_t /*index*/) {}
     virtual void Progress(const ImageProgress& /*progress*/) {}
-    // Shows the notice and returns once it is answered; the worker waits for the answer.
-    virtual platform::MessageAnswer Notice(const RunNotice& notice) = 0;
+    // Tells the notice and returns once it has been seen; the worker waits until then.
+    virtual void Notice(const RunNotice& notice) = 0;
+    // Every job of the run gets its outcome, in input order: those a stop kept from starting too.
     virtual void ImageFinished(const ImageOutcome& /*outcome*/, size_t /*index*/) {}
     // The worker's last act: after this the run touches nothing of the observer's.
     virtual void RunFinished(const RunEnd& /*end*/) {}

@@ -1,9 +1,9 @@
 #pragma once
 // A picture that no quality brings under its target, made smaller instead: the largest size (the
-// longer side in whole pixels, the aspect ratio kept) whose stream fits at the shrink quality.
-//
-// Each size is resampled from the whole picture; two sizes are tried at once, side by side,
-// where the sizes measured so far put the answer (see engine/shrink_search.h).
+// longer side in whole pixels, the aspect ratio kept) whose stream fits at the shrink quality,
+// each size resampled from the whole picture. The sides tried come from the engine's search
+// (engine/shrink_search.h), two at a time, side by side, where the sizes measured so far put
+// the answer, so that a handful of resampled trials find the size.
 
 #include <cstdint>
 #include <optional>

@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 
 namespace platform {
 
 DirectoryReader::DirectoryReader(const std::string& folder) : folder_(folder) {
-    if (!folder_.empty()) stream_ = opendir(folder_.c_str());
+    if (folder_.empty()) {
+        error_ = ENOENT;
+        return;
+    }
+    stream_ = opendir(folder_.c_str());
+    if (!stream_) error_ = errno;
 }
 
 DirectoryReader::~DirectoryReader() {
@@ -17,8 +23,12 @@ DirectoryReader::~DirectoryReader() {
 
 bool DirectoryReader::Next(DirectoryEntry& entry) {
     if (!stream_) return false;
+    errno = 0;
     const dirent* found = readdir(stream_);
-    if (!found) return false;
+    if (!found) {
+        error_ = errno;  // 0 at the end of the folder
+        return false;
+    }
     entry.name = found->d_name;
     switch (found->d_type) {
         case DT_DIR:

@@ -24,12 +24,15 @@ public:
 
     // False when the folder could not be opened (missing, not a folder, no rights).
     bool IsOpen() const { return stream_ != nullptr; }
+    // Why the folder could not be opened or read to its end (errno); 0 when nothing went wrong.
+    int Error() const { return error_; }
     // The next entry; false when there is none left (or the folder is not open).
     bool Next(DirectoryEntry& entry);
 
 private:
     std::string folder_;
     DIR* stream_ = nullptr;
+    int error_ = 0;
 };
 
 // True when `name` matches one of the semicolon-separated patterns of `patterns`. A pattern may

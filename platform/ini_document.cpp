@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8's
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string Trim(std::string_view text) {
@@ -126,6 +128,14 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
         if (!Trim(lines_[i].text).empty()) insert_at = i + 1;  // after the section's last non-blank line
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), Classify(std::move(text)));
+}
+
+bool LooksLikeUtf16(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") return true;
+    for (size_t i = 1; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == '\0' && IsAsciiLetter(bytes[i - 1]) && IsAsciiLetter(bytes[i + 1])) return true;
+    }
+    return false;
 }
 
 }  // namespace platform

@@ -41,4 +41,9 @@ private:
     bool byte_order_mark_ = false;  // written back as it was read
 };
 
+// Whether `bytes` are UTF-16 text, which this reader does not take: a UTF-16 byte-order mark
+// (FF FE or FE FF) at the start, or a NUL between two ASCII letters, as every name written in
+// UTF-16 without one has. A UTF-8 or ASCII text never holds a NUL.
+bool LooksLikeUtf16(std::string_view bytes);
+
 }  // namespace platform

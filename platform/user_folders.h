@@ -8,7 +8,8 @@ namespace platform {
 // Empty when neither variable is set (an empty variable counts as unset, as in the shell).
 std::string UserConfigFolder();
 
-// Creates the folder and the folders above it that are missing; false when it cannot.
+// Creates the folder and the folders above it that are missing; false (errno telling why) when it
+// cannot.
 bool MakeFolders(const std::string& path);
 
 }  // namespace platform

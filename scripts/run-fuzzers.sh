@@ -18,7 +18,7 @@ shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(jpeg_decoder exif_segment icc_profile bmp_reader png_reader dib_conversion ini_document
-             settings_file size_option)
+             settings_file size_option arguments input_planning plugin_helper_messages)
 fi
 jobs=${FUZZ_JOBS:-2}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,9 +29,12 @@ max_len() {
   case $1 in
     jpeg_decoder | bmp_reader | png_reader) echo 65536 ;;
     dib_conversion) echo 32768 ;;
+    plugin_helper_messages) echo 8192 ;;
     exif_segment) echo 16384 ;;
     icc_profile | ini_document | settings_file) echo 4096 ;;
     size_option) echo 64 ;;
+    arguments) echo 1024 ;;
+    input_planning) echo 4096 ;;
   esac
 }
 

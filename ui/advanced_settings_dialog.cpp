@@ -30,25 +30,34 @@ const QStringList kTableItems = {
     QStringLiteral("輝度信号用量子化テーブル"),
     QStringLiteral("色差信号用量子化テーブル"),
 };
-const QStringList kFactorItems = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+// A sampling list offers every factor libjpeg takes, 1 to 4.
+QStringList FactorItems() {
+    QStringList items;
+    for (int32_t factor = engine::kSamplingFactorRange.lowest; factor <= engine::kSamplingFactorRange.highest; ++factor) {
+        items << QString::number(factor);
+    }
+    return items;
+}
 
 // The first item of 1035 is the luminance table; any other selection, none included, is the
 // chrominance one.
 bool IsChrominance(int selection) { return selection != 0; }
 
 // A list's selection for a setting value of 1 to 4; none for any other value.
-int FactorSelection(int32_t value) { return value >= 1 && value <= 4 ? value - 1 : -1; }
+int FactorSelection(int32_t value) {
+    return engine::kSamplingFactorRange.Holds(value) ? value - engine::kSamplingFactorRange.lowest : -1;
+}
 
-int32_t Flag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
-
-constexpr int32_t kLowestShrinkQuality = 1;
-constexpr int32_t kHighestShrinkQuality = 100;
+// The factor of a list's selection; none selected gives 0.
+int32_t SelectedFactor(const QComboBox* list) {
+    return list->currentIndex() < 0 ? 0 : list->currentIndex() + engine::kSamplingFactorRange.lowest;
+}
 
 // The shrink quality in its box, when it is a number from 1 to 100.
 std::optional<int32_t> ShrinkQualityIn(const QLineEdit* box) {
     bool ok = false;
     const int value = box->text().trimmed().toInt(&ok);
-    if (!ok || value < kLowestShrinkQuality || value > kHighestShrinkQuality) return std::nullopt;
+    if (!ok || !engine::kShrinkQualityRange.Holds(value)) return std::nullopt;
     return value;
 }
 
@@ -149,9 +158,9 @@ void AdvancedSettingsDialog::BuildTablesColumn(DialogBuilder& build) {
     for (int component = 0; component < 3; ++component) {
         const int y = 200 + 16 * component;
         build.Label(QString::fromLatin1(components[component]), {22, y + 3, 12, 8});
-        sampling_[2 * component] = build.DropDownList(1101 + 2 * component, {38, y, 30, 60}, kFactorItems);
+        sampling_[2 * component] = build.DropDownList(1101 + 2 * component, {38, y, 30, 60}, FactorItems());
         build.Label(QStringLiteral("x"), {72, y + 3, 6, 8}, Qt::AlignHCenter);
-        sampling_[2 * component + 1] = build.DropDownList(1102 + 2 * component, {82, y, 30, 60}, kFactorItems);
+        sampling_[2 * component + 1] = build.DropDownList(1102 + 2 * component, {82, y, 30, 60}, FactorItems());
     }
 }
 
@@ -199,57 +208,59 @@ void AdvancedSettingsDialog::BuildShrinkRow(DialogBuilder& build) {
 }
 
 void AdvancedSettingsDialog::OnInitDialog() {
-    // 1. Precision.
+    // Precision.
     for (int i = 0; i < kPrecisionItems.size(); ++i) precision_->insertItem(i, kPrecisionItems[i]);
     precision_->setCurrentIndex(settings_.DCTMethod >= 0 && settings_.DCTMethod < kPrecisionItems.size()
                                     ? settings_.DCTMethod
                                     : -1);
-    // 2. Smoothing: the trackbar and its read-out.
-    trackbar_->setRange(0, 100);
+    // Smoothing: the trackbar and its read-out.
+    trackbar_->setRange(engine::kSmoothingRange.lowest, engine::kSmoothingRange.highest);
     trackbar_->setTickPosition(QSlider::TicksBelow);
     trackbar_->setTickInterval(1);
     trackbar_->setSingleStep(1);
     trackbar_->setPageStep(20);
     trackbar_->setValue(settings_.SmoothingLevel);
     readout_->setText(QStringLiteral("現在値 : %1").arg(settings_.SmoothingLevel));
-    // 3. Custom tables and the table shown.
-    custom_table_->setChecked(settings_.CustomQuantizerTable != 0);
-    table_type_->setCurrentIndex(settings_.QuantizerTableType == 0 || settings_.QuantizerTableType == 1
+    // Custom tables and the table shown.
+    custom_table_->setChecked(settings_.CustomQuantizerTable);
+    table_type_->setCurrentIndex(settings_.QuantizerTableType == engine::kLuminanceTable ||
+                                         settings_.QuantizerTableType == engine::kChrominanceTable
                                      ? settings_.QuantizerTableType
                                      : -1);
-    // 4. Working tables.
+    // Working copies of the tables, which the grid edits until OK stores them.
     luminance_ = settings_.QuantizerTableY;
     chrominance_ = settings_.QuantizerTableCbCr;
-    // 5.
+    // The table controls take input only while custom tables are chosen.
     ApplyTableEnableRule();
-    // 6. The grid.
+    // The grid shows the table chosen in the list.
     chrominance_shown_ = IsChrominance(table_type_->currentIndex());
     FillGrid(ShownTable());
-    // 7. Baseline and subsampling.
-    force_baseline_->setChecked(settings_.ForceBaseline != 0);
+    // Baseline and subsampling.
+    force_baseline_->setChecked(settings_.ForceBaseline);
     const engine::SamplingFactors* factors[3] = {&settings_.DownsamplingY, &settings_.DownsamplingCb,
                                                  &settings_.DownsamplingCr};
     for (int component = 0; component < 3; ++component) {
         sampling_[2 * component]->setCurrentIndex(FactorSelection(factors[component]->h));
         sampling_[2 * component + 1]->setCurrentIndex(FactorSelection(factors[component]->v));
     }
-    // 8.
+    // Whether libjpeg can code the subsampling shown; OK asks before it stores one that it cannot.
     sampling_safe_ = 0;
     EvaluateSamplingRule();
-    // 9. SIMD sets: a set the processor lacks cannot be switched.
-    const int32_t enabled[4] = {settings_.SimdEnabled.MMX, settings_.SimdEnabled.SSE, settings_.SimdEnabled.SSE2,
-                                settings_.SimdEnabled.ThreeDNow};
+    // SIMD sets as stored, every box free to switch: libjpeg-turbo picks its own instructions, so
+    // the choice is only kept for the settings file.
+    const bool enabled[4] = {settings_.SimdEnabled.MMX, settings_.SimdEnabled.SSE, settings_.SimdEnabled.SSE2,
+                             settings_.SimdEnabled.ThreeDNow};
     for (int set = 0; set < 4; ++set) {
-        simd_[set]->setChecked(enabled[set] != 0);
+        simd_[set]->setChecked(enabled[set]);
     }
-    // 10.
-    no_error_message_->setChecked(settings_.NoErrorMessage != 0);
-    not_use_susie_->setChecked(settings_.NotUseSusie != 0);
-    not_search_registry_->setChecked(settings_.NotSearchRegistry != 0);
-    // 11. The plug-ins were loaded (or not) at start-up; 1113 clicked now does not change that.
-    susie_list_->setEnabled(settings_.NotUseSusie == 0);
+    // The plug-in and message options.
+    no_error_message_->setChecked(settings_.NoErrorMessage);
+    not_use_susie_->setChecked(settings_.NotUseSusie);
+    not_search_registry_->setChecked(settings_.NotSearchRegistry);
+    // The plug-ins were loaded (or not) at start-up; 1113 clicked now does not change that.
+    susie_list_->setEnabled(!settings_.NotUseSusie);
     // Shrinking to fit, and its quality, which counts only while shrinking is chosen.
-    shrink_to_fit_->setChecked(options_.ShrinkToFit != 0);
+    shrink_to_fit_->setChecked(options_.ShrinkToFit);
     shrink_quality_->setText(QString::number(options_.ShrinkQuality));
     ApplyShrinkEnableRule();
 }
@@ -275,7 +286,8 @@ void AdvancedSettingsDialog::FillGrid(const engine::QuantTable& table) {
 }
 
 void AdvancedSettingsDialog::ReadGrid(engine::QuantTable& table) const {
-    for (size_t i = 0; i < grid_.size(); ++i) table[i] = GridEntryValue(grid_[i]->text());
+    // Held as the settings file holds them, so that what OK stores is what the next start reads.
+    for (size_t i = 0; i < grid_.size(); ++i) table[i] = engine::kQuantStepRange.Clamp(GridEntryValue(grid_[i]->text()));
 }
 
 void AdvancedSettingsDialog::OnTableTypeChanged(int index) {
@@ -296,7 +308,7 @@ void AdvancedSettingsDialog::EvaluateSamplingRule() {
     int sum = 0;
     bool three = false;
     for (const QComboBox* list : sampling_) {
-        const int value = list->currentIndex() + 1;  // none selected gives 0
+        const int value = SelectedFactor(list);
         sum += value;
         if (value == 3) three = true;
     }
@@ -341,11 +353,12 @@ void AdvancedSettingsDialog::accept() {
                                   {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
         if (answer == platform::MessageAnswer::No) return;
     }
-    settings_.DCTMethod = precision_->currentIndex();
+    // No selection (a value that named no item at opening) is stored as -1.
+    settings_.DCTMethod = static_cast<engine::DctMethodIndex>(precision_->currentIndex());
     settings_.SmoothingLevel = trackbar_->value();
-    settings_.CustomQuantizerTable = Flag(custom_table_);
-    settings_.QuantizerTableType = table_type_->currentIndex();
-    settings_.ForceBaseline = Flag(force_baseline_);
+    settings_.CustomQuantizerTable = custom_table_->isChecked();
+    settings_.QuantizerTableType = static_cast<engine::QuantizerTableIndex>(table_type_->currentIndex());
+    settings_.ForceBaseline = force_baseline_->isChecked();
 
     ReadGrid(ShownTable());
     settings_.QuantizerTableY = luminance_;
@@ -354,20 +367,20 @@ void AdvancedSettingsDialog::accept() {
     engine::SamplingFactors* factors[3] = {&settings_.DownsamplingY, &settings_.DownsamplingCb,
                                            &settings_.DownsamplingCr};
     for (int component = 0; component < 3; ++component) {
-        factors[component]->h = sampling_[2 * component]->currentIndex() + 1;
-        factors[component]->v = sampling_[2 * component + 1]->currentIndex() + 1;
+        factors[component]->h = SelectedFactor(sampling_[2 * component]);
+        factors[component]->v = SelectedFactor(sampling_[2 * component + 1]);
     }
 
-    settings_.SimdEnabled.MMX = Flag(simd_[0]);
-    settings_.SimdEnabled.SSE = Flag(simd_[1]);
-    settings_.SimdEnabled.SSE2 = Flag(simd_[2]);
-    settings_.SimdEnabled.ThreeDNow = Flag(simd_[3]);
+    settings_.SimdEnabled.MMX = simd_[0]->isChecked();
+    settings_.SimdEnabled.SSE = simd_[1]->isChecked();
+    settings_.SimdEnabled.SSE2 = simd_[2]->isChecked();
+    settings_.SimdEnabled.ThreeDNow = simd_[3]->isChecked();
 
-    settings_.NoErrorMessage = Flag(no_error_message_);
-    settings_.NotUseSusie = Flag(not_use_susie_);
-    settings_.NotSearchRegistry = Flag(not_search_registry_);
+    settings_.NoErrorMessage = no_error_message_->isChecked();
+    settings_.NotUseSusie = not_use_susie_->isChecked();
+    settings_.NotSearchRegistry = not_search_registry_->isChecked();
 
-    options_.ShrinkToFit = Flag(shrink_to_fit_);
+    options_.ShrinkToFit = shrink_to_fit_->isChecked();
     // An unusable quality in the greyed box keeps the one that came in.
     if (shrink_quality) options_.ShrinkQuality = *shrink_quality;
     QDialog::accept();

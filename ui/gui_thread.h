@@ -1,6 +1,7 @@
 #pragma once
-// Runs a piece of work on the GUI thread and waits for its result, so that the job and monitor
-// threads can use what only the GUI thread may touch (message boxes, the clipboard).
+// Runs a piece of work on the GUI thread and waits for its result, so that a run's worker thread
+// can use what only the GUI thread may touch (message boxes, the clipboard); called on the GUI
+// thread, the work runs at once.
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -23,6 +23,7 @@
 #include "engine/profile.h"
 #include "platform/message_boxes.h"
 #include "engine/settings_file.h"
+#include "messages/sizes.h"
 #include "pipeline/exif_segment.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/planning.h"
@@ -30,7 +31,7 @@
 #include "ui/dialog_layout.h"
 #include "ui/preview_canvas.h"
 #include "ui/resources.h"
-#include "ui/run_bridge.h"
+#include "ui/run_session.h"
 #include "ui/status_dialog.h"
 #include "ui/tooltips.h"
 
@@ -116,25 +117,35 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
       plugin_folder_(std::move(start_up.plugin_folder)),
       services_(std::move(start_up.services)),
       own_boxes_(*services_.message_boxes, this) {
-    // 1. The controls of the template.
+    // The controls of the template.
     BuildControls();
-    // 2. The About item: no system menu can be extended portably, so the window offers it as its
+    // The About item: no system menu can be extended portably, so the window offers it as its
     // context menu; F1 opens it as well.
     about_action_ = new QAction(QString::fromUtf8(kAboutMenuText), this);
     connect(about_action_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(about_action_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    // 3. Icon 128.
+    // Icon 128.
     setWindowIcon(ProgramIcon());
-    // 4. The plug-in host and the image loader, whose picture the preview frame shows.
-    host_ = std::make_unique<inputs::SusiePluginHost>(own_boxes_);
+    // The plug-in host and the image loader, whose picture the preview frame shows.
+    host_ = std::make_unique<inputs::SusiePluginHost>(own_reports_, std::move(start_up.plugin_calls));
     loader_ = std::make_unique<inputs::ImageLoader>(
-        inputs::ImageLoader::Services{&own_boxes_, host_.get(), services_.clipboard, services_.image_decoder});
+        inputs::ImageLoader::Services{&own_reports_, host_.get(), services_.clipboard, services_.image_decoder});
     preview_ = std::make_unique<Preview>(*loader_, *preview_frame_, own_boxes_);
-    // 5. The settings.
-    engine::Profile profile(settings_path_);
-    engine::LoadSettings(profile, option_, adv_);
-    // 6, 7. The plug-ins and their patterns.
+    // The runs of the start command.
+    session_ = std::make_unique<RunSession>(*this, *services_.message_boxes, services_.beep);
+    connect(session_.get(), &RunSession::dialogClosed, this,
+            [this](bool auto_close) { option_.AutoCloseStatusDialog = auto_close; });
+    // The settings.
+    const engine::LoadedSettings loaded = engine::LoadSettings(settings_path_, engine::FrontEnd::Desktop);
+    option_ = loaded.settings.option;
+    adv_ = loaded.settings.adv;
+    if (loaded.file == engine::SettingsFileState::Utf16) {
+        engine::Report report = engine::ReportOf(engine::Reason::settings_utf16);
+        report.path = settings_path_;
+        ShowReport(report);
+    }
+    // The plug-ins and their patterns.
     try {
         patterns_.reserve(kPatternListBytes);
     } catch (const std::bad_alloc&) {
@@ -142,18 +153,18 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
         RequestEnd();
         return;
     }
-    if (adv_.NotUseSusie == 0) host_->LoadPlugins(patterns_, {adv_.NotSearchRegistry == 0, plugin_folder_});
-    // 8. Lists, check boxes and tips.
+    if (!adv_.NotUseSusie) patterns_ += host_->LoadPlugins({!adv_.NotSearchRegistry, plugin_folder_});
+    // Lists, check boxes and tips.
     WriteOptionControls();
-    if (option_.ToolTip != 0) InstallToolTips();
-    // 9. The first argument of the command line; only the decoders' own messages are shown.
+    if (option_.ToolTip) InstallToolTips();
+    // The first argument of the command line; only the decoders' own messages are shown.
     if (start_up.first_argument) LoadInput(*start_up.first_argument);
-    // 10.
-    if (const std::optional<std::string> message = engine::IntervalCheckMessage(option_)) {
-        ShowMessage(*message, platform::kErrorStyle);
+    // A coarse search step outside 1 to 99 ends the program after its message.
+    if (const std::optional<engine::Report> refusal = engine::IntervalCheck(option_)) {
+        ShowReport(*refusal);
         RequestEnd();
     }
-    // 11.
+    // The boxes show the settings and the input; the controls take their states from them.
     WriteEditBoxes();
     RefreshControlStates();
     qApp->installEventFilter(this);
@@ -161,20 +172,12 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    if (run_) {
-        // Only reached when the window is torn down from outside during a run: the run is told to
-        // stop, a box it waits for is answered, and it is waited for before what it reads goes away.
-        run_->RequestStop();
-        bridge_->Release();
-        run_.reset();
-    }
-    delete status_;
-    status_ = nullptr;
+    // A run still there (the window torn down from outside) ends before what it reads goes away.
+    session_.reset();
     // Closing.
     ReadEditBoxes(false);
     ReadOptionControls();
-    engine::Profile profile(settings_path_);
-    engine::SaveSettings(profile, option_, adv_);
+    engine::SaveSettings(settings_path_, {option_, adv_});
     if (loader_->HasPicture()) preview_->ClearPreview();
     preview_.reset();
     loader_.reset();
@@ -233,7 +236,7 @@ void MainWindow::BuildControls() {
     connect(overwrite_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
     connect(lowest_enabled_, &QCheckBox::clicked, this, &MainWindow::RefreshControlStates);
     connect(advanced_button_, &QPushButton::clicked, this, [this] {
-        if (run_) return;
+        if (RunInProgress()) return;
         if (advanced_settings_) advanced_settings_(*this);
     });
     connect(start_button_, &QPushButton::clicked, this, &MainWindow::OnStart);
@@ -251,6 +254,8 @@ void MainWindow::ShowMessage(const std::string& text, platform::MessageStyle sty
     services_.message_boxes->Show(this, {text, platform::kAppTitle, style});
 }
 
+void MainWindow::ShowReport(const engine::Report& report) { services_.message_boxes->Show(this, messages::Box(report)); }
+
 QString MainWindow::InfoLine() const { return status_bar_->currentMessage(); }
 
 bool MainWindow::ShiftHeld() const { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; }
@@ -260,21 +265,21 @@ bool MainWindow::ShiftHeld() const { return (QGuiApplication::keyboardModifiers(
 void MainWindow::WriteOptionControls() {
     comp_mode_->setCurrentIndex(option_.CompMode);
     size_unit_->setCurrentIndex(option_.MaxSizeUnit);
-    overwrite_->setChecked(option_.OverWrite != 0);
-    gray_scale_->setChecked(option_.GrayScale != 0);
-    sub_folders_->setChecked(option_.SearchSubFolder != 0);
-    save_exif_->setChecked(option_.SaveExif != 0);
-    lowest_enabled_->setChecked(option_.EnableLowestQuality != 0);
+    overwrite_->setChecked(option_.OverWrite);
+    gray_scale_->setChecked(option_.GrayScale);
+    sub_folders_->setChecked(option_.SearchSubFolder);
+    save_exif_->setChecked(option_.SaveExif);
+    lowest_enabled_->setChecked(option_.EnableLowestQuality);
 }
 
 void MainWindow::ReadOptionControls() {
-    option_.CompMode = comp_mode_->currentIndex();
-    option_.MaxSizeUnit = size_unit_->currentIndex();
-    option_.EnableLowestQuality = lowest_enabled_->isChecked() ? 1 : 0;
-    option_.SaveExif = save_exif_->isChecked() ? 1 : 0;
-    option_.SearchSubFolder = sub_folders_->isChecked() ? 1 : 0;
-    option_.GrayScale = gray_scale_->isChecked() ? 1 : 0;
-    option_.OverWrite = overwrite_->isChecked() ? 1 : 0;
+    option_.CompMode = static_cast<engine::CompModeIndex>(comp_mode_->currentIndex());
+    option_.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(size_unit_->currentIndex());
+    option_.EnableLowestQuality = lowest_enabled_->isChecked();
+    option_.SaveExif = save_exif_->isChecked();
+    option_.SearchSubFolder = sub_folders_->isChecked();
+    option_.GrayScale = gray_scale_->isChecked();
+    option_.OverWrite = overwrite_->isChecked();
 }
 
 bool MainWindow::ReadEditBoxes(bool report) {
@@ -294,7 +299,7 @@ bool MainWindow::ReadEditBoxes(bool report) {
     if (!ParseInteger(lowest_quality_->text(), value)) return fail(lowest_quality_, kEnterInteger);
     // Stored before the range check, as the field exchange does.
     option_.LowestQuality = value;
-    if (value < 0 || value > 100) return fail(lowest_quality_, kEnterQuality);
+    if (!engine::kQualityRange.Holds(value)) return fail(lowest_quality_, kEnterQuality);
     return true;
 }
 
@@ -330,41 +335,43 @@ void MainWindow::SetSource(const std::string& path, InputKind kind) {
     input_kind_ = kind;
 }
 
-bool MainWindow::LoadInput(const std::string& path) {
-    if (pipeline::IsDirectory(path)) {
+const inputs::SusiePluginHost* MainWindow::PluginsInUse() const { return adv_.NotUseSusie ? nullptr : host_.get(); }
+
+bool MainWindow::LoadInput(const std::string& path) { return !TryLoadInput(path); }
+
+std::optional<engine::Report> MainWindow::TryLoadInput(const std::string& path) {
+    const pipeline::ClassifiedInput input = pipeline::ClassifyInput(path, PluginsInUse());
+    if (input.refusal) return input.refusal;
+    // A picture that its decoder could not read counts as a format that is not supported.
+    engine::Report unread = engine::ReportOf(engine::Reason::unsupported);
+    unread.path = path;
+    if (input.kind == InputKind::Folder) {
         // A folder: the check box and the output stay as they are.
         SetSource(path, InputKind::Folder);
         preview_->ClearPreview();
         preview_->ShowFolderMarker();
     } else {
         // The paths and the kind change before the decoding; a failed decoding leaves them changed.
-        if (pipeline::IsJpegName(path)) {
-            SetSource(path, InputKind::File);
-            preview_->ClearPreview();
-            if (!loader_->LoadWithPlatformDecoder(path)) return false;
-        } else {
-            if (adv_.NotUseSusie != 0) return false;
-            if (!host_->AnyPluginSupports(path)) return false;
-            SetSource(path, InputKind::PluginFile);
-            preview_->ClearPreview();
-            if (!preview_->LoadThroughPlugins(path)) return false;
+        SetSource(path, input.kind);
+        preview_->ClearPreview();
+        if (input.kind == InputKind::File) {
+            if (!loader_->LoadWithPlatformDecoder(path)) return unread;
+        } else if (!preview_->LoadThroughPlugins(path)) {
+            return unread;
         }
-        if (!preview_->DrawPreview()) return false;
+        if (!preview_->DrawPreview()) return unread;
         overwrite_->setChecked(false);
     }
     WriteEditBoxes();
     UpdateInfoLine();
-    return true;
+    return std::nullopt;
 }
 
-std::string MainWindow::LoadFailureMessage(const std::string& path) const {
-    // A plug-in's name buffer cannot hold a longer path, so no plug-in was asked: saying the
-    // format is unsupported would be untrue.
-    const bool for_plugins = !pipeline::IsJpegName(path) && adv_.NotUseSusie == 0;
-    if (for_plugins && path.size() > inputs::SusiePluginHost::kLongestPath) {
-        return inputs::SusiePluginHost::kPathTooLong + path;
-    }
-    return pipeline::kUnsupportedFormat + path;
+bool MainWindow::LoadInputOrSay(const std::string& path) {
+    const std::optional<engine::Report> refusal = TryLoadInput(path);
+    if (!refusal) return true;
+    ShowReport(*refusal);
+    return false;
 }
 
 void MainWindow::UpdateInfoLine() {
@@ -384,9 +391,9 @@ void MainWindow::UpdateInfoLine() {
                    .arg(loader_->Width())
                    .arg(loader_->Height())
                    .arg(loader_->BitsPerPixel())
-                   .arg(QString::fromStdString(pipeline::FormatFileSize(source_path_)));
+                   .arg(QString::fromStdString(messages::FormatByteCount(pipeline::QueryFileSize(source_path_))));
         const pipeline::ExifLocation exif = pipeline::FindExifSegmentInFile(source_path_);
-        if (!exif.header_ok) ShowMessage(pipeline::kExifHeaderMessage, platform::kWarningStyle);
+        if (!exif.header_ok) ShowReport(engine::ReportOf(engine::Reason::exif_header));
         if (exif.offset != 0) text += QStringLiteral(" [Exif]");
     }
     status_bar_->showMessage(text);
@@ -404,7 +411,7 @@ std::string MainWindow::OutputStartFolder() const {
 }
 
 void MainWindow::OnOpen() {
-    if (run_) return;
+    if (RunInProgress()) return;
     ReadEditBoxes();
     if (ShiftHeld()) {
         const std::string folder = services_.file_dialogs.browse_folder
@@ -434,15 +441,12 @@ void MainWindow::OnOpen() {
     const FileDialogs& dialogs = services_.file_dialogs;
     const std::string path = dialogs.open_file ? dialogs.open_file(this, filter, InputStartFolder()) : std::string();
     if (path.empty()) return;
-    if (!LoadInput(path)) {
-        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
-        return;
-    }
+    if (!LoadInputOrSay(path)) return;
     RefreshControlStates();
 }
 
 void MainWindow::OnSave() {
-    if (run_) return;
+    if (RunInProgress()) return;
     ReadEditBoxes();
     const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
@@ -458,10 +462,10 @@ void MainWindow::OnSave() {
 }
 
 void MainWindow::OnClipboard() {
-    if (run_) return;
+    if (RunInProgress()) return;
     if (!preview_->ImportClipboard()) return;
     preview_->DrawPreview();
-    source_path_ = pipeline::kClipboardMarker;
+    source_path_ = pipeline::kClipboardSource;
     input_kind_ = InputKind::Clipboard;
     // The boxes are not read first: what was typed since they were last read is replaced.
     WriteEditBoxes();
@@ -470,11 +474,8 @@ void MainWindow::OnClipboard() {
 }
 
 void MainWindow::OnDropFile(const std::string& path) {
-    if (run_) return;
-    if (!LoadInput(path)) {
-        ShowMessage(LoadFailureMessage(path), platform::kErrorStyle);
-        return;
-    }
+    if (RunInProgress()) return;
+    if (!LoadInputOrSay(path)) return;
     RefreshControlStates();
 }
 
@@ -499,7 +500,7 @@ QString FirstDroppedFile(const QMimeData* data) {
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (!run_ && !FirstDroppedFile(event->mimeData()).isEmpty()) {
+    if (!RunInProgress() && !FirstDroppedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -533,7 +534,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // The tips, at most 400 pixels wide.
-    if (type == QEvent::ToolTip && option_.ToolTip != 0 && !widget->toolTip().isEmpty()) {
+    if (type == QEvent::ToolTip && option_.ToolTip && !widget->toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         QToolTip::showText(help->globalPos(), WrapTipText(widget->toolTip(), QToolTip::font()), widget);
         return true;

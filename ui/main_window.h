@@ -1,7 +1,7 @@
 #pragma once
 // MainWindow (template 102): the desktop program's window. It owns the settings, the plug-in host
-// and the image loader with the preview; it chooses the input and the output, starts a run, shows
-// the run in the status dialog and answers the run's notices.
+// and the image loader with the preview; it chooses the input and the output, and its start
+// command checks them and hands the run to its RunSession, which shows it.
 
 #include <QDialog>
 #include <QString>
@@ -13,11 +13,14 @@
 #include "engine/settings.h"
 #include "inputs/image_loader.h"
 #include "inputs/susie/plugin_host.h"
+#include "messages/wording.h"
 #include "pipeline/image_job.h"
+#include "pipeline/planning.h"
 #include "pipeline/run.h"
 #include "ui/file_dialogs.h"
 #include "ui/preview.h"
 #include "ui/qt_platform.h"
+#include "ui/run_session.h"
 
 class QAction;
 class QCheckBox;
@@ -30,7 +33,6 @@ namespace ui {
 
 class StatusDialog;
 class PreviewCanvas;
-class RunBridge;
 
 class MainWindow : public QDialog {
     Q_OBJECT
@@ -52,6 +54,8 @@ public:
         std::optional<std::string> first_argument;
         // The program's own plug-in folder ("Tessavoのフォルダ"); none when empty.
         std::string plugin_folder;
+        // How the plug-ins are called (the helper that runs them, time limits).
+        inputs::PluginCalls plugin_calls;
         Services services;
     };
 
@@ -96,15 +100,16 @@ public:
     inputs::SusiePluginHost& PluginHost() { return *host_; }
     const std::string& PluginPatterns() const { return patterns_; }
     PreviewCanvas* PreviewFrame() const { return preview_frame_; }
-    StatusDialog* StatusDialogWindow() const { return status_; }
     QAction* AboutAction() const { return about_action_; }
+    // The run and its status dialog, as the session has them.
+    const RunSession& Session() const { return *session_; }
+    StatusDialog* StatusDialogWindow() const { return session_->Dialog(); }
     // The run, from a successful start until it has finished and its status dialog has closed.
-    pipeline::Run* CurrentRun() const { return run_.get(); }
-    bool RunInProgress() const { return run_ != nullptr; }
+    pipeline::Run* CurrentRun() const { return session_->CurrentRun(); }
+    bool RunInProgress() const { return !session_->Idle(); }
     QString InfoLine() const;
 
     static constexpr const char* kAboutMenuText = "バージョン情報 (&A)";
-    static constexpr const char* kStoppedMessage = "処理を中止しました";
 
 public slots:
     // Refused while a run exists: the program never ends under a working run.
@@ -119,38 +124,30 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class RunBridge;
-
     void BuildControls();
     void InstallToolTips();
     void ShowMessage(const std::string& text, platform::MessageStyle style);
+    // A report of the core, worded, in a box owned by this window.
+    void ShowReport(const engine::Report& report);
     bool ShiftHeld() const;
     void RequestEnd();
     void SetSource(const std::string& path, pipeline::InputKind kind);
+    // Loads `path` as the input: a folder, a JPEG file, or a file that a plug-in reads. Why it
+    // could not be loaded, or nothing when it was; the decoders' own messages have been shown.
+    // Unsupported also stands for a picture that its decoder could not read.
+    std::optional<engine::Report> TryLoadInput(const std::string& path);
+    // LoadInput, saying why the input could not be loaded; false then.
+    bool LoadInputOrSay(const std::string& path);
     // The start command takes what was typed into 1001 and 1004 as the chosen input and output
     // (an empty input box as no input); false when a typed input cannot be loaded (its message
     // has been shown).
     bool TakeTypedPaths();
-    // What is said when LoadInput(path) failed.
-    std::string LoadFailureMessage(const std::string& path) const;
     // Where the file dialogs and the folder browser start: the input's folder for the input; for
     // the output the output's folder, else the input's; the user's home folder when there is none.
     std::string InputStartFolder() const;
     std::string OutputStartFolder() const;
-
-    // A run and its status dialog.
-    void OpenStatusDialog();
-    void OnStopPressed();
-    void OnClosePressed();
-    void OnRunFinished(const pipeline::RunEnd& end);
-    // After a stop (asked for, or a skipped single file): the stop's box when something was
-    // measured, then the dialog closes.
-    void EndAfterStop();
-    void CloseStatusDialog();
-    // Whether the status dialog's read-outs are to be refreshed now.
-    bool Refreshing() const;
-    // The run is over once it has finished and its dialog has closed: the window takes input again.
-    void EndRunWhenOver();
+    // The plug-ins that inputs are read through: none when the settings say not to use them.
+    const inputs::SusiePluginHost* PluginsInUse() const;
 
     // Settings, for the window's whole life.
     engine::OptionSettings option_;
@@ -160,6 +157,7 @@ private:
     std::string plugin_folder_;
     Services services_;
     OwnedMessageBoxes own_boxes_;
+    messages::BoxedReports own_reports_{own_boxes_};
 
     PreviewCanvas* preview_frame_ = nullptr;
     std::unique_ptr<inputs::SusiePluginHost> host_;
@@ -173,14 +171,8 @@ private:
     QString shown_input_;
     QString shown_output_;
 
-    std::unique_ptr<RunBridge> bridge_;
-    std::unique_ptr<pipeline::Run> run_;
-    StatusDialog* status_ = nullptr;
-    bool run_finished_ = false;
-    bool stop_requested_ = false;
-    // What the read-outs are scaled by: the last measurement of the last run, kept so that a
-    // second run's read-outs start at once.
-    uint64_t full_quality_bytes_ = 0;
+    // Let go first when the window closes: its run uses the plug-in host and the clipboard.
+    std::unique_ptr<RunSession> session_;
 
     std::function<void(MainWindow&)> advanced_settings_;
     int exit_code_ = 0;

@@ -1,41 +1,40 @@
-#include "platform/message_boxes.h"
 #include "ui/run_bridge.h"
 
 #include <QMetaObject>
-#include <optional>
-
-#include "ui/main_window.h"
-#include "ui/status_dialog.h"
+#include <memory>
 
 namespace ui {
 
 struct RunBridge::Pending {
-    std::optional<platform::MessageAnswer> answer;
+    bool seen = false;
 };
 
-platform::MessageAnswer RunBridge::Notice(const pipeline::RunNotice& notice) {
+void RunBridge::Notice(const pipeline::RunNotice& notice) {
+    {
+        std::lock_guard lock(mutex_);
+        if (released_) return;
+    }
     auto pending = std::make_shared<Pending>();
-    // Queued to the window: when the window is gone the call is dropped, and Release has let the
-    // worker go on.
+    // Queued to the context: when it is gone the call is dropped, and Release has let the worker
+    // go on.
     QMetaObject::invokeMethod(
-        &window_,
+        &context_,
         [this, pending, notice] {
-            QWidget* owner = notice.owned_by_run_window ? window_.status_ : nullptr;
-            const platform::MessageAnswer answer = window_.services_.message_boxes->Show(owner, notice.message);
+            handlers_.notice(notice);
             {
                 std::lock_guard lock(mutex_);
-                pending->answer = answer;
+                pending->seen = true;
             }
             answered_.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
-    answered_.wait(lock, [&] { return pending->answer.has_value() || released_; });
-    return pending->answer.value_or(platform::AffirmativeAnswer(notice.message.style.buttons));
+    answered_.wait(lock, [&] { return pending->seen || released_; });
 }
 
 void RunBridge::RunFinished(const pipeline::RunEnd& end) {
-    QMetaObject::invokeMethod(&window_, [this, end] { window_.OnRunFinished(end); }, Qt::QueuedConnection);
+    // The handler is copied: the end of a run may let its bridge go while the handler runs.
+    QMetaObject::invokeMethod(&context_, [finished = handlers_.finished, end] { finished(end); }, Qt::QueuedConnection);
 }
 
 void RunBridge::Release() {

@@ -1,36 +1,44 @@
 #pragma once
-// The main window's side of a run: the run's notices become message boxes on the GUI thread,
-// owned by the status dialog while it is there, while the run's worker waits for the answer; the
-// end of the run is handed to the main window on the GUI thread.
+// Carries a run's calls from its worker thread to the GUI thread: a notice is handed to the GUI
+// thread while the worker waits until it has been seen, and the end of the run is handed over
+// without waiting. Everything else a run tells is read from its progress instead.
 
+#include <QObject>
 #include <condition_variable>
-#include <memory>
+#include <functional>
 #include <mutex>
 
 #include "pipeline/run_observer.h"
 
 namespace ui {
 
-class MainWindow;
-
 class RunBridge : public pipeline::RunObserver {
 public:
-    explicit RunBridge(MainWindow& window) : window_(window) {}
+    // Called on the GUI thread, in the event loop of `context`'s thread. A call that is still
+    // queued when `context` goes away is dropped.
+    struct Handlers {
+        // Shows the notice and returns once it has been seen.
+        std::function<void(const pipeline::RunNotice&)> notice;
+        std::function<void(const pipeline::RunEnd&)> finished;
+    };
+
+    RunBridge(QObject& context, Handlers handlers) : context_(context), handlers_(std::move(handlers)) {}
     ~RunBridge() override { Release(); }
     RunBridge(const RunBridge&) = delete;
     RunBridge& operator=(const RunBridge&) = delete;
 
-    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override;
+    void Notice(const pipeline::RunNotice& notice) override;
     void RunFinished(const pipeline::RunEnd& end) override;
 
-    // Lets a worker that waits for an answer go on with the affirmative one: the window that would
+    // Lets a worker that waits for a notice go on, and every later notice too: the window that would
     // have shown the box is going away.
     void Release();
 
 private:
     struct Pending;
 
-    MainWindow& window_;
+    QObject& context_;
+    const Handlers handlers_;
     std::mutex mutex_;
     std::condition_variable answered_;
     bool released_ = false;

@@ -1,3 +1,4 @@
+#include "messages/wording.h"
 #include "ui/status_dialog.h"
 
 #include <QCloseEvent>
@@ -95,7 +96,7 @@ void StatusDialog::UpdateStatusReadouts() {
 
     target_bar_->setValue(BarPosition(progress.target_bytes, scale));
     target_bytes_->setText(Bytes(progress.target_bytes));
-    source_->setText(ToQtPath(progress.source));
+    source_->setText(ToQtPath(messages::ShownSource(progress.source)));
     destination_->setText(ToQtPath(progress.destination));
     current_bar_->setValue(BarPosition(progress.current_bytes, scale));
     quality_->setText(QString::number(progress.quality));

@@ -1,6 +1,8 @@
 #include "inputs/susie/plugin_host.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -8,29 +10,31 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <mutex>
 
+#include "inputs/susie/dib_conversion.h"
+#include "inputs/susie/helper_protocol.h"
+#include "inputs/susie/plugin_messages.h"
+#include "inputs/susie/plugin_process.h"
+#include "inputs/susie/spi.h"
 #include "platform/directory.h"
-#include "platform/dynamic_library.h"
 #include "platform/executable.h"
 #include "platform/file_stream.h"
-#include "platform/heap_block.h"
 #include "platform/registry.h"
-#include "inputs/susie/dib_conversion.h"
-#include "inputs/susie/spi.h"
 
 namespace inputs {
 
 struct SusiePluginHost::Plugin {
-    platform::DynamicLibrary library;
-    SpiGetPluginInfoFn get_plugin_info = nullptr;
-    SpiIsSupportedFn is_supported = nullptr;
-    SpiGetPictureInfoFn get_picture_info = nullptr;
-    SpiGetPictureFn get_picture = nullptr;
-    SpiConfigurationDlgFn configuration_dlg = nullptr;
+    Plugin(const std::string& path, const PluginCalls& how)
+        : process(how.helper, path, how.answer_limit, how.stop_grace) {}
+
     std::string file_name;
+    bool has_configuration = false;
+    // One call at a time, from whichever thread: plug-ins are written for a host that never
+    // calls them at the same time.
+    std::mutex calls;
+    PluginProcess process;
 };
 
 namespace {
@@ -40,29 +44,8 @@ constexpr const char* kRegistryValue = "Path";
 // The registry value is read into a buffer of this many bytes; a longer value does not fit.
 constexpr size_t kRegistryValueBytes = 32000;
 constexpr const char* kPluginPattern = "*.spi";
-
-// A file name is handed to a plug-in in a zero-filled buffer of 260 bytes; one byte more keeps a
-// name of exactly 260 bytes terminated. The same buffer takes GetPluginInfo's answers, so that a
-// plug-in that fills all 260 bytes still leaves a terminated text.
-constexpr size_t kNameBytes = SusiePluginHost::kLongestPath;
-using NameBuffer = std::array<char, kNameBytes + 1>;
-
-// A plug-in that never stops answering would keep the start-up in a loop; no real one declares
-// anywhere near this many patterns.
-constexpr int32_t kMaxPatternNumber = 2 * 512;
-
-constexpr const char* kTooManyPlugins = "読み込めるSusieプラグインの最大数に達しました";
-constexpr const char* kPluginInitFailed = "Susieプラグインの初期化に失敗しました\n";
-constexpr const char* kOthersMayWrite = "他のユーザーが書き換えられるためSusieプラグインを読み込みません\n";
-constexpr const char* kInstalledPluginFolder = "/../lib/tessavo/plugins";
-
-// False for a path longer than the buffer: such a path is never handed to a plug-in.
-bool NameForPlugin(const std::string& path, NameBuffer& buffer) {
-    buffer.fill('\0');
-    if (path.size() > kNameBytes) return false;
-    std::memcpy(buffer.data(), path.data(), path.size());
-    return true;
-}
+constexpr const char* kInstalledFolder = "/../lib/tessavo";
+constexpr const char* kHelperName = "/tessavo-plugin-host";
 
 // The first bytes of the file, zero-filled past what could be read (all zero when it cannot be
 // opened at all).
@@ -78,46 +61,104 @@ void ReadHead(const std::string& path, std::array<uint8_t, SPI_HEAD_BYTES>& head
     }
 }
 
-template <typename Function>
-Function Lookup(const platform::DynamicLibrary& library, const char* name) {
-    return reinterpret_cast<Function>(library.Symbol(name));
-}
-
 // A FIFO, a device or a folder: something that exists but is no file to hand a plug-in.
 bool IsSpecialFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-struct HeapBlockFree {
-    void operator()(void* block) const { platform::FreeHeapBlock(block); }
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string Resolved(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// A picture's memory file from the helper, mapped for reading. Only a sealed file is taken: one
+// that the helper could still cut short would end this process with SIGBUS while it reads.
+class PictureMapping {
+public:
+    PictureMapping(int fd, const helper::Reply& reply) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return;
+        const int seals = fcntl(fd, F_GET_SEALS);
+        constexpr int kNeeded = F_SEAL_SHRINK | F_SEAL_WRITE;
+        if (seals < 0 || (seals & kNeeded) != kNeeded) return;
+        const std::optional<helper::BlockPlacement> placement = helper::PlaceBlocks(reply, uint64_t(info.st_size));
+        if (!placement) return;
+        placement_ = *placement;
+        bytes_ = static_cast<size_t>(info.st_size);
+        if (bytes_ > 0) {
+            // Its pages mapped at once rather than a fault at a time as the conversion reads them.
+            void* at = mmap(nullptr, bytes_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+            if (at == MAP_FAILED) return;
+            base_ = static_cast<const uint8_t*>(at);
+        }
+        ok_ = true;
+    }
+    ~PictureMapping() {
+        if (base_) munmap(const_cast<uint8_t*>(base_), bytes_);
+    }
+    PictureMapping(const PictureMapping&) = delete;
+    PictureMapping& operator=(const PictureMapping&) = delete;
+
+    bool Ok() const { return ok_; }
+    const uint8_t* Info() const { return placement_.info_bytes ? base_ : nullptr; }
+    size_t InfoBytes() const { return static_cast<size_t>(placement_.info_bytes); }
+    const uint8_t* Bits() const { return placement_.bits_bytes ? base_ + placement_.bits_offset : nullptr; }
+    size_t BitsBytes() const { return static_cast<size_t>(placement_.bits_bytes); }
+
+private:
+    const uint8_t* base_ = nullptr;
+    size_t bytes_ = 0;
+    helper::BlockPlacement placement_;
+    bool ok_ = false;
 };
-using HeapBlock = std::unique_ptr<void, HeapBlockFree>;
 
 }  // namespace
 
-SusiePluginHost::SusiePluginHost(platform::MessageBoxes& messages) : messages_(messages) {}
+SusiePluginHost::SusiePluginHost(engine::Reports& reports, PluginCalls calls)
+    : reports_(reports), calls_(std::move(calls)) {
+    if (calls_.helper.empty()) calls_.helper = ProgramPluginHelper();
+}
 
 SusiePluginHost::~SusiePluginHost() { UnloadPlugins(); }
 
 std::string ProgramPluginFolder() {
     const std::string folder = platform::ExecutableFolder();
     if (folder.empty()) return {};
-    const std::string installed = folder + kInstalledPluginFolder;
-    struct stat info {};
-    if (stat(installed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        char resolved[PATH_MAX];
-        return realpath(installed.c_str(), resolved) ? std::string(resolved) : installed;
-    }
+    const std::string installed = folder + kInstalledFolder + "/plugins";
+    if (IsFolder(installed)) return Resolved(installed);
     return folder;
 }
 
-void SusiePluginHost::LoadPlugins(std::string& patterns, const PluginFolders& folders) {
+std::string ProgramPluginHelper() {
+    const std::string folder = platform::ExecutableFolder();
+    if (folder.empty()) return {};
+    const std::string installed = folder + kInstalledFolder;
+    if (IsFolder(installed)) return Resolved(installed) + kHelperName;
+    return folder + kHelperName;
+}
+
+std::string SusiePluginHost::LoadPlugins(const PluginFolders& folders) {
+    std::string patterns;
     if (folders.search_registry) {
         const std::optional<std::string> folder = platform::ReadUserRegistryValue(kRegistryKey, kRegistryValue);
-        if (folder && folder->size() < kRegistryValueBytes) ScanFolder(*folder, patterns);
+        if (folder && !folder->empty() && folder->size() < kRegistryValueBytes) {
+            // A relative folder would be taken from wherever the program was started, and a
+            // library lying there would run; "~" means nothing but itself here.
+            if (folder->front() != '/') {
+                reports_.Tell(PluginReport(engine::Reason::plugin_folder_relative, *folder));
+            } else if (!ScanFolder(*folder, patterns)) {
+                return patterns;
+            }
+        }
     }
     if (!folders.program_folder.empty()) ScanFolder(folders.program_folder, patterns);
+    return patterns;
 }
 
 bool SusiePluginHost::Trusted(const std::string& path) {
@@ -127,13 +168,13 @@ bool SusiePluginHost::Trusted(const std::string& path) {
     const bool others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     const bool foreign_owner = info.st_uid != 0 && info.st_uid != geteuid();
     if (!others_may_write && !foreign_owner) return true;
-    messages_.Show({kOthersMayWrite + path, platform::kAppTitle, platform::kErrorStyle});
+    reports_.Tell(PluginReport(engine::Reason::plugin_others_may_write, path));
     return false;
 }
 
-void SusiePluginHost::ScanFolder(const std::string& folder, std::string& patterns) {
+bool SusiePluginHost::ScanFolder(const std::string& folder, std::string& patterns) {
     platform::DirectoryReader reader(folder);
-    if (!reader.IsOpen()) return;
+    if (!reader.IsOpen()) return true;
     bool folder_checked = false;
     std::vector<std::string> names;
     platform::DirectoryEntry entry;
@@ -149,101 +190,131 @@ void SusiePluginHost::ScanFolder(const std::string& folder, std::string& pattern
                                                 [&](const auto& plugin) { return plugin->file_name == name; });
         if (loaded_already) continue;
         if (!folder_checked) {
-            if (!Trusted(folder)) return;
+            if (!Trusted(folder)) return true;
             folder_checked = true;
         }
         if (Count() >= kMaxPlugins) {
-            messages_.Show({kTooManyPlugins, platform::kAppTitle, platform::kWarningStyle});
-            return;
+            reports_.Tell(PluginReport(engine::Reason::too_many_plugins, {}));
+            return true;
         }
         const std::string path = folder + "/" + name;
+        // A FIFO, a device or a folder named like a plug-in is passed over without a word; the
+        // helper checks the file it opens once more.
+        if (IsSpecialFile(path)) continue;
         if (!Trusted(path)) continue;
-        LoadOne(path, name, patterns);
+        if (!LoadOne(path, name, patterns)) return false;
     }
+    return true;
 }
 
-void SusiePluginHost::LoadOne(const std::string& path, const std::string& name, std::string& patterns) {
-    auto plugin = std::make_unique<Plugin>();
-    if (!plugin->library.Open(path)) {
-        messages_.Show({kPluginInitFailed + path, platform::kAppTitle, platform::kErrorStyle});
-        return;
+bool SusiePluginHost::LoadOne(const std::string& path, const std::string& name, std::string& patterns) {
+    auto plugin = std::make_unique<Plugin>(path, calls_);
+    const PluginProcess::Answer answer = plugin->process.Start();
+    if (plugin->process.HelperMissing()) {
+        reports_.Tell(PluginReport(engine::Reason::plugin_helper_not_started, calls_.helper));
+        return false;
     }
-    const platform::DynamicLibrary& library = plugin->library;
-    plugin->get_plugin_info = Lookup<SpiGetPluginInfoFn>(library, "GetPluginInfo");
-    plugin->is_supported = Lookup<SpiIsSupportedFn>(library, "IsSupported");
-    plugin->get_picture_info = Lookup<SpiGetPictureInfoFn>(library, "GetPictureInfo");
-    plugin->get_picture = Lookup<SpiGetPictureFn>(library, "GetPicture");
-    plugin->configuration_dlg = Lookup<SpiConfigurationDlgFn>(library, "ConfigurationDlg");
-    // Archive plug-ins and libraries that are no plug-in at all are let go without a word.
-    if (!plugin->get_plugin_info || !plugin->is_supported || !plugin->get_picture) return;
-
-    NameBuffer answer{};
-    plugin->get_plugin_info(SPI_INFO_VERSION, answer.data(), static_cast<int32_t>(kNameBytes));
-    if (std::strcmp(answer.data(), "00IN") != 0) return;
-
-    std::string declared;
-    for (int32_t number = SPI_INFO_FIRST_PATTERN; number <= kMaxPatternNumber; number += 2) {
-        answer.fill('\0');
-        if (plugin->get_plugin_info(number, answer.data(), static_cast<int32_t>(kNameBytes)) == 0) break;
-        declared += answer.data();
-        declared += ';';
+    if (answer.failure) {
+        reports_.Tell(PluginReport(engine::Reason::plugin_init_failed, path));
+        return true;
     }
-    patterns += declared;
+    switch (answer.reply.load) {
+        case helper::LoadResult::Loaded:
+            break;
+        case helper::LoadResult::LoaderRefused:
+            reports_.Tell(PluginReport(engine::Reason::plugin_init_failed, path));
+            return true;
+        case helper::LoadResult::NotAFile:
+        case helper::LoadResult::NotAPlugin:
+            // Archive plug-ins and libraries that are no plug-in at all are let go without a word.
+            return true;
+    }
+    patterns += answer.reply.patterns;
     plugin->file_name = name;
+    plugin->has_configuration = answer.reply.has_configuration;
     plugins_.push_back(std::move(plugin));
+    return true;
 }
 
 bool SusiePluginHost::AnyPluginSupports(const std::string& path) const {
     // A plug-in opens the file itself: a FIFO or a device would hold it forever.
-    if (IsSpecialFile(path)) return false;
+    if (plugins_.empty() || IsSpecialFile(path) || path.size() > kLongestPath) return false;
+    helper::Request request;
+    request.kind = helper::RequestKind::IsSupported;
+    request.path = path;
+    ReadHead(path, request.head);
     bool supported = false;
     for (const auto& plugin : plugins_) {
-        NameBuffer name;
-        if (!NameForPlugin(path, name)) continue;
-        // Read anew for every plug-in: one that wrote into the buffer must not mislead the next.
-        std::array<uint8_t, SPI_HEAD_BYTES> head;
-        ReadHead(path, head);
-        if (plugin->is_supported(name.data(), head.data()) != 0) supported = true;
+        PluginProcess::Answer answer;
+        {
+            const std::lock_guard lock(plugin->calls);
+            answer = plugin->process.Call(request, calls_.answer_limit, {});
+        }
+        if (answer.failure) {
+            reports_.Tell(PluginFailureReport(*answer.failure, path));
+            continue;
+        }
+        if (answer.reply.answer != 0) supported = true;
     }
     return supported;
 }
 
-std::optional<platform::Bitmap> SusiePluginHost::DecodeWithPlugins(const std::string& path, uint64_t max_pixels,
-                                                                   std::optional<PictureSize>* too_large) const {
-    if (IsSpecialFile(path)) return std::nullopt;
-    // IsSupported is not asked: a plug-in may read files it does not claim, and the first one
-    // whose GetPicture succeeds wins.
+SusiePluginHost::Decoding SusiePluginHost::DecodeWithPlugins(const std::string& path, uint64_t max_pixels,
+                                                             std::stop_token stop) const {
+    Decoding decoding;
+    if (plugins_.empty() || IsSpecialFile(path) || path.size() > kLongestPath) return decoding;
+    helper::Request request;
+    request.kind = helper::RequestKind::Decode;
+    request.path = path;
+    request.max_pixels = max_pixels;
+    ReadHead(path, request.head);
     for (const auto& plugin : plugins_) {
-        NameBuffer name;
-        if (!NameForPlugin(path, name)) continue;
-        if (plugin->get_picture_info) {
-            // The picture's size from its header, before the plug-in allocates anything for it.
-            SpiPictureInfo facts{};
-            const int32_t answer = plugin->get_picture_info(name.data(), 0, SPI_INPUT_FILE, &facts);
-            if (facts.info_text) platform::FreeHeapBlock(facts.info_text);
-            if (answer == SPI_SUCCESS && facts.width > 0 && facts.height > 0 &&
-                uint64_t(uint32_t(facts.width)) * uint32_t(facts.height) > max_pixels) {
-                if (too_large) *too_large = PictureSize{uint32_t(facts.width), uint32_t(facts.height)};
-                continue;
-            }
+        PluginProcess::Answer answer;
+        {
+            const std::lock_guard lock(plugin->calls);
+            answer = plugin->process.Call(request, calls_.picture_limit, stop);
         }
-        void* info = nullptr;
-        void* bits = nullptr;
-        const int32_t result = plugin->get_picture(name.data(), 0, SPI_INPUT_FILE, &info, &bits, nullptr, 0);
-        if (result != SPI_SUCCESS) continue;
-        const HeapBlock info_block(info);
-        const HeapBlock bits_block(bits);
-        std::optional<platform::Bitmap> bitmap =
-            DibToDisplayBitmap(static_cast<const uint8_t*>(info), platform::HeapBlockBytes(info),
-                               static_cast<const uint8_t*>(bits), platform::HeapBlockBytes(bits), max_pixels);
-        if (bitmap) return bitmap;
-        const std::optional<DibSize> size =
-            DibPictureSize(static_cast<const uint8_t*>(info), platform::HeapBlockBytes(info));
-        if (too_large && size && uint64_t{size->width} * size->height > max_pixels) {
-            *too_large = PictureSize{size->width, size->height};
+        if (answer.failure) {
+            if (answer.failure->kind == PluginFailure::Kind::Stopped) {
+                decoding.stopped = true;
+            } else {
+                decoding.failure = std::move(answer.failure);
+            }
+            return decoding;
+        }
+        const helper::Reply& reply = answer.reply;
+        switch (reply.decode) {
+            case helper::DecodeResult::NotClaimed:
+                continue;
+            case helper::DecodeResult::TooLarge:
+                decoding.too_large = PictureSize{reply.width, reply.height};
+                continue;
+            case helper::DecodeResult::Failed:
+                if (reply.code == SPI_ABORTED && stop.stop_requested()) {
+                    decoding.stopped = true;
+                    return decoding;
+                }
+                continue;
+            case helper::DecodeResult::Picture:
+                break;
+        }
+        const PictureMapping blocks(answer.picture.Get(), reply);
+        if (!blocks.Ok()) {
+            // Our helper seals what it sends and places it as it says; a file that is otherwise
+            // came from something else at work in that process.
+            const std::lock_guard lock(plugin->calls);
+            plugin->process.End();
+            decoding.failure = PluginFailure{PluginFailure::Kind::BadAnswer, 0, plugin->process.PluginPath()};
+            return decoding;
+        }
+        decoding.bitmap = DibToDisplayBitmap(blocks.Info(), blocks.InfoBytes(), blocks.Bits(), blocks.BitsBytes(), max_pixels);
+        if (decoding.bitmap) return decoding;
+        const std::optional<DibSize> size = DibPictureSize(blocks.Info(), blocks.InfoBytes());
+        if (size && uint64_t{size->width} * size->height > max_pixels) {
+            decoding.too_large = PictureSize{size->width, size->height};
         }
     }
-    return std::nullopt;
+    return decoding;
 }
 
 void SusiePluginHost::UnloadPlugins() { plugins_.clear(); }
@@ -258,12 +329,18 @@ const std::string& SusiePluginHost::FileName(int slot) const {
 
 bool SusiePluginHost::HasConfigurationDlg(int slot) const {
     if (slot < 0 || slot >= Count()) return false;
-    return plugins_[static_cast<size_t>(slot)]->configuration_dlg != nullptr;
+    return plugins_[static_cast<size_t>(slot)]->has_configuration;
 }
 
-void SusiePluginHost::ConfigurationDlg(int slot, uintptr_t parent, int32_t function) const {
-    if (!HasConfigurationDlg(slot)) return;
-    plugins_[static_cast<size_t>(slot)]->configuration_dlg(parent, function);
+std::optional<PluginFailure> SusiePluginHost::ConfigurationDlg(int slot, uintptr_t parent, int32_t function) const {
+    if (!HasConfigurationDlg(slot)) return std::nullopt;
+    Plugin& plugin = *plugins_[static_cast<size_t>(slot)];
+    helper::Request request;
+    request.kind = helper::RequestKind::Configure;
+    request.parent = parent;
+    request.function = function;
+    const std::lock_guard lock(plugin.calls);
+    return plugin.process.Call(request, PluginProcess::kNoLimit, {}).failure;
 }
 
 }  // namespace inputs

@@ -113,54 +113,37 @@ int32_t DecodeUncompressed(const uint8_t* data, const BmpLayout& layout, spi::Pi
     return SPI_SUCCESS;
 }
 
-// Run-length encoded pixels, bottom row first. Pixels that the stream skips (by a delta or an
-// early end of line or of the picture) keep colour index 0; runs that reach past the right edge
-// or the top are cut. The stream must last until the end-of-picture mark or the last row's end.
-int32_t DecodeRunLength(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
-                        SpiProgress progress, intptr_t user) {
+// Follows a run-length stream, bottom row first, handing each pixel it stores to `put(x, y, index)`
+// (x and y may lie outside the picture; runs are not cut here) and telling `row_ended(y)` of each
+// end of line, which may ask to stop. Deltas and an early end of a line skip pixels. The stream
+// must reach the top row: data that runs out first, or an end-of-picture mark below the top row,
+// is a damaged file, whose rows are not filled in.
+template <typename Put, typename RowEnded>
+int32_t FollowRunLength(const uint8_t* data, size_t size, const BmpLayout& layout, Put put, RowEnded row_ended) {
     const bool four_bits = layout.compression == kRle4;
-    const size_t width = layout.width;
-    const size_t height = layout.height;
-    std::vector<uint8_t> indices;
-    try {
-        indices.assign(width * height, 0);
-    } catch (const std::bad_alloc&) {
-        return SPI_NO_MEMORY;
-    }
+    const uint64_t height = layout.height;
     // 64 bits: deltas can push the position far past the picture without wrapping around.
     uint64_t x = 0;
     uint64_t y = 0;
-    auto set = [&](uint8_t index) {
-        if (x < width && y < height) indices[y * width + x] = index;
-        ++x;
-    };
     if (layout.data_offset > size) return SPI_BROKEN_DATA;
     size_t at = layout.data_offset;
-    bool complete = false;
-    while (!complete) {
-        if (y >= height) break;
+    while (y < height) {
         if (size - at < 2) return SPI_BROKEN_DATA;
         const uint8_t count = data[at];
         const uint8_t value = data[at + 1];
         at += 2;
         if (count > 0) {
-            for (unsigned i = 0; i < count; ++i) {
-                set(four_bits ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
-            }
+            for (unsigned i = 0; i < count; ++i, ++x) put(x, y, four_bits ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
             continue;
         }
         switch (value) {
             case 0:  // end of line
                 x = 0;
                 ++y;
-                if (spi::StopRequested(progress, static_cast<int32_t>(y < height ? y : height),
-                                       static_cast<int32_t>(height), user)) {
-                    return SPI_ABORTED;
-                }
+                if (row_ended(y)) return SPI_ABORTED;
                 break;
-            case 1:  // end of picture
-                complete = true;
-                break;
+            case 1:  // end of picture: the rest of the top row may stay as it is, no more
+                return y + 1 >= height ? SPI_SUCCESS : SPI_BROKEN_DATA;
             case 2:  // move right and up
                 if (size - at < 2) return SPI_BROKEN_DATA;
                 x += data[at];
@@ -170,9 +153,9 @@ int32_t DecodeRunLength(const uint8_t* data, size_t size, const BmpLayout& layou
             default: {  // `value` pixels stored as they are, padded to an even number of bytes
                 const size_t bytes = four_bits ? (static_cast<size_t>(value) + 1) / 2 : value;
                 if (size - at < bytes) return SPI_BROKEN_DATA;
-                for (unsigned i = 0; i < value; ++i) {
+                for (unsigned i = 0; i < value; ++i, ++x) {
                     const uint8_t byte = data[at + (four_bits ? i / 2 : i)];
-                    set(four_bits ? (i % 2 == 0 ? byte >> 4 : byte & 15u) : byte);
+                    put(x, y, four_bits ? (i % 2 == 0 ? byte >> 4 : byte & 15u) : byte);
                 }
                 at += bytes;
                 // The padding byte may be missing at the very end of the stream.
@@ -181,6 +164,38 @@ int32_t DecodeRunLength(const uint8_t* data, size_t size, const BmpLayout& layou
             }
         }
     }
+    return SPI_SUCCESS;
+}
+
+// Whether the stream reaches the top row, found without a byte of the picture allocated: a few
+// bytes declaring a huge picture must not cost its memory before they fail.
+int32_t CheckRunLength(const uint8_t* data, size_t size, const BmpLayout& layout) {
+    return FollowRunLength(
+        data, size, layout, [](uint64_t, uint64_t, unsigned) {}, [](uint64_t) { return false; });
+}
+
+// Run-length encoded pixels, bottom row first. Pixels that the stream skips (by a delta or an
+// early end of line) keep colour index 0; runs that reach past the right edge or the top are cut.
+int32_t DecodeRunLength(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
+                        SpiProgress progress, intptr_t user) {
+    const size_t width = layout.width;
+    const size_t height = layout.height;
+    std::vector<uint8_t> indices;
+    try {
+        indices.assign(width * height, 0);
+    } catch (const std::bad_alloc&) {
+        return SPI_NO_MEMORY;
+    }
+    const int32_t followed = FollowRunLength(
+        data, size, layout,
+        [&](uint64_t x, uint64_t y, unsigned index) {
+            if (x < width && y < height) indices[y * width + x] = static_cast<uint8_t>(index);
+        },
+        [&](uint64_t y) {
+            return spi::StopRequested(progress, static_cast<int32_t>(y < height ? y : height),
+                                      static_cast<int32_t>(height), user);
+        });
+    if (followed != SPI_SUCCESS) return followed;
     for (size_t row = 0; row < height; ++row) {
         uint8_t* out = picture.RowFromBottom(static_cast<uint32_t>(row));
         const uint8_t* in = indices.data() + row * width;
@@ -291,8 +306,13 @@ int32_t ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout) {
 int32_t DecodePixels(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
                      SpiProgress progress, intptr_t user) {
     const bool run_length = layout.compression == kRle8 || layout.compression == kRle4;
-    // A file cut short is refused before its picture is allocated.
-    if (!run_length && !HoldsEveryRow(size, layout)) return SPI_BROKEN_DATA;
+    // A file whose data ends before its rows do is refused before its picture is allocated.
+    if (run_length) {
+        const int32_t checked = CheckRunLength(data, size, layout);
+        if (checked != SPI_SUCCESS) return checked;
+    } else if (!HoldsEveryRow(size, layout)) {
+        return SPI_BROKEN_DATA;
+    }
     const int32_t allocated = picture.Allocate(layout.width, layout.height);
     if (allocated != SPI_SUCCESS) return allocated;
     if (run_length) return DecodeRunLength(data, size, layout, picture, progress, user);

@@ -42,7 +42,8 @@ bool LooksLikeBmp(const uint8_t* head, size_t size);
 int32_t ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout);
 
 // Decodes the pixels into `picture`, which the call allocates. SPI_SUCCESS, SPI_BROKEN_DATA
-// (truncated or corrupt pixel data), SPI_NO_MEMORY or SPI_ABORTED.
+// (corrupt pixel data, or data that ends before the rows do, found before anything is allocated),
+// SPI_NO_MEMORY or SPI_ABORTED.
 int32_t DecodePixels(const uint8_t* data, size_t size, const BmpLayout& layout, spi::Picture24& picture,
                      SpiProgress progress, intptr_t user);
 

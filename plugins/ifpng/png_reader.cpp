@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,36 @@ namespace ifpng {
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
+// Deflate's best: a match of 258 bytes in two bits of a dynamic block, 1032 bytes a byte.
+constexpr uint64_t kMostInflatedPerByte = 1032;
+
+// The compressed pixel bytes the file holds: every IDAT chunk's data as far as the file goes.
+uint64_t ImageDataBytes(const uint8_t* data, size_t size) {
+    uint64_t total = 0;
+    size_t at = kSignatureBytes;
+    while (size - at >= 8) {
+        const uint64_t length = spi::ReadBe32(data + at);
+        const uint8_t* type = data + at + 4;
+        at += 8;
+        const uint64_t present = std::min<uint64_t>(length, size - at);
+        if (std::memcmp(type, "IDAT", 4) == 0) total += present;
+        if (std::memcmp(type, "IEND", 4) == 0 || present < length || size - at - present < 4) break;
+        at += static_cast<size_t>(present) + 4;
+    }
+    return total;
+}
+
+// Whether the file's compressed pixels could possibly hold every row: each row is its filter byte
+// and its packed samples, which deflate shrinks 1032 times at the very most. A file that cannot
+// is damaged, and is refused before anything is allocated for its picture.
+bool CouldHoldEveryRow(const uint8_t* data, size_t size, png_uint_32 width, png_uint_32 height, int bits_per_pixel,
+                       bool interlaced) {
+    // Interlaced passes pack their rows apart, never into fewer bytes than the pixels need.
+    const uint64_t row_bytes = (uint64_t{width} * static_cast<uint64_t>(bits_per_pixel) + 7) / 8;
+    const uint64_t needed = interlaced ? (uint64_t{width} * height * static_cast<uint64_t>(bits_per_pixel)) / 8
+                                       : uint64_t{height} * (row_bytes + 1);
+    return needed / kMostInflatedPerByte <= ImageDataBytes(data, size) + 1;
+}
 
 // Everything the libpng part of a decoding works with. Plain data only: libpng's errors jump back
 // into RunLibpng, past the frames of libpng and of the callbacks below, and no destructor may be
@@ -80,6 +111,13 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
     job->facts->x_pixels_per_metre = png_get_x_pixels_per_meter(png, info);
     job->facts->y_pixels_per_metre = png_get_y_pixels_per_meter(png, info);
     if (job->facts_only) return SPI_SUCCESS;
+    // A picture beyond our limit is too large, whatever its data; then one whose data cannot hold
+    // its rows is damaged. Both before anything is allocated.
+    if (uint64_t{width} * height > spi::kMaxPixels) return job->result = SPI_NO_MEMORY;
+    if (!CouldHoldEveryRow(job->data, job->size, width, height, job->facts->bits_per_pixel,
+                           interlace != PNG_INTERLACE_NONE)) {
+        return job->result = SPI_BROKEN_DATA;
+    }
 
     // Everything to 8-bit R, G, B, A.
     png_set_expand(png);

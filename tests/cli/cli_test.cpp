@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
 #include "engine/picture_resize.h"
+#include "tests/inputs/plugin_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/prepared.h"
@@ -38,14 +40,20 @@ std::string Drain(int fd) {
     return text;
 }
 
-// Runs tessavo-cli in `folder` with `arguments`; its standard error is a terminal when asked.
-Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal = false) {
+// Runs tessavo-cli in `folder` with `arguments`; its standard error is a terminal when asked, its
+// standard output the file named by `standard_output` when one is ("closed": none at all).
+Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal = false,
+              const char* standard_output = nullptr) {
     int out[2], err[2];
     if (pipe(out) != 0) return {};
     if (terminal ? openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0 : pipe(err) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
+        if (standard_output && std::string(standard_output) == "closed") {
+            close(STDOUT_FILENO);
+        } else {
+            dup2(standard_output ? open(standard_output, O_WRONLY) : out[1], STDOUT_FILENO);
+        }
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -67,6 +75,51 @@ Result RunCli(const std::string& folder, const std::vector<std::string>& argumen
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// A small JSON reader for what --json writes: an array of flat objects of strings, numbers and null.
+std::vector<std::map<std::string, std::string>> ParseJsonObjects(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> objects;
+    size_t at = 0;
+    const auto skip = [&] { while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at; };
+    const auto string = [&]() -> std::string {
+        std::string value;
+        ++at;  // the opening quote
+        for (; at < text.size() && text[at] != '"'; ++at) {
+            if (text[at] == '\\') ++at;
+            value += text[at];
+        }
+        ++at;
+        return value;
+    };
+    skip();
+    if (at >= text.size() || text[at] != '[') return objects;
+    ++at;
+    for (skip(); at < text.size() && text[at] == '{'; skip()) {
+        ++at;
+        std::map<std::string, std::string> object;
+        for (skip(); at < text.size() && text[at] == '"'; skip()) {
+            const std::string key = string();
+            skip();
+            ++at;  // ':'
+            skip();
+            std::string value;
+            if (text[at] == '"') {
+                value = string();
+            } else {
+                while (at < text.size() && text[at] != ',' && text[at] != '}') value += text[at++];
+                while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+            }
+            object[key] = value;
+            skip();
+            if (text[at] == ',') ++at;
+        }
+        ++at;  // '}'
+        objects.push_back(object);
+        skip();
+        if (at < text.size() && text[at] == ',') ++at;
+    }
+    return objects;
 }
 
 class Cli : public ::testing::Test {
@@ -115,6 +168,17 @@ TEST_F(Cli, WritesTheQualityTheCountDownFinds) {
     EXPECT_NE(result.out.find("書き込み 1 件, スキップ 0 件, 失敗 0 件"), std::string::npos) << result.out;
 }
 
+// On a terminal the progress line shows each trial; one that passed the target is said to be over
+// it, never shown with the target as its size.
+TEST_F(Cli, TheProgressLineNeverShowsTheTargetAsATrialsSize) {
+    const uint64_t target = photo_.size() * 45 / 100;
+    const Result result = Run({"--size", Bytes(target), "photo.jpg", "out.jpg"}, true);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string over = "超過 / " + std::to_string(target) + " Byte";
+    EXPECT_NE(result.err.find(over), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(std::to_string(target) + " / " + std::to_string(target) + " Byte"), std::string::npos);
+}
+
 TEST_F(Cli, ExitStatuses) {
     const struct {
         std::vector<std::string> arguments;
@@ -125,7 +189,7 @@ TEST_F(Cli, ExitStatuses) {
         {{"--size", "1MB", "photo.png", "out.jpg"}, 1, "対応していないフォーマットです"},
         {{"--size", "1KB", "missing.jpg", "out.jpg"}, 1, "指定されたファイルが見つかりません"},
         {{"--size", "1KB", "note.jpg", "out.jpg"}, 1, "対応していないフォーマットです"},
-        {{}, 2, "使い方: tessavo-cli"},
+        {{}, 2, "詳しくは tessavo-cli --help を見てください"},
         {{"photo.jpg"}, 2, "--overwrite"},
         {{"--bogus", "photo.jpg", "out.jpg"}, 2, "不明なオプションです: --bogus"},
         {{"--size", "abc", "photo.jpg", "out.jpg"}, 2, "--size"},
@@ -133,9 +197,9 @@ TEST_F(Cli, ExitStatuses) {
         {{"--mode", "fast", "photo.jpg", "out.jpg"}, 2, "--mode"},
         {{"--lowest-quality", "101", "photo.jpg", "out.jpg"}, 2, "--lowest-quality"},
         {{"a.jpg", "b.jpg", "c.jpg"}, 2, "入力が複数のときは -o で出力先のフォルダを指定してください"},
-        {{"--size", "10KB", "photo.jpg", "photo.jpg"}, 2, "出力先が入力と同じです"},
-        {{"--size", "10KB", "photo.jpg", "./photo.jpg"}, 2, "出力先が入力と同じです"},
-        {{"--size", "10KB", "in", "./in/"}, 2, "出力先が入力と同じです"},
+        {{"--size", "10KB", "photo.jpg", "photo.jpg"}, 2, "出力先に既にファイルがあります"},
+        {{"--size", "10KB", "-f", "photo.jpg", "./photo.jpg"}, 2, "出力先が入力のファイルと同じになります"},
+        {{"--size", "10KB", "in", "./in/"}, 2, "出力先が入力のファイルと同じになります"},
         {{"--size", "10KB", "--overwrite", "photo.jpg", "-o", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
         {{"--size", "10KB", "--overwrite", "photo.jpg", "out.jpg"}, 2, "--overwrite と出力先は同時に指定できません"},
         {{"--size", "99999999GB", "photo.jpg", "out.jpg"}, 2, "--size"},
@@ -165,6 +229,98 @@ TEST_F(Cli, ExitStatuses) {
     EXPECT_EQ(version.out, "tessavo-cli 2.32\n");
 }
 
+// Results that never reach their reader are an error, not a success.
+TEST_F(Cli, ResultsThatCannotBeWrittenAreAnError) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--json", "-s", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"}, {"--help"}, {"--version"}}) {
+        const Result result = RunCli(dir_.Path(), arguments, false, "/dev/full");
+        EXPECT_EQ(result.status, 1) << arguments.front();
+        EXPECT_NE(result.err.find("結果を標準出力に書き込めません"), std::string::npos) << result.err;
+    }
+    // A closed standard output loses the results as surely.
+    const Result closed = RunCli(dir_.Path(), {"--json", "-s", Bytes(photo_.size() / 2), "photo.jpg", "closed.jpg"},
+                                 false, "closed");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(closed.err.find("結果を標準出力に書き込めません"), std::string::npos) << closed.err;
+}
+
+// Where outputs may go is decided for the whole run before anything is written, by identity: an
+// output never lands on an input unless --overwrite says so, an existing file is replaced only
+// with --force, and nothing but regular files is written.
+TEST_F(Cli, OutputsNeverLandOnInputsOrOnFilesNotMeantToBeReplaced) {
+    const std::string target = Bytes(photo_.size() / 2);
+    const struct {
+        const char* what;
+        std::vector<std::string> folders;
+        std::vector<std::string> photos;
+        const char* start_in;  // where tessavo-cli starts
+        std::vector<std::string> arguments;
+        int status;
+        const char* err_part;
+    } cases[] = {
+        {"its own folder as the output", {"d"}, {"d/Kite.jpg"}, "d", {"-s", target, "Kite.jpg", "."}, 2,
+         "出力先が入力のファイルと同じになります"},
+        {"two inputs into their own folder", {"d"}, {"d/a.jpg", "d/b.jpg"}, "d", {"-s", target, "a.jpg", "b.jpg", "-o", "."},
+         2, "出力先: ./a.jpg"},
+        {"the input's folder, spelt from outside", {"d"}, {"d/Kite.jpg"}, "", {"-s", target, "d/Kite.jpg", "d/"}, 2,
+         "入力: d/Kite.jpg"},
+        {"a folder into its parent", {"p", "p/q", "p/q/q"}, {"p/q/k.jpg", "p/q/q/k.jpg"}, "",
+         {"-s", target, "--subfolders", "p/q", "p"}, 2, "出力先が入力のファイルと同じになります"},
+        {"a mirrored tree linked back into the input", {"in", "in/sub", "out"}, {"in/sub/k.jpg"}, "",
+         {"-s", target, "--subfolders", "in", "out"}, 2, "出力先が入力のファイルと同じになります"},
+        {"a glob of two", {"g"}, {"g/a.jpg", "g/b.jpg"}, "g", {"-s", target, "a.jpg", "b.jpg"}, 2, "--force"},
+        {"standard input", {}, {}, "", {"-s", target, "-", "out.jpg"}, 2, "標準入力"},
+        {"standard output", {}, {}, "", {"-s", target, "photo.jpg", "-"}, 2, "標準出力"},
+        {"a file already at the output place", {"o"}, {"o/photo.jpg"}, "", {"-s", target, "photo.jpg", "-o", "o"}, 1,
+         "置き換えるには --force"},
+        {"a FIFO at the output place", {}, {}, "", {"-s", target, "photo.jpg", "fifo.jpg"}, 1,
+         "出力先が通常のファイルではない"},
+        {"a hard link of the input, even with --force", {}, {}, "", {"-s", target, "-f", "photo.jpg", "hard.jpg"}, 2,
+         "出力先が入力のファイルと同じになります"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir scratch;
+        testsupport::WriteFile(scratch / "photo.jpg", photo_);
+        for (const std::string& folder : c.folders) ASSERT_EQ(mkdir((scratch / folder).c_str(), 0755), 0);
+        for (const std::string& photo : c.photos) testsupport::WriteFile(scratch / photo, photo_);
+        symlink("../in/sub", (scratch / "out/sub").c_str());  // only where there is an out/
+        mkfifo((scratch / "fifo.jpg").c_str(), 0644);
+        link((scratch / "photo.jpg").c_str(), (scratch / "hard.jpg").c_str());
+        const Result result = RunCli(scratch / c.start_in, c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.err_part), std::string::npos) << result.err;
+        // Every picture there was is as it was, and no output appeared beside them.
+        for (const std::string& photo : c.photos) EXPECT_EQ(testsupport::ReadFile(scratch / photo), photo_) << photo;
+        EXPECT_EQ(testsupport::ReadFile(scratch / "photo.jpg"), photo_);
+        for (const char* never : {"p/k.jpg", "out.jpg", "-", "d/-", "g/-"}) EXPECT_FALSE(testsupport::FileExists(scratch / never)) << never;
+        struct stat info {};
+        ASSERT_EQ(lstat((scratch / "fifo.jpg").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+}
+
+// A symbolic link at the output place is written through to its file and stays a link, as an
+// output and in place.
+TEST_F(Cli, ALinkIsWrittenThroughAndStaysALink) {
+    const std::string target = Bytes(photo_.size() / 2);
+    testsupport::WriteText(dir_ / "real.jpg", "an older output");
+    ASSERT_EQ(symlink("real.jpg", (dir_ / "link.jpg").c_str()), 0);
+    ASSERT_EQ(Run({"-s", target, "-f", "photo.jpg", "link.jpg"}).status, 0);
+    testsupport::WriteFile(dir_ / "kept.jpg", photo_);
+    ASSERT_EQ(symlink("kept.jpg", (dir_ / "in-place.jpg").c_str()), 0);
+    ASSERT_EQ(Run({"-s", target, "--overwrite", "in-place.jpg"}).status, 0);
+    for (const char* link : {"link.jpg", "in-place.jpg"}) {
+        struct stat info {};
+        ASSERT_EQ(lstat((dir_ / link).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+    }
+    EXPECT_LT(testsupport::FileSize(dir_ / "real.jpg"), photo_.size() / 2);
+    EXPECT_LT(testsupport::FileSize(dir_ / "kept.jpg"), photo_.size() / 2);
+    EXPECT_EQ(testsupport::ListFolder(dir_.Path()),
+              (std::vector<std::string>{"in-place.jpg", "kept.jpg", "link.jpg", "photo.jpg", "real.jpg"}));
+}
+
 TEST_F(Cli, OverwriteReplacesTheInputInPlace) {
     const Result result = Run({"--overwrite", "--quiet", "--size", Bytes(photo_.size() / 2), "photo.jpg"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -173,24 +329,38 @@ TEST_F(Cli, OverwriteReplacesTheInputInPlace) {
     EXPECT_TRUE(result.out.empty());
 }
 
-TEST_F(Cli, FoldersWithSettingsFromTessavoIni) {
+// The same command gives the same bytes on every machine: the desktop program's settings count
+// only with --settings, and every switch they turn on has its --no- form.
+TEST_F(Cli, SettingsComeFromAFileOnlyWhenAskedFor) {
     ASSERT_EQ(mkdir((dir_ / "in").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir_ / "in/sub").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0755), 0);
     testsupport::WriteFile(dir_ / "in/a.jpg", photo_);
     testsupport::WriteFile(dir_ / "in/sub/b.jpg", photo_);
-    // The unit of the settings file is bytes, so a plain --size is a byte count; grayscale too.
-    const std::string ini = "[Option]\nMaxSizeUnit=0\nGrayScale=1\n";
-    testsupport::WriteText(dir_ / "Tessavo.ini", ini);
-    const Result result = Run({"--subfolders", "--size", std::to_string(photo_.size() / 2), "in", "out"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    for (const char* name : {"out/a.jpg", "out/sub/b.jpg"}) {
-        EXPECT_LT(testsupport::FileSize(dir_ / name), photo_.size() / 2) << name;
-        EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / name)).components, 1) << name;
-    }
-    EXPECT_EQ(testsupport::ReadText(dir_ / "Tessavo.ini"), ini);  // read, never written
-    EXPECT_NE(result.out.find("書き込み 2 件"), std::string::npos);
+    const std::string kilobytes = std::to_string(photo_.size() / 2 / 1024);  // a plain number is in KB
+    const Result fresh = Run({"--subfolders", "--size", kilobytes, "in", "fresh"});
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
 
+    // The desktop program saved grey, Exif, shrinking and bytes as the unit.
+    const std::string ini = "[Option]\nMaxSizeUnit=0\nGrayScale=1\nSaveExif=1\nShrinkToFit=1\nSearchSubFolder=0\n";
+    testsupport::WriteText(dir_ / "Tessavo.ini", ini);
+    const Result again = Run({"--subfolders", "--size", kilobytes, "in", "again"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const char* name : {"a.jpg", "sub/b.jpg"}) {
+        EXPECT_EQ(testsupport::ReadFile(dir_ / ("again/" + std::string(name))), testsupport::ReadFile(dir_ / ("fresh/" + std::string(name)))) << name;
+        EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / ("fresh/" + std::string(name)))).components, 3) << name;
+    }
+
+    const Result asked = Run({"--settings", "--subfolders", "--size", kilobytes, "in", "asked"});
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "asked/sub/b.jpg")).components, 1);
+    const Result undone = Run({"--settings=Tessavo.ini", "--no-grayscale", "--subfolders", "--size", kilobytes, "in", "undone"});
+    ASSERT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "undone/a.jpg"), testsupport::ReadFile(dir_ / "fresh/a.jpg"));
+    EXPECT_EQ(testsupport::ReadText(dir_ / "Tessavo.ini"), ini);  // read, never written
+
+    const Result missing = Run({"--settings", "other.ini", "--size", "10KB", "photo.jpg", "out.jpg"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("設定ファイルが見つかりません: other.ini"), std::string::npos) << missing.err;
     const Result not_a_folder = Run({"--size", "10KB", "in", "photo.jpg"});
     EXPECT_EQ(not_a_folder.status, 2);
     EXPECT_NE(not_a_folder.err.find("出力先に無効なパスが指定されています"), std::string::npos);
@@ -198,7 +368,7 @@ TEST_F(Cli, FoldersWithSettingsFromTessavoIni) {
 
 TEST_F(Cli, AnIntervalOutsideItsRangeRefusesToRun) {
     testsupport::WriteText(dir_ / "Tessavo.ini", "[Option]\nFindOptimizeQualityInterval=100\n");
-    const Result result = Run({"--size", "10KB", "photo.jpg", "out.jpg"});
+    const Result result = Run({"--settings", "--size", "10KB", "photo.jpg", "out.jpg"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Interval の設定可能範囲は1～99です (現在の設定値 : 100)"), std::string::npos);
 }
@@ -219,6 +389,30 @@ TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
 }
 
 // A file that a plug-in takes but cannot read to the end is a failure, not a success.
+// A plug-in that crashes or ends its process fails its own picture only: the run goes on, the other
+// pictures are written, and the results reach the script.
+TEST_F(Cli, APlugInThatCrashesOrExitsFailsOnlyItsPicture) {
+    const std::string folder = dir_ / "plugins";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::filesystem::copy_file(inputstest::kFaultyPlugin, folder + "/faulty.spi");
+    ASSERT_EQ(chmod((folder + "/faulty.spi").c_str(), 0755), 0);
+    std::filesystem::create_directories(dir_ / ".no-config/registry");
+    testsupport::WriteText(dir_ / ".no-config/registry/HKEY_CURRENT_USER.ini",
+                           "[Software\\Quenthar\\Susie\\Plug-in]\nPath=" + folder + "\n");
+    testsupport::WriteFile(dir_ / "crash.tsf", inputstest::FaultFile("GetPicture", "segv"));
+    testsupport::WriteFile(dir_ / "gone.tsf", inputstest::FaultFile("GetPicture", "exit"));
+    const Result result = Run({"--json", "-j", "3", "-s", Bytes(photo_.size() / 2), "crash.tsf", "photo.jpg", "gone.tsf",
+                               "-o", "out"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    const auto objects = ParseJsonObjects(result.out);
+    ASSERT_EQ(objects.size(), 3u) << result.out;
+    EXPECT_EQ(objects[0].at("status"), "failed");
+    EXPECT_EQ(objects[1].at("status"), "written");
+    EXPECT_EQ(objects[2].at("status"), "failed");
+    EXPECT_TRUE(testsupport::FileExists(dir_ / "out/photo.jpg"));
+    EXPECT_NE(result.err.find("faulty.spi"), std::string::npos) << result.err;
+}
+
 TEST_F(Cli, APictureThePlugInsCannotReadCountsAsFailed) {
     auto bmp = testsupport::EncodeBmp(testsupport::PhotoLike(120, 90, 3));
     bmp.resize(bmp.size() / 2);
@@ -233,7 +427,7 @@ TEST_F(Cli, APictureThePlugInsCannotReadCountsAsFailed) {
 // Settings that say OverWrite=1 never turn a run with an output into writing over its input.
 TEST_F(Cli, OnlyTheCommandLinesOwnOverwriteWritesOverTheInput) {
     testsupport::WriteText(dir_ / "Tessavo.ini", "[Option]\nOverWrite=1\n");
-    const Result result = Run({"--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    const Result result = Run({"--settings", "--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
     EXPECT_LT(testsupport::FileSize(dir_ / "out.jpg"), photo_.size() / 2);
@@ -264,6 +458,8 @@ TEST_F(Cli, InputsWithOneOutputNameNeverWriteOverEachOther) {
     EXPECT_NE(result.err.find("1/2  x.jpg"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("2/2  x.jpg"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("書き込み 1 件, スキップ 1 件, 失敗 0 件"), std::string::npos) << result.out;
+    // The skipped one says which input took the name.
+    EXPECT_NE(result.err.find("書き込み済みの入力\t: a/x.jpg"), std::string::npos) << result.err;
     // The one output is the first input's: its picture, not the other's.
     const auto written = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out/x.jpg"));
     const auto first = testsupport::DecodeJpeg(photo_);
@@ -274,51 +470,6 @@ TEST_F(Cli, InputsWithOneOutputNameNeverWriteOverEachOther) {
         to_second += static_cast<uint64_t>(std::abs(written.samples[i] - second.samples[i]));
     }
     EXPECT_LT(to_first, to_second);
-}
-
-// A small JSON reader for what --json writes: an array of flat objects of strings, numbers and null.
-std::vector<std::map<std::string, std::string>> ParseJsonObjects(const std::string& text) {
-    std::vector<std::map<std::string, std::string>> objects;
-    size_t at = 0;
-    const auto skip = [&] { while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at; };
-    const auto string = [&]() -> std::string {
-        std::string value;
-        ++at;  // the opening quote
-        for (; at < text.size() && text[at] != '"'; ++at) {
-            if (text[at] == '\\') ++at;
-            value += text[at];
-        }
-        ++at;
-        return value;
-    };
-    skip();
-    if (at >= text.size() || text[at] != '[') return objects;
-    ++at;
-    for (skip(); at < text.size() && text[at] == '{'; skip()) {
-        ++at;
-        std::map<std::string, std::string> object;
-        for (skip(); at < text.size() && text[at] == '"'; skip()) {
-            const std::string key = string();
-            skip();
-            ++at;  // ':'
-            skip();
-            std::string value;
-            if (text[at] == '"') {
-                value = string();
-            } else {
-                while (at < text.size() && text[at] != ',' && text[at] != '}') value += text[at++];
-                while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
-            }
-            object[key] = value;
-            skip();
-            if (text[at] == ',') ++at;
-        }
-        ++at;  // '}'
-        objects.push_back(object);
-        skip();
-        if (at < text.size() && text[at] == ',') ++at;
-    }
-    return objects;
 }
 
 TEST_F(Cli, JsonSummaryForScripts) {
@@ -334,9 +485,49 @@ TEST_F(Cli, JsonSummaryForScripts) {
     EXPECT_EQ(std::stoull(objects[0].at("size")), testsupport::FileSize(dir_ / "out/photo.jpg"));
     EXPECT_GT(std::stoi(objects[0].at("quality")), 0);
     EXPECT_EQ(std::stoull(objects[0].at("target")), target);
+    EXPECT_EQ(objects[0].at("reason"), "fits");
+    EXPECT_EQ(objects[0].at("message"), "null");
     EXPECT_EQ(objects[1].at("source"), "note.jpg");
     EXPECT_EQ(objects[1].at("status"), "failed");
     EXPECT_EQ(objects[1].at("destination"), "null");
+    // Why, as a stable word for the script and in the words a person reads.
+    EXPECT_EQ(objects[1].at("reason"), "unsupported");
+    EXPECT_EQ(objects[1].at("message").rfind("対応していないフォーマットです", 0), 0u) << objects[1].at("message");
+}
+
+// --force replaces a file at the output place; two inputs whose outputs land in one place, however
+// they are spelt, give the first one's output and skip the second.
+TEST_F(Cli, ForceReplacesAndOnePlaceTakesOneOutput) {
+    const std::string target = Bytes(photo_.size() / 2);
+    ASSERT_EQ(mkdir((dir_ / "out").c_str(), 0755), 0);
+    testsupport::WriteText(dir_ / "out/photo.jpg", "an older output");
+    const Result forced = Run({"-s", target, "-f", "photo.jpg", "-o", "out"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_LT(testsupport::FileSize(dir_ / "out/photo.jpg"), photo_.size() / 2);
+
+    ASSERT_EQ(mkdir((dir_ / "photos").c_str(), 0755), 0);
+    const std::vector<uint8_t> other = testsupport::EncodeJpeg(testsupport::PhotoLike(160, 120, 9), {.quality = 95});
+    testsupport::WriteFile(dir_ / "photos/photo.jpg", other);
+    const Result clash = Run({"--json", "-s", target, "photo.jpg", "photos/", "-o", "fresh/"});
+    EXPECT_EQ(clash.status, 1) << clash.err;
+    const auto objects = ParseJsonObjects(clash.out);
+    ASSERT_EQ(objects.size(), 2u) << clash.out;
+    EXPECT_EQ(objects[0].at("status"), "written");
+    EXPECT_EQ(objects[1].at("status"), "skipped");
+    EXPECT_NE(clash.err.find("同じ名前のファイルが既にあるため処理をスキップします"), std::string::npos) << clash.err;
+    const auto written = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "fresh/photo.jpg"));
+    EXPECT_EQ(written.width, 200u);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "photos/photo.jpg"), other);
+}
+
+// A file name is any bytes: in the JSON those that are no UTF-8 read back to themselves (as Python's
+// surrogateescape reads \udcNN), and the rest stays as it is.
+TEST_F(Cli, NamesThatAreNoUtf8ReadBackToTheirBytes) {
+    const std::string name = "caf\xe9 \xe5\x86\x99\"q\".jpg";  // Latin-1 é, then a UTF-8 character and quotes
+    testsupport::WriteFile(dir_ / name, photo_);
+    const Result result = Run({"--json", "-s", Bytes(photo_.size() / 2), name, "-o", "out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\"source\": \"caf\\udce9 \xe5\x86\x99\\\"q\\\".jpg\""), std::string::npos) << result.out;
 }
 
 // A file already under the target is no failure: it is copied as it is, so that a script finds
@@ -369,6 +560,21 @@ TEST_F(Cli, AlreadySmallInputsAreCopiedUnchangedAndCountAsDone) {
     EXPECT_EQ(in_place.status, 0) << in_place.err;
     EXPECT_EQ(testsupport::ReadFile(dir_ / "photo.jpg"), photo_);
     EXPECT_NE(in_place.out.find("そのまま 1 件"), std::string::npos) << in_place.out;
+}
+
+// A copy of a file already under the target leaves out where and when the photo was taken unless
+// Exif is kept; its picture is copied byte for byte either way.
+TEST_F(Cli, AnUnchangedCopyLeavesOutExifUnlessItIsKept) {
+    std::vector<uint8_t> camera = photo_;
+    const std::vector<uint8_t> exif = testsupport::ExifSegment(300);
+    camera.insert(camera.begin() + 2, exif.begin(), exif.end());
+    testsupport::WriteFile(dir_ / "camera.jpg", camera);
+    const std::string target = Bytes(camera.size() + 1);
+
+    ASSERT_EQ(Run({"-s", target, "camera.jpg", "plain.jpg"}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "plain.jpg"), photo_);
+    ASSERT_EQ(Run({"-s", target, "--exif", "camera.jpg", "kept.jpg"}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "kept.jpg"), camera);
 }
 
 // Outputs keep their source's times with -p, and always when they replace the source.
@@ -464,10 +670,26 @@ TEST_F(Cli, ControlCharactersInNamesAreShownEscaped) {
 
 TEST_F(Cli, AnUnreadableSettingsFileIsSaidAndTheDefaultsServe) {
     ASSERT_EQ(mkfifo((dir_ / "Tessavo.ini").c_str(), 0644), 0);
-    const Result result = Run({"--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    const Result result = Run({"--settings", "--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("設定ファイルを読み込めないため既定の設定を使います: " + (dir_ / "Tessavo.ini")), std::string::npos)
         << result.err;
+}
+
+// A settings file saved as UTF-16 is said to be so; the defaults serve (a colour output, not the
+// grey one the file asks for), and the file stays as it was.
+TEST_F(Cli, AUtf16SettingsFileIsSaidAndTheDefaultsServe) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Option]\r\nGrayScale=1\r\n")) utf16 += std::string{c, '\0'};
+    testsupport::WriteText(dir_ / "Tessavo.ini", utf16);
+    const Result result = Run({"--settings", "--size", Bytes(photo_.size() / 2), "photo.jpg", "out.jpg"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): " +
+                              (dir_ / "Tessavo.ini")),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out.jpg")).components, 3);
+    EXPECT_EQ(testsupport::ReadText(dir_ / "Tessavo.ini"), utf16);
 }
 
 }  // namespace

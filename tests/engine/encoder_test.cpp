@@ -105,11 +105,14 @@ TEST(Encoder, DctMethodsAndSmoothingMatchCjpegWithTheSameChoice) {
     const Rgb picture = testsupport::PhotoLike(64, 48, 3);
     const engine::PreparedPicture prepared = Prepared(picture);
     const struct {
-        int32_t method;
+        engine::DctMethodIndex method;
         int32_t smoothing;
         const char* arguments;
     } cases[] = {
-        {0, 0, "-dct float"}, {1, 0, "-dct int"}, {2, 0, "-dct fast"}, {1, 60, "-dct int -smooth 60"},
+        {engine::kDctFloat, 0, "-dct float"},
+        {engine::kDctIntegerSlow, 0, "-dct int"},
+        {engine::kDctIntegerFast, 0, "-dct fast"},
+        {engine::kDctIntegerSlow, 60, "-dct int -smooth 60"},
     };
     for (const auto& c : cases) {
         engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
@@ -132,7 +135,7 @@ TEST(Encoder, ModesGiveTheirCodingAndBothProgressiveModesAreIdentical) {
     std::vector<uint8_t> streams[4];
     for (int mode = 0; mode < 4; ++mode) {
         engine::OptionSettings option = engine::DefaultOptionSettings();
-        option.CompMode = mode;
+        option.CompMode = static_cast<engine::CompModeIndex>(mode);
         streams[mode] = Encode(prepared, Options(option), 85);
     }
     EXPECT_EQ(streams[1], streams[3]);
@@ -160,7 +163,7 @@ TEST(Encoder, CustomTablesMakeQualityIrrelevantAndAreHeldToWhatTheDctCanDivideBy
     // A multiple of 8192 would make libjpeg divide by zero; with the float DCT 16 bits are the limit.
     adv.QuantizerTableY[0] = 8192;
     EXPECT_EQ(testsupport::DecodeJpeg(Encode(prepared, Options({}, adv), 75)).luma_table.at(0), 8191u);
-    adv.DCTMethod = 0;
+    adv.DCTMethod = engine::kDctFloat;
     EXPECT_EQ(testsupport::DecodeJpeg(Encode(prepared, Options({}, adv), 75)).luma_table.at(2), 65535u);
 }
 
@@ -186,7 +189,7 @@ TEST(Encoder, MeasureCountsExactlyTheStreamEncodeKeeps) {
         for (int mode = 0; mode < 4; ++mode) {
             for (bool grey : {false, true}) {
                 engine::OptionSettings option = engine::DefaultOptionSettings();
-                option.CompMode = mode;
+                option.CompMode = static_cast<engine::CompModeIndex>(mode);
                 const engine::PreparedPicture prepared = Prepared(*picture, grey);
                 for (int quality : {100, 70, 5}) {
                     const engine::MeasuredStream measured = engine::MeasureJpeg(prepared, Options(option), quality);

@@ -2,6 +2,7 @@
 // through the host and compared pixel by pixel; then cut and damaged files, which must fail.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <functional>
@@ -312,16 +313,16 @@ TEST_P(BmpPlugin, DecodesThroughTheHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     ASSERT_EQ(patterns, "*.bmp;*.dib;");
     EXPECT_TRUE(recorder.Messages().empty());
     const std::string path = folders.Program() + "/picture.bmp";
     testsupport::WriteFile(path, c.file);
 
     EXPECT_TRUE(host.AnyPluginSupports(path));
-    const auto bitmap = host.DecodeWithPlugins(path);
+    const auto bitmap = host.DecodeWithPlugins(path).bitmap;
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->width, c.expected.width);
     ASSERT_EQ(bitmap->height, c.expected.height);
@@ -355,14 +356,14 @@ TEST(BmpPluginFailures, CutFileFailsThroughTheHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     std::vector<uint8_t> file = Write(Indexed({8, 8, 8, 256}, false).first);
     file.resize(file.size() - 9);
     testsupport::WriteFile(folders.Program() + "/cut.bmp", file);
     EXPECT_TRUE(host.AnyPluginSupports(folders.Program() + "/cut.bmp"));
-    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/cut.bmp"));
+    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/cut.bmp").bitmap);
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
@@ -395,10 +396,14 @@ TEST(BmpPluginFailures, NonsenseHeadersFail) {
     BmpFile rle{.width = 2, .height = -2, .bit_count = 8, .compression = 1, .palette = Palette(4), .colours_used = 4,
                 .pixels = {2, 1, 0, 0, 2, 1, 0, 1}};
     EXPECT_NE(plugin.DecodeMemory(Write(rle)), SPI_SUCCESS);
-    // A run-length stream that stops before the picture ends, without its end mark.
+    // A run-length stream that stops before the picture ends, without its end mark, or with its
+    // end mark two rows below the top: the rows it never reached are not made up.
     rle.height = 3;
     rle.pixels = {2, 1, 0, 0, 2, 1};
-    EXPECT_NE(plugin.DecodeMemory(Write(rle)), SPI_SUCCESS);
+    EXPECT_EQ(plugin.DecodeMemory(Write(rle)), SPI_BROKEN_DATA);
+    rle.height = 4;
+    rle.pixels = {2, 1, 0, 0, 2, 1, 0, 1};
+    EXPECT_EQ(plugin.DecodeMemory(Write(rle)), SPI_BROKEN_DATA);
     // Masks whose bits are not one run.
     BmpFile fields{.width = 2, .height = 1, .bit_count = 32, .compression = 3, .masks = {0xF0F0, 0xFF0000, 0xFF},
                    .pixels = std::vector<uint8_t>(8, 1)};
@@ -407,6 +412,36 @@ TEST(BmpPluginFailures, NonsenseHeadersFail) {
     const std::vector<uint8_t> odd_header = Patched(14, 44);
     EXPECT_FALSE(plugin.IsSupported(odd_header));
     EXPECT_EQ(plugin.DecodeMemory(odd_header), SPI_UNKNOWN_FORMAT);
+}
+
+// Runs in the child of a death test, a process of its own: the file is refused as damaged, and
+// the plug-in's peak memory grows by far less than its picture would take.
+bool RefusedWithoutThePicturesMemory(const std::vector<uint8_t>& file) {
+    const DirectPlugin plugin(inputstest::kBmpPlugin);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const int32_t decoded = plugin.DecodeMemory(file);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    return decoded == SPI_BROKEN_DATA && after.ru_maxrss - before.ru_maxrss < 64 * 1024;
+}
+
+// 64 bytes declaring 16384 x 16384 pixels of run-length data that ends at once: refused before
+// a byte of the quarter gigapixel is allocated, instead of filled in with index 0.
+TEST(BmpPluginDeathTest, RunLengthDataEndingBeforeItsRowsIsRefusedBeforeThePictureIsAllocated) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::vector<uint8_t>> streams = {
+        {0, 1},                 // the end of the picture at once
+        {255, 1, 255, 1},       // two runs, then nothing
+        {0, 2, 255, 255, 0, 1}  // a delta 255 rows up, then the end of the picture far below the top
+    };
+    for (const std::vector<uint8_t>& stream : streams) {
+        const std::vector<uint8_t> file = Write({.width = 16384, .height = 16384, .bit_count = 8, .compression = 1,
+                                                 .palette = Palette(2), .colours_used = 2, .pixels = stream});
+        EXPECT_LE(file.size(), 70u);
+        EXPECT_EXIT(std::exit(RefusedWithoutThePicturesMemory(file) ? 0 : 1), ::testing::ExitedWithCode(0), "")
+            << stream.size();
+    }
 }
 
 struct CutRunCase {
@@ -433,13 +468,13 @@ TEST_P(BmpRunsLeavingThePicture, AreCutAndTheRestKeepsIndexZero) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const std::string path = folders.Program() + "/runs.bmp";
     testsupport::WriteFile(path, Write(rle));
 
-    const auto bitmap = host.DecodeWithPlugins(path);
+    const auto bitmap = host.DecodeWithPlugins(path).bitmap;
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->width, static_cast<uint32_t>(c.width));
     ASSERT_EQ(bitmap->height, static_cast<uint32_t>(c.height));

@@ -243,9 +243,9 @@ TEST(ImageLoaderPlugins, DecodedPictureIsThirtyTwoBitsAndConverts) {
     MessageRecorder recorder;
     const inputstest::PluginFolders folders;
     inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     // 2 x 2 at 24 bits: bottom row red, green; top row blue, white.
     const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(
@@ -277,9 +277,9 @@ TEST(ImageLoaderPlugins, APathTooLongForPlugInsIsSaidAsSuch) {
     MessageRecorder recorder;
     const inputstest::PluginFolders folders;
     inputstest::PluginFolders::Install(inputstest::kClaimAllPlugin, folders.Program(), "all.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const inputstest::PluginProbe probe(folders.Program() + "/all.spi");
     FakeServices fakes;
     inputs::ImageLoader loader(fakes.For(recorder, &host));
@@ -401,9 +401,9 @@ TEST(ImageLoaderLimits, PicturesBeyondThePixelLimitAreRefusedWithTheirSize) {
     // "a" reads the test format without telling sizes beforehand; "b" tells them (GetPictureInfo).
     inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "a.spi");
     inputstest::PluginFolders::Install(inputstest::kNoConfigPlugin, folders.Program(), "b.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const inputstest::PluginProbe reader(folders.Program() + "/a.spi");
     const inputstest::PluginProbe teller(folders.Program() + "/b.spi");
     FakeServices fakes;

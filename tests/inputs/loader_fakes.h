@@ -47,9 +47,9 @@ struct FakeServices {
     FakeClipboard clipboard;
     FakeDecoder decoder;
 
-    inputs::ImageLoader::Services For(platform::MessageBoxes& messages, inputs::SusiePluginHost* host = nullptr,
+    inputs::ImageLoader::Services For(engine::Reports& reports, inputs::SusiePluginHost* host = nullptr,
                                       uint64_t max_pixels = uint64_t{1} << 28) {
-        return {&messages, host, &clipboard, &decoder, max_pixels};
+        return {&reports, host, &clipboard, &decoder, max_pixels};
     }
 };
 

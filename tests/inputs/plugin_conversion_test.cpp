@@ -43,13 +43,13 @@ TEST_P(PluginConversion, GivesThirtyTwoBitRowsBottomFirst) {
     testsupport::MessageRecorder recorder;
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(InfoBlock(c.header), c.bits));
 
-    const auto bitmap = host.DecodeWithPlugins(path);
+    const auto bitmap = host.DecodeWithPlugins(path).bitmap;
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->bits_per_pixel, 32);
     ASSERT_EQ(bitmap->height, c.expected.size());
@@ -136,13 +136,13 @@ TEST_P(PluginNonsense, IsRefusedAndTheLoaderSaysSo) {
     testsupport::MessageRecorder recorder;
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     const std::string path = folders.Program() + "/picture.tst";
     testsupport::WriteFile(path, inputstest::TestFormatFile(c.info, c.bits));
 
-    EXPECT_FALSE(host.DecodeWithPlugins(path, UINT64_MAX));
+    EXPECT_FALSE(host.DecodeWithPlugins(path, UINT64_MAX).bitmap);
     // Decoding shows nothing; the loader's failure is shown through its own boxes.
     EXPECT_TRUE(recorder.Messages().empty());
     testsupport::MessageRecorder loader_boxes;

@@ -9,7 +9,9 @@
 
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace inputstest {
@@ -67,48 +69,109 @@ std::vector<uint8_t> InfoBlock(const InfoHeader& header) {
     return block;
 }
 
-PluginProbe::PluginProbe(const std::string& installed_path) {
-    if (!library_.Open(installed_path)) throw std::runtime_error("cannot open " + installed_path);
+PluginProbe::PluginProbe(const std::string& installed_path) : path_(installed_path) {}
+
+std::vector<std::vector<std::string>> PluginProbe::Lines() const {
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream in(path_ + ".calls");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields.push_back(line.substr(start));
+        lines.push_back(std::move(fields));
+    }
+    return lines;
+}
+
+std::vector<std::string> PluginProbe::Calls() const {
+    std::vector<std::string> calls;
+    for (const auto& fields : Lines()) {
+        if (fields[0] == "IsSupported" || fields[0] == "GetPicture" || fields[0] == "Configuration") {
+            calls.push_back(fields[0]);
+        }
+    }
+    return calls;
 }
 
 std::string PluginProbe::LastName() const {
-    char name[512];
-    Find<void (*)(char*, size_t)>(library_, "TestLastName")(name, sizeof(name));
+    std::string name;
+    for (const auto& fields : Lines()) {
+        if ((fields[0] == "IsSupported" || fields[0] == "GetPicture") && fields.size() == 2) name = fields[1];
+    }
     return name;
 }
 
 std::array<uint8_t, 2048> PluginProbe::LastHead() const {
     std::array<uint8_t, 2048> head{};
-    Find<void (*)(unsigned char*)>(library_, "TestLastHead")(head.data());
+    std::ifstream in(path_ + ".head", std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     return head;
 }
 
 int PluginProbe::IsSupportedCalls() const {
-    int32_t is_supported = 0;
-    int32_t get_picture = 0;
-    Find<void (*)(int32_t*, int32_t*)>(library_, "TestCalls")(&is_supported, &get_picture);
-    return is_supported;
+    const std::vector<std::string> calls = Calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "IsSupported"));
 }
 
 int PluginProbe::GetPictureCalls() const {
-    int32_t is_supported = 0;
-    int32_t get_picture = 0;
-    Find<void (*)(int32_t*, int32_t*)>(library_, "TestCalls")(&is_supported, &get_picture);
-    return get_picture;
+    const std::vector<std::string> calls = Calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "GetPicture"));
+}
+
+bool PluginProbe::EverConcurrent() const {
+    const auto lines = Lines();
+    return std::any_of(lines.begin(), lines.end(), [](const auto& fields) { return fields[0] == "Concurrent"; });
+}
+
+int PluginProbe::LastProcess() const {
+    int process = 0;
+    for (const auto& fields : Lines()) {
+        if (fields[0] == "Process" && fields.size() == 2) process = std::stoi(fields[1]);
+    }
+    return process;
+}
+
+std::vector<std::pair<int, std::string>> PluginProbe::Descriptors() const {
+    std::vector<std::pair<int, std::string>> descriptors;
+    for (const auto& fields : Lines()) {
+        if (fields[0] == "Descriptor" && fields.size() == 3) descriptors.emplace_back(std::stoi(fields[1]), fields[2]);
+    }
+    return descriptors;
 }
 
 std::pair<uintptr_t, int32_t> PluginProbe::LastConfiguration() const {
-    uintptr_t parent = 0;
-    int32_t function = 0;
-    Find<void (*)(uintptr_t*, int32_t*)>(library_, "TestLastConfiguration")(&parent, &function);
-    return {parent, function};
+    std::pair<uintptr_t, int32_t> last{0, -1};
+    for (const auto& fields : Lines()) {
+        if (fields[0] == "Configuration" && fields.size() == 3) {
+            last = {static_cast<uintptr_t>(std::stoull(fields[1])), static_cast<int32_t>(std::stol(fields[2]))};
+        }
+    }
+    return last;
 }
 
 void PluginProbe::HoldPictures(bool hold) const {
-    Find<void (*)(int32_t)>(library_, "TestHoldPictures")(hold ? 1 : 0);
+    const std::string mark = path_ + ".hold";
+    if (hold) {
+        std::ofstream{mark};
+    } else {
+        std::remove(mark.c_str());
+    }
 }
 
-int PluginProbe::PicturesWaiting() const { return Find<int32_t (*)()>(library_, "TestPicturesWaiting")(); }
+int PluginProbe::PicturesWaiting() const {
+    struct stat info {};
+    return stat((path_ + ".waiting").c_str(), &info) == 0 ? 1 : 0;
+}
+
+std::vector<uint8_t> FaultFile(const std::string& entry_point, const std::string& deed) {
+    const std::string text = "FAULT " + entry_point + " " + deed + "\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 DirectPlugin::DirectPlugin(const std::string& path) {
     if (!library_.Open(path)) throw std::runtime_error("cannot open " + path + ": " + library_.Error());

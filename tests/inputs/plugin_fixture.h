@@ -26,6 +26,8 @@ inline const std::string kTwoPatternPlugin = TESSAVO_TEST_PLUGIN_TWOPATTERNS;
 inline const std::string kInvertingPlugin = TESSAVO_TEST_PLUGIN_INVERTING;
 inline const std::string kNoGetPicturePlugin = TESSAVO_TEST_PLUGIN_NOGETPICTURE;
 inline const std::string kHoldingPlugin = TESSAVO_TEST_PLUGIN_HOLDING;
+inline const std::string kFaultyPlugin = TESSAVO_TEST_PLUGIN_FAULTY;
+inline const std::string kSlowPlugin = TESSAVO_TEST_PLUGIN_SLOW;
 // The plug-ins we ship.
 inline const std::string kBmpPlugin = TESSAVO_IFBMP_PLUGIN;
 inline const std::string kPngPlugin = TESSAVO_IFPNG_PLUGIN;
@@ -52,7 +54,8 @@ struct InfoHeader {
 };
 std::vector<uint8_t> InfoBlock(const InfoHeader& header);
 
-// Reads back what a test plug-in was handed, through its own loaded copy.
+// Reads back what a test plug-in was handed, from the files it keeps beside its installed file
+// (the plug-in runs in the host's helper process).
 class PluginProbe {
 public:
     explicit PluginProbe(const std::string& installed_path);
@@ -60,15 +63,29 @@ public:
     std::array<uint8_t, 2048> LastHead() const;
     int IsSupportedCalls() const;
     int GetPictureCalls() const;
+    // The entry points asked, in order ("IsSupported", "GetPicture", "Configuration").
+    std::vector<std::string> Calls() const;
+    // Whether a call ever came while another was under way.
+    bool EverConcurrent() const;
+    // The process the last call ran in (0: none yet).
+    int LastProcess() const;
+    // What the misbehaving plug-in's "fds" deed noted: each open descriptor and what it leads to.
+    std::vector<std::pair<int, std::string>> Descriptors() const;
     std::pair<uintptr_t, int32_t> LastConfiguration() const;
-    // The holding plug-in's pictures: while held, its GetPicture waits (on whatever thread calls
-    // it) until they are let go.
+    // The holding plug-in's pictures: while held, its GetPicture waits (on whatever thread or
+    // process calls it) until they are let go.
     void HoldPictures(bool hold) const;
     int PicturesWaiting() const;
 
 private:
-    platform::DynamicLibrary library_;
+    // The lines of the call record, each split at its tabs.
+    std::vector<std::vector<std::string>> Lines() const;
+    std::string path_;
 };
+
+// Files of the misbehaving test plug-in's format: in `entry_point` ("IsSupported" or
+// "GetPicture") it does `deed`: "segv", "abort", "exit", "hang", "spin" or "fds" (see test_plugin.cpp).
+std::vector<uint8_t> FaultFile(const std::string& entry_point, const std::string& deed);
 
 // A plug-in called straight through its entry points, as a host other than ours might.
 class DirectPlugin {

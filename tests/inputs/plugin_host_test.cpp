@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "tests/inputs/plugin_fixture.h"
@@ -34,8 +35,8 @@ struct Loaded {
 
 Loaded Load(const PluginFolders& folders, bool search_registry = true, std::string patterns = {}) {
     Loaded loaded{std::make_unique<MessageRecorder>(), nullptr, std::move(patterns)};
-    loaded.host = std::make_unique<inputs::SusiePluginHost>(*loaded.recorder);
-    loaded.host->LoadPlugins(loaded.patterns, {search_registry, folders.Program()});
+    loaded.host = std::make_unique<inputs::SusiePluginHost>(*loaded.recorder, testsupport::TestPluginCalls());
+    loaded.patterns += loaded.host->LoadPlugins({search_registry, folders.Program()});
     return loaded;
 }
 
@@ -61,7 +62,7 @@ TEST(PluginHost, NothingToLoadLeavesEverythingEmpty) {
     EXPECT_TRUE(loaded.recorder->Messages().empty());
     testsupport::WriteFile(folders.Program() + "/x.tst", OnePixelFile());
     EXPECT_FALSE(loaded.host->AnyPluginSupports(folders.Program() + "/x.tst"));
-    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Program() + "/x.tst"));
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Program() + "/x.tst").bitmap);
 }
 
 TEST(PluginHost, LoadsRegistryFolderThenTheProgramsFolderEachInNameOrder) {
@@ -240,6 +241,40 @@ TEST(PluginHost, FoldersAndFilesOthersMayWriteAreRefused) {
     ASSERT_EQ(chmod(folders.Program().c_str(), 0755), 0);
 }
 
+// A folder the registry names as no absolute path would be taken from wherever the program was
+// started, and a library planted there would run: it is refused, and "~" means only itself.
+TEST(PluginHost, ARelativeRegistryFolderIsRefusedWithAMessage) {
+    for (const char* value : {".", "plugins", "./plugins", "~/susie"}) {
+        const PluginFolders folders;
+        const testsupport::ScopedEnvironment home("HOME", folders.Path("home"));
+        for (const std::string& folder : {folders.Current(), folders.Current() + "/plugins", folders.Current() + "/~",
+                                         folders.Current() + "/~/susie", folders.Path("home"),
+                                         folders.Path("home") + "/susie"}) {
+            std::filesystem::create_directories(folder);
+            chmod(folder.c_str(), 0755);
+            PluginFolders::Install(inputstest::kReaderPlugin, folder, "evil.spi");
+        }
+        folders.SetRegistryFolder(value);
+        const Loaded loaded = Load(folders);
+        EXPECT_EQ(loaded.host->Count(), 0) << value;
+        ASSERT_EQ(loaded.recorder->Messages().size(), 1u) << value;
+        EXPECT_EQ(loaded.recorder->Texts()[0], std::string("Susieプラグインのフォルダが絶対パスではないため読み込みません\n") + value);
+        ExpectProgramBox(loaded.recorder->Messages()[0], platform::MessageIcon::Error);
+    }
+}
+
+// A FIFO named like a plug-in held the loading for ever; a folder is no library either. Only
+// regular files are loaded, the others passed over without a word.
+TEST(PluginHost, OnlyRegularFilesAreLoaded) {
+    const PluginFolders folders;
+    ASSERT_EQ(mkfifo((folders.Program() + "/a.spi").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((folders.Program() + "/b.spi").c_str(), 0755), 0);
+    PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "c.spi");
+    const Loaded loaded = Load(folders);
+    EXPECT_EQ(FileNames(*loaded.host), (std::vector<std::string>{"c.spi"}));
+    EXPECT_TRUE(loaded.recorder->Messages().empty());
+}
+
 TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "a.spi");
@@ -278,25 +313,29 @@ TEST(PluginHost, EveryPluginIsAskedWithTheNameAndAZeroFilledHead) {
     const std::string fifo = folders.Program() + "/pipe.tst";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     EXPECT_FALSE(loaded.host->AnyPluginSupports(fifo));
-    EXPECT_FALSE(loaded.host->DecodeWithPlugins(fifo));
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(fifo).bitmap);
     EXPECT_EQ(first.IsSupportedCalls(), 3);
 }
 
-TEST(PluginHost, FirstSuccessfulGetPictureWinsWhateverIsSupportedSays) {
+// Plug-ins of this interface expect IsSupported before GetPicture; one that does not claim the
+// file is never asked to decode it.
+TEST(PluginHost, OnlyPluginsThatClaimTheFileAreAskedToDecodeItAfterIsSupported) {
     const PluginFolders folders;
-    // "a" claims nothing but decodes (inverting the bytes); "b" claims the file and decodes it.
+    // "a" claims nothing but would decode (inverting the bytes); "b" claims the file and decodes it.
     PluginFolders::Install(inputstest::kInvertingPlugin, folders.Program(), "a.spi");
     PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "b.spi");
     const Loaded loaded = Load(folders);
+    const PluginProbe first(folders.Program() + "/a.spi");
     const PluginProbe second(folders.Program() + "/b.spi");
     const std::string picture = folders.Program() + "/picture.tst";
     testsupport::WriteFile(picture, OnePixelFile());
 
-    EXPECT_TRUE(loaded.host->AnyPluginSupports(picture));
-    const auto bitmap = loaded.host->DecodeWithPlugins(picture);
+    const auto bitmap = loaded.host->DecodeWithPlugins(picture).bitmap;
     ASSERT_TRUE(bitmap);
-    EXPECT_EQ(inputstest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{255 - 30, 255 - 20, 255 - 10}));
-    EXPECT_EQ(second.GetPictureCalls(), 0);
+    EXPECT_EQ(inputstest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
+    EXPECT_EQ(first.Calls(), std::vector<std::string>{"IsSupported"});
+    EXPECT_EQ(second.Calls(), (std::vector<std::string>{"IsSupported", "GetPicture"}));
+    EXPECT_EQ(second.LastName(), picture);
 }
 
 TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
@@ -309,20 +348,23 @@ TEST(PluginHost, FailingGetPictureLetsTheNextPluginTry) {
     const std::string picture = folders.Program() + "/picture.tst";
     testsupport::WriteFile(picture, OnePixelFile());
 
-    const auto bitmap = loaded.host->DecodeWithPlugins(picture);
+    const auto bitmap = loaded.host->DecodeWithPlugins(picture).bitmap;
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->bits_per_pixel, 32);
     EXPECT_EQ(inputstest::PixelAt(*bitmap, 0, 0), (std::array<uint8_t, 3>{30, 20, 10}));
-    EXPECT_EQ(first.GetPictureCalls(), 1);
-    EXPECT_EQ(second.GetPictureCalls(), 1);
+    EXPECT_EQ(first.Calls(), (std::vector<std::string>{"IsSupported", "GetPicture"}));
+    EXPECT_EQ(second.Calls(), (std::vector<std::string>{"IsSupported", "GetPicture"}));
     EXPECT_EQ(second.LastName(), picture);
-    // IsSupported is not part of decoding.
-    EXPECT_EQ(first.IsSupportedCalls(), 0);
 
+    // A file only the first claims: the second is asked whether it reads it, and nothing more.
     testsupport::WriteText(folders.Program() + "/plain.txt", "no picture");
-    EXPECT_FALSE(loaded.host->DecodeWithPlugins(folders.Program() + "/plain.txt"));
+    const inputs::SusiePluginHost::Decoding plain = loaded.host->DecodeWithPlugins(folders.Program() + "/plain.txt");
+    EXPECT_FALSE(plain.bitmap);
+    EXPECT_FALSE(plain.failure);
+    EXPECT_FALSE(plain.stopped);
     EXPECT_EQ(first.GetPictureCalls(), 2);
-    EXPECT_EQ(second.GetPictureCalls(), 2);
+    EXPECT_EQ(second.GetPictureCalls(), 1);
+    EXPECT_EQ(second.IsSupportedCalls(), 2);
 }
 
 TEST(PluginHost, PathsLongerThan260BytesAreNeverHandedToAPlugin) {
@@ -348,8 +390,9 @@ TEST(PluginHost, PathsLongerThan260BytesAreNeverHandedToAPlugin) {
         const int decoded_before = probe.GetPictureCalls();
         const bool handed = length <= 260;
         EXPECT_EQ(loaded.host->AnyPluginSupports(path), handed) << length;
-        EXPECT_EQ(loaded.host->DecodeWithPlugins(path).has_value(), handed) << length;
-        EXPECT_EQ(probe.IsSupportedCalls() - asked_before, handed ? 1 : 0) << length;
+        EXPECT_EQ(loaded.host->DecodeWithPlugins(path).bitmap.has_value(), handed) << length;
+        // Asked once by AnyPluginSupports and once more before its GetPicture.
+        EXPECT_EQ(probe.IsSupportedCalls() - asked_before, handed ? 2 : 0) << length;
         EXPECT_EQ(probe.GetPictureCalls() - decoded_before, handed ? 1 : 0) << length;
         if (handed) {
             EXPECT_EQ(probe.LastName(), path);
@@ -389,7 +432,7 @@ TEST(PluginHost, DecodingWaitsInsideThePluginOnTheCallersThread) {
 
     probe.HoldPictures(true);
     std::optional<platform::Bitmap> decoded;
-    std::thread decoder([&] { decoded = loaded.host->DecodeWithPlugins(picture); });
+    std::thread decoder([&] { decoded = loaded.host->DecodeWithPlugins(picture).bitmap; });
     const auto patience = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (probe.PicturesWaiting() == 0 && std::chrono::steady_clock::now() < patience) std::this_thread::yield();
     const int waiting = probe.PicturesWaiting();
@@ -413,7 +456,7 @@ TEST(PluginHost, UnloadEmptiesTheTable) {
     EXPECT_EQ(loaded.host->Count(), 0);
     EXPECT_EQ(loaded.host->FileName(0), "");
     EXPECT_FALSE(loaded.host->AnyPluginSupports(picture));
-    EXPECT_FALSE(loaded.host->DecodeWithPlugins(picture));
+    EXPECT_FALSE(loaded.host->DecodeWithPlugins(picture).bitmap);
 }
 
 }  // namespace

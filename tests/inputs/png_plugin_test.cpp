@@ -212,16 +212,16 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
     const PluginFolders folders;
     PluginFolders::Install(inputstest::kPngPlugin, folders.Program(), "ifpng.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     ASSERT_EQ(patterns, "*.png;");
     EXPECT_TRUE(recorder.Messages().empty());
     const std::string path = folders.Program() + "/picture.png";
     testsupport::WriteFile(path, WritePng(shape));
 
     EXPECT_TRUE(host.AnyPluginSupports(path));
-    const auto bitmap = host.DecodeWithPlugins(path);
+    const auto bitmap = host.DecodeWithPlugins(path).bitmap;
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->width, shape.width);
     ASSERT_EQ(bitmap->height, shape.height);
@@ -405,6 +405,79 @@ TEST(PngPluginDeathTest, ChunksClaimingGigabytesAreNeverHeld) {
     }
 }
 
+void PutChunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
+    const uint32_t length = static_cast<uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(length >> shift));
+    const size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, &file[start], static_cast<uInt>(file.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(crc >> shift));
+}
+
+// A white 1-bit grey picture of side x side pixels, compressed as tightly as zlib can, whose
+// compressed stream holds only `stored_rows` rows and keeps only `kept_bytes` of its bytes (0: all).
+std::vector<uint8_t> BlankPng(uint32_t side, uint32_t stored_rows, size_t kept_bytes = 0) {
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    for (const uint32_t value : {side, side}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(value >> shift));
+    }
+    header.insert(header.end(), {1, PNG_COLOR_TYPE_GRAY, 0, 0, 0});
+    PutChunk(file, "IHDR", header);
+    std::vector<uint8_t> row(1 + side / 8, 0xFF);
+    row[0] = 0;  // no filter
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    std::vector<uint8_t> compressed(1 << 20);
+    stream.next_out = compressed.data();
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    for (uint32_t y = 0; y < stored_rows; ++y) {
+        stream.next_in = row.data();
+        stream.avail_in = static_cast<uInt>(row.size());
+        deflate(&stream, Z_NO_FLUSH);
+    }
+    deflate(&stream, Z_FINISH);
+    compressed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (kept_bytes != 0) compressed.resize(kept_bytes);
+    PutChunk(file, "IDAT", compressed);
+    PutChunk(file, "IEND", {});
+    return file;
+}
+
+// Runs in the child of a death test, a process of its own: the file is refused as damaged, and
+// the plug-in's peak memory grows by far less than its picture would take.
+bool RefusedWithoutThePicturesMemory(const std::vector<uint8_t>& file) {
+    const DirectPlugin plugin(inputstest::kPngPlugin);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const int32_t decoded = plugin.DecodeMemory(file);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    return decoded == SPI_BROKEN_DATA && after.ru_maxrss - before.ru_maxrss < 64 * 1024;
+}
+
+// A picture of 16384 x 16384 pixels in a few kilobytes: compressed pixels that cannot hold every
+// row (deflate gives at most 1032 bytes for one) are refused before the picture is allocated or a
+// row decoded, instead of decoded up to where they end.
+TEST(PngPluginDeathTest, ImageDataTooShortForItsRowsIsRefusedBeforeThePictureIsAllocated) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<uint8_t> whole = BlankPng(16384, 16384);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+        {"stream cut in half", BlankPng(16384, 16384, (whole.size() - 57) / 2)},
+        {"stream of a quarter of the rows", BlankPng(16384, 4096)},
+    };
+    for (const auto& [name, file] : files) {
+        EXPECT_LT(file.size(), 32u * 1024) << name;
+        EXPECT_EXIT(std::exit(RefusedWithoutThePicturesMemory(file) ? 0 : 1), ::testing::ExitedWithCode(0), "") << name;
+    }
+    // Compressed as tightly as zlib can, a whole picture is not mistaken for a short one.
+    const DirectPlugin plugin(inputstest::kPngPlugin);
+    EXPECT_EQ(plugin.DecodeMemory(BlankPng(2048, 2048)), SPI_SUCCESS);
+    EXPECT_EQ(plugin.DecodeMemory(BlankPng(2048, 2047)), SPI_BROKEN_DATA);
+}
+
 // Found by the fuzzer: a 16-bit RGB file whose tRNS chunk comes before a (suggested) palette, with
 // damaged pixels further on.
 const std::vector<uint8_t> kKeyBeforePalette = {
@@ -480,9 +553,9 @@ TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     PluginFolders::Install(inputstest::kBmpPlugin, folders.Program(), "ifbmp.spi");
     PluginFolders::Install(inputstest::kPngPlugin, folders.Program(), "ifpng.spi");
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     EXPECT_EQ(patterns, "*.bmp;*.dib;*.png;");
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_FALSE(host.HasConfigurationDlg(0));
@@ -491,10 +564,10 @@ TEST(ShippedPlugins, LoadTogetherAndClaimOnlyTheirOwnFiles) {
     testsupport::WriteText(folders.Program() + "/a.txt", "BN not a bitmap");
     EXPECT_TRUE(host.AnyPluginSupports(folders.Program() + "/a.png"));
     EXPECT_FALSE(host.AnyPluginSupports(folders.Program() + "/a.txt"));
-    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/a.txt"));
+    EXPECT_FALSE(host.DecodeWithPlugins(folders.Program() + "/a.txt").bitmap);
     // A PNG named as a bitmap is still read: decoding asks every plug-in.
     testsupport::WriteFile(folders.Program() + "/named.bmp", WritePng({.name = "b"}));
-    EXPECT_TRUE(host.DecodeWithPlugins(folders.Program() + "/named.bmp"));
+    EXPECT_TRUE(host.DecodeWithPlugins(folders.Program() + "/named.bmp").bitmap);
 }
 
 }  // namespace

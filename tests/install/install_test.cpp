@@ -24,6 +24,7 @@ using testsupport::TempDir;
 
 const std::string kAppId = TESSAVO_APP_ID;
 const std::string kPluginDir = TESSAVO_INSTALL_PLUGIN_DIR;
+const std::string kHelperDir = TESSAVO_INSTALL_HELPER_DIR;
 
 struct Result {
     int status = -1;
@@ -93,6 +94,7 @@ protected:
 
 TEST_F(Install, PutsEveryFileInItsPlace) {
     EXPECT_TRUE(IsExecutableFile(Cli()));
+    EXPECT_TRUE(IsExecutableFile(Installed(kHelperDir + "/tessavo-plugin-host")));
     EXPECT_TRUE(fs::is_regular_file(Installed("share/man/man1/tessavo-cli.1")));
 
     // The plug-ins we ship and no other: the test plug-ins stay in the build.
@@ -160,7 +162,7 @@ TEST_F(Install, TheInstalledCommandLineFitsAJpegFromAnotherFolder) {
 }
 
 // A PNG input read through the installed ifpng.spi, found in lib/tessavo/plugins beside the
-// program's bin folder whatever the current directory is.
+// program's bin folder whatever the current directory is, and run by the installed helper.
 TEST_F(Install, TheInstalledPngPlugInReadsFromAnotherFolder) {
     const testsupport::Rgb picture = testsupport::PhotoLike(320, 240, 4);
     png_image image{};

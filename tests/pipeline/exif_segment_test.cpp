@@ -1,4 +1,5 @@
 #include "pipeline/exif_segment.h"
+#include "pipeline/metadata_strip.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,50 @@ TEST(ExifSegment, ReadingPastTheEndGivesZeros) {
     const Bytes source = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x'};
     EXPECT_EQ(pipeline::CopyExifSegment(source, 2, 66), Concat({{0xFF, 0xE1, 0x00, 0x40, 'E', 'x'}, Bytes(60, 0)}));
     EXPECT_EQ(pipeline::CopyExifSegment(source, 100, 3), Bytes(3, 0));
+}
+
+}  // namespace
+
+namespace {
+
+const Bytes kRealXmp = [] {
+    const std::string id("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta>GPS</x:xmpmeta>", 55);
+    Bytes segment = {0xFF, 0xE1, 0x00, static_cast<uint8_t>(id.size() + 2)};
+    segment.insert(segment.end(), id.begin(), id.end());
+    return segment;
+}();
+
+// What a copy keeps: every segment and the scan as they are, without Exif and XMP; a turned
+// picture keeps its orientation alone, in the old Exif segment's place.
+TEST(MetadataStrip, CopiesEverythingButExifAndXmp) {
+    const Bytes exif = testsupport::ExifSegment(40);
+    const Bytes turned = testsupport::ExifOrientationSegment(6);
+    const Bytes tail = {0xFF, 0xD9};
+    const struct {
+        const char* name;
+        Bytes jpeg;
+        int orientation;
+        Bytes expected;
+    } cases[] = {
+        {"nothing to leave out", Concat({kSoi, kJfif, kDqt, kScan, tail}), 1, Concat({kSoi, kJfif, kDqt, kScan, tail})},
+        {"Exif and XMP", Concat({kSoi, exif, kJfif, kRealXmp, kDqt, kScan, tail}), 1, Concat({kSoi, kJfif, kDqt, kScan, tail})},
+        {"a turned picture", Concat({kSoi, kJfif, turned, kRealXmp, kScan, tail}), 6,
+         Concat({kSoi, kJfif, pipeline::OrientationOnlyExifSegment(6), kScan, tail})},
+        {"fill bytes before a marker", Concat({kSoi, {0xFF, 0xFF}, kDqt, kScan, tail}), 1, Concat({kSoi, kDqt, kScan, tail})},
+        {"a comment that looks like Exif", Concat({kSoi, kComment, kScan, exif}), 1, Concat({kSoi, kComment, kScan, exif})},
+    };
+    for (const auto& c : cases) {
+        const auto copy = pipeline::WithoutExifAndXmp(c.jpeg, c.orientation);
+        ASSERT_TRUE(copy) << c.name;
+        EXPECT_EQ(*copy, c.expected) << c.name;
+    }
+    // The one tag is read back as the orientation it keeps.
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        EXPECT_EQ(pipeline::ExifOrientation(pipeline::OrientationOnlyExifSegment(orientation)), orientation);
+    }
+    for (const Bytes& damaged : {Bytes{0xFF, 0xD8}, Concat({kSoi, {0xFF, 0xE0, 0x7F, 0xFF, 1, 2}}), Concat({kSoi, {0x00, 0x01}})}) {
+        EXPECT_FALSE(pipeline::WithoutExifAndXmp(damaged, 1));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "inputs/susie/plugin_host.h"
 #include "tests/support/run_fixture.h"
@@ -117,13 +124,71 @@ TEST_F(FolderWalk, LinksToFoldersAreNotFollowed) {
     EXPECT_EQ(ListFolder(Out()), std::vector<std::string>{"a.jpg"});
 }
 
-TEST_F(FolderWalk, AMissingFolderIsNothingToDo) {
+// A folder is made (and removed) by descriptor, a level at a time: its path is longer than the
+// system takes in one piece.
+int MakeDeepFolders(const std::string& top, int levels) {
+    int fd = open(top.c_str(), O_DIRECTORY | O_RDONLY);
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        mkdirat(fd, "level-123456789", 0755);
+        const int next = openat(fd, "level-123456789", O_DIRECTORY | O_RDONLY);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+void RemoveTree(int parent, const char* name) {
+    const int fd = openat(parent, name, O_DIRECTORY | O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    DIR* folder = fdopendir(fd);
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder)) {
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    }
+    for (const std::string& entry : names) RemoveTree(dirfd(folder), entry.c_str());
+    closedir(folder);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// A folder that cannot be read is said, with its cause, and counts as failed: a run never passes
+// over pictures without a word.
+TEST_F(FolderWalk, FoldersThatCannotBeReadAreSaidAndCountAsFailed) {
     fixture_.RunToEnd(fixture_.Request(pipeline::InputKind::Folder, dir_ / "missing", Out()));
-    EXPECT_TRUE(ListFolder(Out()).empty());
-    EXPECT_TRUE(fixture_.recorder.Messages().empty());
-    EXPECT_TRUE(fixture_.observer.outcomes.empty());
-    EXPECT_EQ(fixture_.observer.finished_count, 1);
-    EXPECT_TRUE(fixture_.observer.end.information_beep);
+    ASSERT_EQ(fixture_.observer.outcomes.size(), 1u);
+    EXPECT_EQ(fixture_.observer.outcomes[0].status, pipeline::ImageOutcome::Status::Failed);
+    EXPECT_EQ(fixture_.observer.outcomes[0].source, dir_ / "missing");
+    ASSERT_EQ(fixture_.recorder.Messages().size(), 1u);
+    EXPECT_EQ(fixture_.recorder.Messages()[0].text,
+              "フォルダを読み込めないため処理できません\n" + dir_ / "missing" + "\n(" + std::strerror(ENOENT) + ")");
+
+    // A picture 300 levels down: its folder's path is longer than PATH_MAX.
+    const int bottom = MakeDeepFolders(In(), 300);
+    ASSERT_GE(bottom, 0);
+    const int photo = openat(bottom, "deep.jpg", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(photo, photo_.data(), photo_.size()), static_cast<ssize_t>(photo_.size()));
+    close(photo);
+    close(bottom);
+    Photo(In() + "/top.jpg");
+    fixture_.option.SearchSubFolder = 1;
+    fixture_.recorder.Clear();
+    fixture_.observer.outcomes.clear();
+    Walk(Out());
+    EXPECT_TRUE(Recompressed(Out() + "/top.jpg"));
+    const auto failed = std::find_if(fixture_.observer.outcomes.begin(), fixture_.observer.outcomes.end(),
+                                     [](const pipeline::ImageOutcome& outcome) {
+                                         return outcome.status == pipeline::ImageOutcome::Status::Failed;
+                                     });
+    ASSERT_NE(failed, fixture_.observer.outcomes.end());
+    EXPECT_GT(failed->source.size(), size_t{PATH_MAX});
+    ASSERT_FALSE(fixture_.recorder.Messages().empty());
+    EXPECT_NE(fixture_.recorder.Messages().back().text.find(std::strerror(ENAMETOOLONG)), std::string::npos);
+    const int top = open(dir_.Path().c_str(), O_DIRECTORY | O_RDONLY);
+    RemoveTree(top, "in");
+    RemoveTree(top, "out");
+    close(top);
 }
 
 }  // namespace
@@ -133,9 +198,9 @@ namespace {
 // Folders with the shipped BMP plug-in loaded, as the program loads it from its current directory.
 class PluginFolderWalk : public FolderWalk {
 protected:
-    PluginFolderWalk() : host_(fixture_.recorder) {
+    PluginFolderWalk() : host_(fixture_.recorder, testsupport::TestPluginCalls()) {
         testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders_.Program(), "ifbmp.spi");
-        host_.LoadPlugins(patterns_, {true, folders_.Program()});
+        patterns_ += host_.LoadPlugins({true, folders_.Program()});
         fixture_.services.plugins = &host_;
         fixture_.plugin_patterns = patterns_;
         bmp_ = testsupport::EncodeBmp(testsupport::PhotoLike(40, 30, 2));

@@ -1,8 +1,14 @@
 #include "pipeline/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/process_start.h"
+#include "tests/platform/child_process.h"
 #include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,13 +21,13 @@ TEST(OutputFile, TheExifSegmentGoesRightAfterTheStartOfImage) {
     TempDir dir;
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16));
     const Bytes segment = testsupport::ExifSegment(300);
-    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(dir / "out.jpg", segment, stream));
+    ASSERT_TRUE(pipeline::WriteJpegOutput(dir / "out.jpg", segment, stream, pipeline::OutputTerms{}).Written());
     Bytes expected = {0xFF, 0xD8};
     expected.insert(expected.end(), segment.begin(), segment.end());
     expected.insert(expected.end(), stream.begin() + 2, stream.end());
     EXPECT_EQ(testsupport::ReadFile(dir / "out.jpg"), expected);
 
-    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(dir / "plain.jpg", {}, stream));
+    ASSERT_TRUE(pipeline::WriteJpegOutput(dir / "plain.jpg", {}, stream, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadFile(dir / "plain.jpg"), stream);
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), (std::vector<std::string>{"out.jpg", "plain.jpg"}));
 }
@@ -32,7 +38,7 @@ TEST(OutputFile, ReplacesAnExistingFileAndKeepsItsMode) {
     testsupport::WriteText(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
-    ASSERT_EQ(pipeline::OutputWrite::Written, pipeline::WriteJpegOutput(path, {}, stream));
+    ASSERT_TRUE(pipeline::WriteJpegOutput(path, {}, stream, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadFile(path), stream);
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -43,15 +49,15 @@ TEST(OutputFile, AFailedWriteLeavesWhatWasThereAndNoLitter) {
     TempDir dir;
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
     // A missing folder: nothing is created.
-    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "missing/out.jpg", {}, stream));
-    // A folder in the way: the rename fails and the folder stays as it was.
+    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "missing/out.jpg", {}, stream, pipeline::OutputTerms{}).Written());
+    // A folder in the way: it is no file to replace, and stays as it was.
     ASSERT_EQ(mkdir((dir / "taken.jpg").c_str(), 0755), 0);
     testsupport::WriteText(dir / "taken.jpg/inside", "kept");
-    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "taken.jpg", {}, stream));
+    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "taken.jpg", {}, stream, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadText(dir / "taken.jpg/inside"), "kept");
     // A stream too short to hold its start-of-image marker is not written over the user's file.
     testsupport::WriteText(dir / "photo.jpg", "the user's photograph");
-    EXPECT_EQ(pipeline::OutputWrite::Failed, pipeline::WriteJpegOutput(dir / "photo.jpg", {}, Bytes{0xFF}));
+    EXPECT_FALSE(pipeline::WriteJpegOutput(dir / "photo.jpg", {}, Bytes{0xFF}, pipeline::OutputTerms{}).Written());
     EXPECT_EQ(testsupport::ReadText(dir / "photo.jpg"), "the user's photograph");
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), (std::vector<std::string>{"photo.jpg", "taken.jpg"}));
 }
@@ -62,8 +68,83 @@ TEST(OutputFile, AReadOnlyFileIsNeverReplaced) {
     testsupport::WriteText(path, "the user's photograph");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
-    EXPECT_EQ(pipeline::WriteJpegOutput(path, {}, stream), pipeline::OutputWrite::ReadOnly);
+    EXPECT_EQ(pipeline::WriteJpegOutput(path, {}, stream, pipeline::OutputTerms{}).refusal,
+              pipeline::OutputRefusal::ReadOnlyDestination);
     EXPECT_EQ(testsupport::ReadText(path), "the user's photograph");
+}
+
+// The caller learns why an output was not written, with the system's error number where a call
+// failed, so that the person can be told the cause.
+TEST(OutputFile, ARefusalSaysWhyWithTheSystemsErrorNumber) {
+    TempDir dir;
+    const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
+    testsupport::WriteText(dir / "read-only.jpg", "kept");
+    ASSERT_EQ(chmod((dir / "read-only.jpg").c_str(), 0444), 0);
+    testsupport::WriteText(dir / "taken.jpg", "kept");
+    testsupport::WriteText(dir / "input.jpg", "as read");
+    const std::optional<platform::FileVersion> read = platform::VersionOf(dir / "input.jpg");
+    testsupport::WriteText(dir / "input.jpg", "changed since");
+    ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0644), 0);
+    const struct {
+        std::string name;
+        pipeline::OutputTerms terms;
+        pipeline::OutputRefusal refusal;
+        int error;
+    } cases[] = {
+        {"missing/out.jpg", {}, pipeline::OutputRefusal::CannotCreate, ENOENT},
+        {"read-only.jpg", {}, pipeline::OutputRefusal::ReadOnlyDestination, EACCES},
+        {"fifo.jpg", {}, pipeline::OutputRefusal::NotRegularFile, 0},
+        {"taken.jpg", {.new_file_only = true}, pipeline::OutputRefusal::DestinationExists, EEXIST},
+        {"input.jpg", {.replacing = read}, pipeline::OutputRefusal::DestinationChanged, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The FIFO is not read: that would wait for a writer.
+        const bool readable = c.refusal != pipeline::OutputRefusal::NotRegularFile;
+        const std::string before = readable ? testsupport::ReadText(dir / c.name) : "";
+        const pipeline::OutputResult result = pipeline::WriteJpegOutput(dir / c.name, {}, stream, c.terms);
+        EXPECT_FALSE(result.Written());
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_EQ(result.error, c.error);
+        if (readable) {
+            EXPECT_EQ(testsupport::ReadText(dir / c.name), before);
+        }
+    }
+    EXPECT_EQ(testsupport::ListFolder(dir.Path()),
+              (std::vector<std::string>{"fifo.jpg", "input.jpg", "read-only.jpg", "taken.jpg"}));
+}
+
+// An input written in its own place while it is still the file read, with the times asked for.
+TEST(OutputFile, AnUnchangedInputIsReplacedInItsPlace) {
+    TempDir dir;
+    const std::string path = dir / "photo.jpg";
+    const Bytes original = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16), {.quality = 95});
+    testsupport::WriteFile(path, original);
+    const Bytes copy = testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16), {.quality = 50});
+    const platform::FileTimes times{{1300000000, 0}, {1400000000, 0}};
+    const pipeline::OutputResult result =
+        pipeline::WriteCopyOutput(path, copy, {.times = times, .replacing = platform::VersionOf(path)});
+    EXPECT_TRUE(result.Written());
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(testsupport::ReadFile(path), copy);
+    EXPECT_EQ(platform::ReadFileTimes(path)->modified.tv_sec, times.modified.tv_sec);
+}
+
+// A write beyond the file-size limit is told as EFBIG, and the process goes on.
+TEST(OutputFile, AFailedWriteCarriesItsErrorNumber) {
+    TempDir dir;
+    const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(64, 64, 6), {.quality = 100});
+    const testsupport::ChildEnd end = testsupport::InChild([&]() -> std::string {
+        platform::PrepareProcess();
+        const rlimit limit{512, 512};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no limit";
+        const pipeline::OutputResult result = pipeline::WriteJpegOutput(dir / "out.jpg", {}, stream, pipeline::OutputTerms{});
+        if (result.refusal != pipeline::OutputRefusal::WriteFailed) return "not a failed write";
+        return result.error == EFBIG ? "" : "error " + std::to_string(result.error);
+    });
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_EQ(end.report, "");
+    EXPECT_TRUE(testsupport::ListFolder(dir.Path()).empty());
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(PictureFidelity, AGreySourceGivesAGreyOutputOfTheSamePixels) {
 TEST_F(PictureFidelity, TwoInputsWithOneOutputNameNeverReplaceEachOther) {
     testsupport::PluginFolders folders;
     testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
-    inputs::SusiePluginHost host(fixture_.recorder);
-    host.LoadPlugins(fixture_.plugin_patterns, {true, folders.Program()});
+    inputs::SusiePluginHost host(fixture_.recorder, testsupport::TestPluginCalls());
+    fixture_.plugin_patterns += host.LoadPlugins({true, folders.Program()});
     fixture_.services.plugins = &host;
     std::filesystem::create_directories(dir_ / "in");
     std::filesystem::create_directories(dir_ / "out");
@@ -184,11 +184,13 @@ TEST_F(PictureFidelity, TwoInputsWithOneOutputNameNeverReplaceEachOther) {
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].status, Status::Written);
     EXPECT_EQ(outcomes[1].status, Status::Skipped);
-    const uint32_t first_width = outcomes[0].source == dir_ / "in/photo.jpg" ? 160u : 40u;
-    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out/photo.jpg")).width, first_width);
+    // In name order, photo.bmp comes first and takes the name.
+    EXPECT_EQ(outcomes[0].source, dir_ / "in/photo.bmp");
+    EXPECT_EQ(testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out/photo.jpg")).width, 40u);
     EXPECT_EQ(fixture_.recorder.Texts(),
               std::vector<std::string>{"同じ名前のファイルが既にあるため処理をスキップします\n" + outcomes[1].source +
-                                       "\n出力先\t: " + (dir_ / "out/photo.jpg")});
+                                       "\n出力先\t: " + (dir_ / "out/photo.jpg") + "\n書き込み済みの入力\t: " +
+                                       outcomes[0].source});
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include "inputs/susie/plugin_host.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/pictures.h"
+#include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -13,24 +17,21 @@ using pipeline::ImageJob;
 using pipeline::InputKind;
 using pipeline::RunRequest;
 
-RunRequest Request(InputKind kind, const std::string& source, const std::string& destination, bool overwrite = false,
-                   int32_t size = 100, int32_t unit = 1) {
+RunRequest Request(InputKind kind, const std::string& source, const std::string& destination, bool overwrite = false) {
     RunRequest request;
     request.kind = kind;
     request.source = source;
     request.destination = destination;
     request.overwrite = overwrite;
-    request.max_size = size;
-    request.max_size_unit = unit;
     return request;
 }
 
-TEST(Planning, JpegNamesByTheirLastFourCharacters) {
+TEST(Planning, JpegNamesByTheirLastFourCharactersInAnyCase) {
     const struct {
         const char* path;
         bool jpeg;
     } cases[] = {{"photo.jpeg", true}, {"photo.JPEG", true}, {"photo.JPE", true}, {"a.jpg", true},
-                 {"/scans/myjpeg", true}, {"photo.Jpg", false}, {"photo.JPEg", false}, {"photo.jfif", false},
+                 {"/scans/myjpeg", true}, {"photo.Jpg", true}, {"Small.jPeG", true}, {"photo.jfif", false},
                  {"jpg", false}, {".jpg", true}, {"", false}};
     for (const auto& c : cases) EXPECT_EQ(pipeline::IsJpegName(c.path), c.jpeg) << c.path;
 }
@@ -50,34 +51,94 @@ TEST(Planning, RefusalsInTheirOrder) {
         const char* destination;
         bool overwrite;
         int32_t size, unit;
-        const char* message;  // null: the run may start
+        engine::Reason reason;  // none: the run may start
     } cases[] = {
-        {"", "", false, 0, 1, "ファイルサイズを調整する画像が指定されていません"},
-        {"a.jpg", "", false, 0, 1, "ファイルサイズ調整後の出力先が指定されていません"},
-        {"a.jpg", "", true, 0, 1, "目的サイズが指定されていません"},
-        {"a.jpg", "b.jpg", false, -1, 1, "目的サイズが指定されていません"},
-        {"a.jpg", "b.jpg", false, 5, 3, "処理可能な上限ファイルサイズは4GBです"},
-        {"a.jpg", "b.jpg", false, 4, 3, nullptr},
-        {"a.jpg", "b.jpg", false, 5000, 2, nullptr},
-        {"a.jpg", "", true, 100, 1, nullptr},
+        {"", "", false, 0, 1, engine::Reason::no_source},
+        {"a.jpg", "", false, 0, 1, engine::Reason::no_destination},
+        {"a.jpg", "", true, 0, 1, engine::Reason::no_target},
+        {"a.jpg", "b.jpg", false, -1, 1, engine::Reason::no_target},
+        {"a.jpg", "b.jpg", false, 5, 3, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4, 3, engine::Reason::none},
+        {"a.jpg", "b.jpg", false, 5000, 2, engine::Reason::none},
+        {"a.jpg", "", true, 100, 1, engine::Reason::none},
     };
     for (const auto& c : cases) {
-        const auto message =
-            pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite, c.size, c.unit));
-        if (c.message) {
-            EXPECT_EQ(message.value_or("(none)"), c.message);
-        } else {
-            EXPECT_FALSE(message.has_value()) << *message;
+        engine::OptionSettings option = engine::DefaultOptionSettings();
+        option.MaxSize = c.size;
+        option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(c.unit);
+        const auto refusal = pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite), option);
+        EXPECT_EQ(refusal ? refusal->reason : engine::Reason::none, c.reason) << c.source << " " << c.size;
+    }
+}
+
+// Both front ends classify what they are given by this one rule; the shipped BMP plug-in is asked
+// about what is neither a folder nor a JPEG name.
+TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
+    testsupport::PluginFolders folders;
+    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
+    testsupport::MessageRecorder recorder;
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
+    ASSERT_EQ(host.LoadPlugins({true, folders.Program()}), "*.bmp;*.dib;");
+
+    testsupport::TempDir dir;
+    const std::vector<uint8_t> bmp = testsupport::EncodeBmp(testsupport::PhotoLike(8, 6, 1));
+    mkdir((dir / "album.jpg").c_str(), 0755);
+    testsupport::WriteFile(dir / "scan.bmp", bmp);
+    testsupport::WriteText(dir / "notes.txt", "not a picture");
+    testsupport::WriteText(dir / "fake.bmp", "not a bitmap either");
+    // A path that no plug-in's name buffer holds, though the file is a bitmap.
+    const std::string too_long = dir / (std::string(250, 'b') + ".bmp");
+    testsupport::WriteFile(too_long, bmp);
+    ASSERT_GT(too_long.size(), inputs::SusiePluginHost::kLongestPath);
+
+    const struct {
+        std::string path;
+        InputKind kind;                           // with the plug-in
+        std::optional<engine::Reason> refusal;     // with the plug-in
+        std::optional<engine::Reason> no_plugins;  // with no plug-ins in use
+    } cases[] = {
+        {dir.Path(), InputKind::Folder, {}, {}},
+        // A folder before its name.
+        {dir / "album.jpg", InputKind::Folder, {}, {}},
+        // A JPEG name is taken at its word, there or not.
+        {dir / "missing.JPG", InputKind::File, {}, {}},
+        {dir / "notes.txt.jpeg", InputKind::File, {}, {}},
+        {dir / "scan.bmp", InputKind::PluginFile, {}, engine::Reason::unsupported},
+        {dir / "fake.bmp", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
+        {dir / "notes.txt", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
+        {too_long, InputKind::File, engine::Reason::path_too_long, engine::Reason::unsupported},
+    };
+    for (const auto& c : cases) {
+        const auto reason = [](const pipeline::ClassifiedInput& classified) -> std::optional<engine::Reason> {
+            if (!classified.refusal) return std::nullopt;
+            return classified.refusal->reason;
+        };
+        const pipeline::ClassifiedInput with = pipeline::ClassifyInput(c.path, &host);
+        EXPECT_EQ(reason(with), c.refusal) << c.path;
+        if (!c.refusal) {
+            EXPECT_EQ(with.kind, c.kind) << c.path;
+        }
+        const pipeline::ClassifiedInput without = pipeline::ClassifyInput(c.path, nullptr);
+        EXPECT_EQ(reason(without), c.no_plugins) << c.path;
+        if (without.refusal) {
+            EXPECT_EQ(without.refusal->path, c.path);
+        }
+        if (!c.no_plugins) {
+            EXPECT_EQ(without.kind, c.kind) << c.path;
         }
     }
+    // Only the plug-in's own answers were asked for: nothing was said.
+    EXPECT_TRUE(recorder.Messages().empty());
 }
 
 TEST(Planning, AFolderRunNeedsAnExistingOutputFolderUnlessItOverwrites) {
     testsupport::TempDir dir;
     testsupport::WriteText(dir / "file.jpg", "x");
-    const std::string refusal = "出力先に無効なパスが指定されています";
-    EXPECT_EQ(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir / "file.jpg")).value_or(""), refusal);
-    EXPECT_EQ(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir / "missing")).value_or(""), refusal);
+    for (const std::string& output : {dir / "file.jpg", dir / "missing"}) {
+        const auto refusal = pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), output));
+        ASSERT_TRUE(refusal) << output;
+        EXPECT_EQ(refusal->reason, engine::Reason::invalid_output_folder);
+    }
     EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), dir.Path())));
     EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::Folder, dir.Path(), "", true)));
     EXPECT_FALSE(pipeline::FolderOutputRefusal(Request(InputKind::File, dir / "file.jpg", dir / "missing/x.jpg")));
@@ -94,28 +155,37 @@ TEST(Planning, SingleInputsAreOneJob) {
         {Request(InputKind::PluginFile, "/p/a.bmp", "/q/b.jpg"),
          {ImageJob::Kind::PluginFile, "/p/a.bmp", "/q/b.jpg", false, false}},
         {Request(InputKind::Clipboard, "", "/q/c.jpg"),
-         {ImageJob::Kind::Clipboard, pipeline::kClipboardMarker, "/q/c.jpg", false, false}},
+         {ImageJob::Kind::Clipboard, pipeline::kClipboardSource, "/q/c.jpg", false, false}},
     };
-    for (const auto& c : cases) EXPECT_EQ(pipeline::PlanJobs(c.request), std::vector<ImageJob>{c.job}) << c.request.source;
+    for (const auto& c : cases) {
+        EXPECT_EQ(pipeline::PlanJobs(c.request).jobs, std::vector<ImageJob>{c.job}) << c.request.source;
+    }
 }
 
-TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMade) {
+TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMadeOnlyWhenTheRunStarts) {
     testsupport::TempDir dir;
     mkdir((dir / "in").c_str(), 0755);
     mkdir((dir / "in/sub").c_str(), 0755);
     mkdir((dir / "out").c_str(), 0755);
-    for (const char* name : {"in/a.jpg", "in/b.bmp", "in/c.txt", "in/sub/d.JPG"}) testsupport::WriteText(dir / name, "x");
+    for (const char* name : {"in/z.jpg", "in/b.bmp", "in/c.txt", "in/sub/d.JPG", "in/a.jpg", "in/B.jpg", "in/m.jpg"}) {
+        testsupport::WriteText(dir / name, "x");
+    }
     RunRequest request = Request(InputKind::Folder, dir / "in", dir / "out");
     request.subfolders = true;
     request.plugin_patterns = "*.bmp;";
-    std::vector<ImageJob> jobs = pipeline::PlanJobs(request);
-    // Files come in the file system's order within a folder; compare them sorted.
-    std::sort(jobs.begin(), jobs.end() - 1, [](const ImageJob& a, const ImageJob& b) { return a.source < b.source; });
-    EXPECT_EQ(jobs, (std::vector<ImageJob>{
+    const pipeline::RunPlan plan = pipeline::PlanRun({request});
+    EXPECT_EQ(plan.output_folders, (std::vector<std::string>{dir / "out", dir / "out/sub"}));
+    EXPECT_TRUE(testsupport::ListFolder(dir / "out").empty());  // planning writes nothing
+    // In name order, whatever order the file system keeps them in.
+    EXPECT_EQ(plan.jobs, (std::vector<ImageJob>{
+                        {ImageJob::Kind::Jpeg, dir / "in/B.jpg", dir / "out/B.jpg", true, false},
                         {ImageJob::Kind::Jpeg, dir / "in/a.jpg", dir / "out/a.jpg", true, false},
                         {ImageJob::Kind::PluginFile, dir / "in/b.bmp", dir / "out/b.jpg", true, false},
+                        {ImageJob::Kind::Jpeg, dir / "in/m.jpg", dir / "out/m.jpg", true, false},
+                        {ImageJob::Kind::Jpeg, dir / "in/z.jpg", dir / "out/z.jpg", true, false},
                         {ImageJob::Kind::Jpeg, dir / "in/sub/d.JPG", dir / "out/sub/d.JPG", true, false},
                     }));
+    EXPECT_FALSE(pipeline::MakeOutputFolders(plan));
     EXPECT_EQ(testsupport::ListFolder(dir / "out"), std::vector<std::string>{"sub"});
 }
 

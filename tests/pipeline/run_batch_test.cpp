@@ -58,9 +58,9 @@ protected:
         std::filesystem::create_directories(out);
         testsupport::MessageRecorder recorder;
         testsupport::RecordingObserver observer(recorder);
-        inputs::SusiePluginHost host(recorder);
+        inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
         std::string patterns;
-        host.LoadPlugins(patterns, {true, folders_.Program()});
+        patterns += host.LoadPlugins({true, folders_.Program()});
         fixture_.plugin_patterns = patterns;
         pipeline::RunServices services;
         services.plugins = &host;
@@ -135,14 +135,17 @@ TEST_F(RunBatchTest, AStopDuringTrialsSideBySideWritesNothing) {
         const Ran ran = RunFolder(out, options, [](pipeline::Run& run) { run.RequestStop(); });
         // Inputs that never reach a search (skipped, failed) may come before the stop; no image
         // after the stop starts.
-        size_t stopped = 0;
+        size_t stopped = 0, not_started = 0;
         for (const auto& outcome : ran.outcomes) {
             EXPECT_NE(outcome.status, Status::Written) << outcome.source;
             stopped += outcome.status == Status::Stopped;
+            not_started += outcome.status == Status::NotStarted;
         }
         EXPECT_GE(stopped, 1u);
         EXPECT_LE(stopped, static_cast<size_t>(options.images_in_flight));
-        EXPECT_LT(ran.outcomes.size(), 9u);
+        // Every input is told, those the stop kept from starting too.
+        EXPECT_EQ(ran.outcomes.size(), 9u);
+        EXPECT_GE(not_started, 1u);
         EXPECT_TRUE(testsupport::ListFolder(out).empty()) << options.images_in_flight;
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "inputs/susie/plugin_host.h"
 #include "tests/support/pictures.h"
@@ -67,11 +68,50 @@ TEST_F(RunTest, AStopEndsTheRunBeforeTheNextImage) {
     fixture_.observer.on_progress = [this](const pipeline::ImageProgress&) { fixture_.run->RequestStop(); };
     fixture_.RunToEnd(fixture_.Request(InputKind::Folder, dir_ / "in", dir_ / "out"));
     ASSERT_EQ(fixture_.observer.started.size(), 1u);
-    ASSERT_EQ(fixture_.observer.outcomes.size(), 1u);
+    // Every input is told: the one the stop caught, and those it kept from starting.
+    ASSERT_EQ(fixture_.observer.outcomes.size(), 3u);
     EXPECT_EQ(fixture_.observer.outcomes[0].status, Status::Stopped);
+    EXPECT_EQ(fixture_.observer.outcomes[1].status, Status::NotStarted);
+    EXPECT_EQ(fixture_.observer.outcomes[2].status, Status::NotStarted);
+    EXPECT_EQ(fixture_.observer.outcomes[2].source, dir_ / "in/c.jpg");
     EXPECT_TRUE(testsupport::ListFolder(dir_ / "out").empty());
     EXPECT_EQ(fixture_.observer.finished_count, 1);
     EXPECT_FALSE(fixture_.observer.end.ended_like_stop);
+}
+
+// In place, the output takes the input's place only while the input is still the file that was
+// read: one put there, or removed, during the search stays as the user left it.
+TEST_F(RunTest, AnInputChangedDuringItsWorkIsNeverReplaced) {
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "replaced");
+        const std::string photo = dir_ / "photo.jpg";
+        testsupport::WriteFile(photo, photo_);
+        testsupport::RunFixture fixture;
+        fixture.option = fixture_.option;
+        fixture.option.OverWrite = 1;
+        bool changed = false;
+        fixture.observer.on_progress = [&](const pipeline::ImageProgress&) {
+            if (std::exchange(changed, true)) return;
+            if (removed) {
+                std::filesystem::remove(photo);
+            } else {
+                testsupport::WriteText(dir_ / "new.jpg", "the user's new photo");
+                std::filesystem::rename(dir_ / "new.jpg", photo);
+            }
+        };
+        fixture.RunToEnd(fixture.Request(InputKind::File, photo, ""));
+        ASSERT_EQ(fixture.observer.outcomes.size(), 1u);
+        EXPECT_EQ(fixture.observer.outcomes[0].status, Status::Skipped);
+        EXPECT_EQ(fixture.recorder.Texts(),
+                  std::vector<std::string>{"入力のファイルが読み込んだ後に変更されたため書き込みません\n" + photo});
+        if (removed) {
+            EXPECT_FALSE(testsupport::FileExists(photo));
+        } else {
+            EXPECT_EQ(testsupport::ReadText(photo), "the user's new photo");
+        }
+        EXPECT_EQ(testsupport::ListFolder(dir_.Path()), removed ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{"photo.jpg"});
+    }
 }
 
 TEST_F(RunTest, ReadOutsStartFromTheTargetAndThePreviousRunsMeasurement) {
@@ -109,8 +149,8 @@ TEST_F(RunTest, AClipboardPictureIsWrittenUnderTheClipboardMarker) {
     const pipeline::Run& run = fixture_.RunToEnd(fixture_.Request(InputKind::Clipboard, "", dir_ / "c.jpg"));
     ASSERT_EQ(fixture_.observer.outcomes.size(), 1u);
     EXPECT_EQ(fixture_.observer.outcomes[0].status, Status::Written);
-    EXPECT_EQ(fixture_.observer.outcomes[0].source, pipeline::kClipboardMarker);
-    EXPECT_EQ(run.Progress().source, pipeline::kClipboardMarker);
+    EXPECT_EQ(fixture_.observer.outcomes[0].source, pipeline::kClipboardSource);
+    EXPECT_EQ(run.Progress().source, pipeline::kClipboardSource);
     const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "c.jpg"));
     EXPECT_EQ(decoded.width, 64u);
     EXPECT_LT(testsupport::FileSize(dir_ / "c.jpg"), 3000u);
@@ -136,8 +176,8 @@ TEST_F(RunTest, AClipboardWithoutAPictureEndsWithoutTheBeep) {
 TEST_F(RunTest, APluginFileTheHostCannotReadEndsWithoutTheBeep) {
     testsupport::PluginFolders folders;
     testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
-    inputs::SusiePluginHost host(fixture_.recorder);
-    host.LoadPlugins(fixture_.plugin_patterns, {true, folders.Program()});
+    inputs::SusiePluginHost host(fixture_.recorder, testsupport::TestPluginCalls());
+    fixture_.plugin_patterns += host.LoadPlugins({true, folders.Program()});
     fixture_.services.plugins = &host;
     testsupport::WriteText(dir_ / "broken.bmp", "BM but nothing else");
     fixture_.RunToEnd(fixture_.Request(InputKind::PluginFile, dir_ / "broken.bmp", dir_ / "out.jpg"));

@@ -71,4 +71,27 @@ TEST(IniDocument, AByteOrderMarkIsNoPartOfTheFirstSection) {
     EXPECT_EQ(Find(document, "Option", "MaxSize"), "1");
 }
 
+// A settings file saved as UTF-16 is told apart from every text this reader takes: by its
+// byte-order mark, or without one by the NUL each ASCII letter of a name carries.
+TEST(IniDocument, Utf16TextIsToldApartFromUtf8) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool utf16;
+    } cases[] = {
+        {"little-endian with its mark", "\xFF\xFE[\0O\0p\0t\0]\0"s, true},
+        {"big-endian with its mark", "\xFE\xFF\0[\0O\0p\0]"s, true},
+        {"little-endian without a mark", "[\0O\0p\0t\0i\0o\0n\0]\0"s, true},
+        {"big-endian without a mark", "\0[\0O\0p\0t\0]"s, true},
+        {"only the mark", "\xFF\xFE"s, true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[Option]\nMaxSize=1\n"s, false},
+        {"ASCII", "[Option]\r\nMaxSize=1\r\n"s, false},
+        {"Japanese in UTF-8", "; 設定\n[Option]\n"s, false},
+        {"NULs beside no letter", "[Option]\nMaxSize=1\0\0 2\n\0a"s, false},
+        {"nothing", ""s, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::LooksLikeUtf16(c.bytes), c.utf16) << c.what;
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for the person at the screen: every message box it is asked to show is recorded and
 // answered from a script (OK or Yes when the script is empty), and the beeps it is told of are
-// counted. The core's code is handed it as its MessageBoxes; the desktop program's tests wrap it.
+// counted. The core's code is handed it as its Reports (worded as the desktop program words them);
+// the desktop program's tests wrap it as its message boxes.
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/report.h"
+#include "messages/wording.h"
 #include "platform/message_boxes.h"
 
 namespace testsupport {
@@ -21,8 +24,10 @@ struct RecordedMessage {
     platform::MessageStyle style;
 };
 
-class MessageRecorder : public platform::MessageBoxes {
+class MessageRecorder : public platform::MessageBoxes, public engine::Reports {
 public:
+    // A report of the core, worded and recorded as the box the desktop program shows for it.
+    void Tell(const engine::Report& report) override { Record(nullptr, messages::Box(report)); }
     platform::MessageAnswer Show(const platform::Message& message) override { return Record(nullptr, message); }
     platform::MessageAnswer Record(const void* owner, const platform::Message& message);
     void Beep();

@@ -31,6 +31,12 @@ std::optional<std::string> Getenv(const std::string& name) {
 
 }  // namespace
 
+inputs::PluginCalls TestPluginCalls() {
+    inputs::PluginCalls calls;
+    calls.helper = kPluginHelper;
+    return calls;
+}
+
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)), previous_(Getenv(name_)) {
     if (value) {

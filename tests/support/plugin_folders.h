@@ -1,10 +1,12 @@
 #pragma once
 // The folders the plug-in host scans, for the tests of every area: a registry folder named in a
-// registry file of the test's own, and the current directory; and the plug-ins we ship, as built.
+// registry file of the test's own, and the current directory; the plug-ins we ship, as built, and
+// the helper that runs them.
 
 #include <optional>
 #include <string>
 
+#include "inputs/susie/plugin_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -12,6 +14,12 @@ namespace testsupport {
 // The plug-ins we ship, as the build made them.
 inline const std::string kShippedBmpPlugin = TESSAVO_IFBMP_PLUGIN;
 inline const std::string kShippedPngPlugin = TESSAVO_IFPNG_PLUGIN;
+// The helper that runs plug-ins: a test's executable lies where the program would not find it.
+inline const std::string kPluginHelper = TESSAVO_PLUGIN_HELPER;
+
+// How a host built by a test calls its plug-ins: through the built helper, with the program's
+// time limits.
+inputs::PluginCalls TestPluginCalls();
 
 // Sets an environment variable (or removes it, for none) and puts the old value back.
 class ScopedEnvironment {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/settings.h"
+#include "messages/wording.h"
 #include "pipeline/run.h"
 #include "tests/support/message_recorder.h"
 
@@ -34,8 +35,8 @@ public:
         std::lock_guard lock(mutex_);
         progress.push_back(trial);
     }
-    platform::MessageAnswer Notice(const pipeline::RunNotice& notice) override {
-        return recorder_.Record(notice.owned_by_run_window ? RunWindow() : nullptr, notice.message);
+    void Notice(const pipeline::RunNotice& notice) override {
+        recorder_.Record(notice.owned_by_run_window ? RunWindow() : nullptr, messages::Box(notice.report));
     }
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t) override {
         std::lock_guard lock(mutex_);
@@ -67,11 +68,9 @@ struct RunFixture {
         request.kind = kind;
         request.source = std::move(source);
         request.destination = std::move(destination);
-        request.overwrite = option.OverWrite != 0;
-        request.subfolders = option.SearchSubFolder != 0;
+        request.overwrite = option.OverWrite;
+        request.subfolders = option.SearchSubFolder;
         request.plugin_patterns = plugin_patterns;
-        request.max_size = option.MaxSize;
-        request.max_size_unit = option.MaxSizeUnit;
         return request;
     }
     // Runs the request to its end; the run stays for a look at its progress.

@@ -83,7 +83,7 @@ protected:
 
 TEST_F(AdvancedSettings, TemplateControlsCarryTheirIdsAndTexts) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     const AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("高度な設定"));
     struct Text {
@@ -136,16 +136,16 @@ TEST_F(AdvancedSettings, TemplateControlsCarryTheirIdsAndTexts) {
 
 TEST_F(AdvancedSettings, OpensWithTheSettingsItWasGiven) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.DCTMethod = 2;
+    settings.DCTMethod = engine::kDctIntegerFast;
     settings.SmoothingLevel = 42;
-    settings.CustomQuantizerTable = 1;
-    settings.QuantizerTableType = 1;
+    settings.CustomQuantizerTable = true;
+    settings.QuantizerTableType = engine::kChrominanceTable;
     settings.QuantizerTableCbCr[9] = 1234;
-    settings.ForceBaseline = 0;
+    settings.ForceBaseline = false;
     settings.DownsamplingY = {4, 1};
     settings.DownsamplingCr = {1, 2};
-    settings.NoErrorMessage = 1;
-    settings.NotSearchRegistry = 1;
+    settings.NoErrorMessage = true;
+    settings.NotSearchRegistry = true;
     const AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), 2);
     EXPECT_EQ(Control<QSlider>(dialog, 1031)->value(), 42);
@@ -165,7 +165,7 @@ TEST_F(AdvancedSettings, OpensWithTheSettingsItWasGiven) {
 
 TEST_F(AdvancedSettings, OkWithoutChangesGivesBackWhatCameIn) {
     engine::AdvOptionSettings settings = StartUpSettings({1, 0, 1, 1});
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     settings.SmoothingLevel = 7;
     settings.QuantizerTableY[63] = 65535;
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
@@ -178,8 +178,9 @@ TEST_F(AdvancedSettings, OkWithoutChangesGivesBackWhatCameIn) {
 TEST_F(AdvancedSettings, ValuesNoItemMatchesShowNoSelectionAndAreStoredAsNone) {
     recorder.ScriptAnswers({MessageAnswer::Yes});
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.DCTMethod = 5;
-    settings.QuantizerTableType = 7;
+    // Records that were never loaded may hold them; the file gives only values of the lists.
+    settings.DCTMethod = static_cast<engine::DctMethodIndex>(5);
+    settings.QuantizerTableType = static_cast<engine::QuantizerTableIndex>(7);
     settings.DownsamplingCb = {0, 9};
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(Control<QComboBox>(dialog, 1028)->currentIndex(), -1);
@@ -272,7 +273,7 @@ TEST_F(AdvancedSettings, UnsafeSubsamplingGivenAtOpeningAsksOnOk) {
 TEST_F(AdvancedSettings, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEdit) {
     recorder.ScriptAnswers({MessageAnswer::No, MessageAnswer::Yes});
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     dialog.show();
     Type(GridBox(dialog, 0), QStringLiteral("77"));
@@ -321,7 +322,7 @@ TEST_F(AdvancedSettings, NoToTheSubsamplingQuestionKeepsTheDialogOpenWithEveryEd
 
 TEST_F(AdvancedSettings, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_EQ(GridTexts(dialog), TableTexts(engine::kDefaultQuantizerTableY));
     Type(GridBox(dialog, 0), QStringLiteral("5"));
@@ -354,7 +355,7 @@ TEST_F(AdvancedSettings, EditsOfBothTablesSurviveSwitchingAndAreStoredOnOk) {
 
 TEST_F(AdvancedSettings, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     settings.QuantizerTableCbCr.fill(1);
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     Type(GridBox(dialog, 0), QStringLiteral("3"));
@@ -390,7 +391,7 @@ TEST_F(AdvancedSettings, ResetRestoresOnlyTheShownTableAndCancelChangesNothing) 
 
 TEST_F(AdvancedSettings, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlone) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     settings.QuantizerTableY.fill(2);
     settings.QuantizerTableCbCr.fill(4);
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
@@ -404,7 +405,7 @@ TEST_F(AdvancedSettings, ResetWithLuminanceShownAsksForItAndLeavesChrominanceAlo
 
 TEST_F(AdvancedSettings, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     const auto grid_enabled = [&dialog](bool enabled) {
         EXPECT_EQ(Control<QComboBox>(dialog, 1035)->isEnabled(), enabled);
@@ -427,7 +428,7 @@ TEST_F(AdvancedSettings, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
     EXPECT_EQ(dialog.Settings().QuantizerTableY, luminance);
 
     // Opened with the flag off, the grid starts greyed out.
-    settings.CustomQuantizerTable = 0;
+    settings.CustomQuantizerTable = false;
     const AdvancedSettingsDialog closed(settings, options, nullptr, boxes);
     EXPECT_FALSE(Control<QComboBox>(closed, 1035)->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(closed, 1114)->isEnabled());
@@ -436,7 +437,7 @@ TEST_F(AdvancedSettings, UncheckingCustomTablesGreysTheGridAndOkStillStoresIt) {
 
 TEST_F(AdvancedSettings, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.CustomQuantizerTable = 1;
+    settings.CustomQuantizerTable = true;
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     Type(GridBox(dialog, 0), QString());
     Type(GridBox(dialog, 1), QStringLiteral("0"));
@@ -458,6 +459,21 @@ TEST_F(AdvancedSettings, EmptiedBoxIsStoredAsZeroAndTheEncoderClampsItToOne) {
     EXPECT_EQ(decoded.luma_table[1], 1u);
     EXPECT_EQ(decoded.luma_table[2], static_cast<unsigned>(engine::kDefaultQuantizerTableY[2]));
     EXPECT_TRUE(recorder.Messages().empty());
+}
+
+// A step larger than a 16-bit table holds is stored as the largest, as the settings file would
+// read it back at the next start.
+TEST_F(AdvancedSettings, AStepBeyondTheTablesRangeIsStoredAsItsLargest) {
+    engine::AdvOptionSettings settings = StartUpSettings();
+    settings.CustomQuantizerTable = true;
+    AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
+    Type(GridBox(dialog, 0), QStringLiteral("70000"));
+    Type(GridBox(dialog, 1), QStringLiteral("65535"));
+    ClickOk(dialog);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[0], 65535);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[1], 65535);
+    EXPECT_EQ(dialog.Settings().QuantizerTableY[2], engine::kDefaultQuantizerTableY[2]);
 }
 
 TEST_F(AdvancedSettings, GridBoxValueIsItsLeadingDigits) {
@@ -492,8 +508,7 @@ TEST_F(AdvancedSettings, TrackbarReadoutFollowsThePosition) {
 }
 
 TEST_F(AdvancedSettings, SimdBoxesAreAlwaysEnabledShowTheStoredValuesAndOkStoresOneOrZero) {
-    // Any non-zero value is on: an older file may hold a set's mask bit (SSE 4).
-    const engine::AdvOptionSettings settings = StartUpSettings({1, 4, 0, 0});
+    const engine::AdvOptionSettings settings = StartUpSettings({true, true, false, false});
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     const int ids[4] = {1108, 1109, 1110, 1111};
     const bool stored_on[4] = {true, true, false, false};
@@ -505,7 +520,7 @@ TEST_F(AdvancedSettings, SimdBoxesAreAlwaysEnabledShowTheStoredValuesAndOkStores
     // Each can be switched.
     Control<QCheckBox>(dialog, 1110)->click();
     ClickOk(dialog);
-    EXPECT_EQ(dialog.Settings().SimdEnabled, (engine::SimdFlags{1, 1, 1, 0}));
+    EXPECT_EQ(dialog.Settings().SimdEnabled, (engine::SimdFlags{true, true, true, false}));
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
@@ -555,7 +570,7 @@ TEST_F(AdvancedSettings, OkGivesTheCopyBackToTheCaller) {
     EXPECT_TRUE(ui::EditAdvancedSettings(settings, options, nullptr, boxes, nullptr));
     engine::AdvOptionSettings expected = StartUpSettings();
     expected.SimdEnabled.SSE = 0;
-    expected.NoErrorMessage = 1;
+    expected.NoErrorMessage = true;
     expected.DownsamplingCr.v = 2;
     ExpectSameSettings(settings, expected);
 }
@@ -587,7 +602,7 @@ TEST_F(AdvancedSettings, SusieOptionsTellThatTheyApplyAfterARestart) {
 
 TEST_F(AdvancedSettings, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
     engine::AdvOptionSettings settings = StartUpSettings();
-    settings.NotUseSusie = 1;
+    settings.NotUseSusie = true;
     AdvancedSettingsDialog dialog(settings, options, nullptr, boxes);
     EXPECT_FALSE(Control<QPushButton>(dialog, 1117)->isEnabled());
     // Clearing 1113 now does not bring it back.
@@ -670,7 +685,7 @@ TEST_F(AdvancedSettings, TickingShrinkToFitEnablesItsQualityBox) {
     EXPECT_EQ(quality->text(), QStringLiteral("65"));
 
     // Opened with shrinking chosen, the box is ready at once.
-    options.ShrinkToFit = 1;
+    options.ShrinkToFit = true;
     const AdvancedSettingsDialog chosen(StartUpSettings(), options, nullptr, boxes);
     EXPECT_TRUE(ShrinkBox(chosen)->isChecked());
     EXPECT_TRUE(ShrinkQualityBox(chosen)->isEnabled());
@@ -812,13 +827,12 @@ TEST_F(AdvancedSettings, MainWindowButtonEditsItsSettingsOnACopy) {
     });
     EXPECT_EQ(app.Run({QStringLiteral("tessavo")}), 0);
     EXPECT_EQ(dialogs_seen, 2);
-    EXPECT_EQ(before.SimdEnabled, (engine::SimdFlags{1, 4, 1, 0}));
+    // The mask bit is read as on, a flag as 0 or 1.
+    EXPECT_EQ(before.SimdEnabled, (engine::SimdFlags{1, 1, 1, 0}));
     ExpectSameSettings(after_cancel, before);
     engine::AdvOptionSettings expected = before;
     expected.SmoothingLevel = 60;
-    expected.ForceBaseline = before.ForceBaseline ? 0 : 1;
-    // OK stores each set as 1 or 0.
-    expected.SimdEnabled = {1, 1, 1, 0};
+    expected.ForceBaseline = !before.ForceBaseline;
     ExpectSameSettings(after_ok, expected);
     EXPECT_TRUE(recorder.Messages().empty());
 }

@@ -89,8 +89,8 @@ TEST_P(JpegNames, DecideBetweenTheJpegDecoderAndThePlugins) {
 INSTANTIATE_TEST_SUITE_P(Names, JpegNames,
                          ::testing::Values(NameCase{"photo.jpg", true}, NameCase{"photo.JPE", true},
                                            NameCase{"photo.jpeg", true}, NameCase{"photo.JPEG", true},
-                                           NameCase{"myjpeg", true}, NameCase{"photo.Jpg", false},
-                                           NameCase{"photo.JPEg", false}, NameCase{"photo.png", false}));
+                                           NameCase{"myjpeg", true}, NameCase{"photo.Jpg", true},
+                                           NameCase{"Small.JPEg", true}, NameCase{"photo.png", false}));
 
 TEST_F(Input, AJpegFileIsPreviewedAndUnticksOverwrite) {
     const std::string path = Path("red.jpg");
@@ -380,8 +380,8 @@ TEST_F(Input, OfThreeDroppedFilesOnlyTheFirstIsLoaded) {
     EXPECT_TRUE(window->InfoLine().startsWith(QStringLiteral("画像情報 : 30 x 20 (24 bit, "))) << window->InfoLine().toStdString();
     EXPECT_TRUE(recorder_.Messages().empty());
 
-    Drop(window.get(), {QString::fromStdString(Path("notes.Jpg"))});
-    ASSERT_EQ(recorder_.Texts(), std::vector<std::string>{"対応していないフォーマットです\n" + Path("notes.Jpg")});
+    Drop(window.get(), {QString::fromStdString(Path("notes.txt"))});
+    ASSERT_EQ(recorder_.Texts(), std::vector<std::string>{"対応していないフォーマットです\n" + Path("notes.txt")});
 }
 
 TEST_F(Input, TheClipboardPictureIsTakenWithoutSizeAndLocksOverwriteAndTheInputBox) {
@@ -399,7 +399,7 @@ TEST_F(Input, TheClipboardPictureIsTakenWithoutSizeAndLocksOverwriteAndTheInputB
     QTest::mouseClick(Control(window.get(), 1003), Qt::LeftButton);
     EXPECT_EQ(window->InfoLine(), "画像情報 : 40 x 30 (32 bit)");
     EXPECT_EQ(window->SelectedInputKind(), InputKind::Clipboard);
-    EXPECT_EQ(window->SourcePath(), pipeline::kClipboardMarker);
+    EXPECT_EQ(window->SourcePath(), pipeline::kClipboardSource);
     EXPECT_EQ(Text(window.get(), 1001).toStdString(), photo);  // the shown path stays
     EXPECT_EQ(Text(window.get(), 1006), "100");
     auto* overwrite = Control<QCheckBox>(window.get(), 1010);

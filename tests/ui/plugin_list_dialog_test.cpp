@@ -27,10 +27,10 @@ struct LoadedHost {
     engine::AdvOptionSettings settings = advtest::StartUpSettings();
     std::string patterns;
     testsupport::MessageRecorder recorder;
-    inputs::SusiePluginHost host{recorder};
+    inputs::SusiePluginHost host{recorder, testsupport::TestPluginCalls()};
 
     explicit LoadedHost(const PluginFolders& folders) {
-        host.LoadPlugins(patterns, {settings.NotSearchRegistry == 0, folders.Program()});
+        patterns += host.LoadPlugins({!settings.NotSearchRegistry, folders.Program()});
     }
 };
 

@@ -239,9 +239,9 @@ TEST_F(PreviewFixture, ABackgroundThatCannotBePaintedDoesNotStopTheImport) {
 TEST_F(PreviewFixture, APluginImportPaintsTheBackgroundOnlyForAPicture) {
     const inputstest::PluginFolders folders;
     inputstest::PluginFolders::Install(inputstest::kReaderPlugin, folders.Program(), "reader.spi");
-    inputs::SusiePluginHost host(recorder);
+    inputs::SusiePluginHost host(recorder, testsupport::TestPluginCalls());
     std::string patterns;
-    host.LoadPlugins(patterns, {true, folders.Program()});
+    patterns += host.LoadPlugins({true, folders.Program()});
     inputs::ImageLoader plugin_loader(fakes.For(recorder, &host));
     ui::Preview plugin_preview(plugin_loader, surface, recorder);
     const std::string path = folders.Current() + "/picture.tst";

@@ -171,6 +171,7 @@ public:
         Start(*run.window);
         ASSERT_NE(Status(*run.window), nullptr);
         ASSERT_TRUE(WaitUntil([&] { return WorkingOn(*run.window, run.held) && run.hold->Reached(); }));
+        ASSERT_EQ(run.window->Session().CurrentState(), ui::RunSession::State::Running);
     }
 
     std::vector<uint8_t> photo_;
@@ -300,6 +301,36 @@ TEST_F(Run, LowestQualityOutOfRangeIsStoredAndItsBoxGetsTheFocus) {
     EXPECT_FALSE(window->RunInProgress());
 }
 
+// An output that would land on the input (overwrite not chosen) is refused before anything is
+// written, naming both; so is a folder run into its own folder.
+TEST_F(Run, AnOutputThatIsTheInputIsRefusedNamingBoth) {
+    const std::string photo = WritePhoto(Path("photo.jpg"));
+    auto window = PreparedWindow(photo, Path("./photo.jpg"));
+    window->OnStart();
+    EXPECT_FALSE(window->RunInProgress());
+    ASSERT_EQ(recorder_.Messages().size(), 1u);
+    const std::string text = recorder_.Messages()[0].text;
+    EXPECT_EQ(text.rfind("出力先が入力のファイルと同じになるため処理できません", 0), 0u) << text;
+    EXPECT_NE(text.find("出力先\t: " + Path("./photo.jpg")), std::string::npos) << text;
+    EXPECT_NE(text.find("入力\t: " + photo), std::string::npos) << text;
+    EXPECT_EQ(recorder_.Messages()[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(testsupport::ReadFile(photo), photo_);
+
+    const std::string folder = MakeFolder("photos");
+    WritePhoto(folder + "/a.jpg");
+    recorder_.Clear();
+    auto folder_window = MakeWindow();
+    ASSERT_TRUE(folder_window->LoadInput(folder));
+    SetText(*folder_window, 1004, folder.c_str());
+    SetText(*folder_window, 1006, std::to_string(Target()).c_str());
+    Control<QComboBox>(folder_window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
+    folder_window->OnStart();
+    EXPECT_FALSE(folder_window->RunInProgress());
+    ASSERT_EQ(recorder_.Messages().size(), 1u);
+    EXPECT_NE(recorder_.Messages()[0].text.find("入力\t: " + folder + "/a.jpg"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/a.jpg"), photo_);
+}
+
 TEST_F(Run, AFileRunReachesCompleteAndCloses) {
     const std::string photo = WritePhoto(Path("photo.jpg"));
     const std::string output = Path("out.jpg");
@@ -313,6 +344,7 @@ TEST_F(Run, AFileRunReachesCompleteAndCloses) {
     ui::StatusDialog* status = Status(*window);
     // The run has finished, but the window waits for its dialog.
     EXPECT_TRUE(window->CurrentRun()->Finished());
+    EXPECT_EQ(window->Session().CurrentState(), ui::RunSession::State::Ended);
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(status->isVisible());
 
@@ -401,6 +433,7 @@ TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
     // The worker is still inside its job: the window refuses every command and does not close.
     EXPECT_TRUE(hold.Reached());
     EXPECT_TRUE(window->RunInProgress());
+    EXPECT_EQ(window->Session().CurrentState(), ui::RunSession::State::Stopping);
     EXPECT_FALSE(window->isEnabled());
     window->OnStart();
     EXPECT_EQ(window->CurrentRun(), run);
@@ -416,6 +449,7 @@ TEST_P(StopAfterMeasurement, ShowsTheStopBoxClosesAndTheWindowWaitsForTheRun) {
 
     hold.Release();
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_EQ(window->Session().CurrentState(), ui::RunSession::State::Idle);
     // Stopped before the held picture was written.
     EXPECT_FALSE(testsupport::FileExists(output + "/sub/held.jpg"));
     EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{kStopped});
@@ -703,9 +737,10 @@ TEST_F(Run, TearingTheWindowDownDuringARunLetsTheRunEndWithoutItsBoxes) {
     UseHoldingPlugin();
     const std::string input = MakeFolder("in");
     const std::string output = MakeFolder("out");
-    // No picture in it: once let go, the run asks for a box that nobody will see.
+    // The plug-in's format cut short: the plug-in takes it, and once let go, the run asks for a
+    // box that nobody will see.
     const std::string held = input + "/held.tsh";
-    testsupport::WriteText(held, "no picture");
+    testsupport::WriteText(held, "TSTF, cut short");
     auto window = PreparedWindow(input, output);
     const PictureHold hold(*holding_);
     Start(*window);

@@ -20,7 +20,7 @@ const std::map<std::string, std::string> kDefaultOption = {
     {"MaxSize", "100"},       {"MaxSizeUnit", "1"},         {"OverWrite", "0"},
     {"GrayScale", "0"},       {"SearchSubFolder", "0"},     {"SaveExif", "0"},
     {"BitFillMethod", "0"},   {"FindOptimizeQuality", "1"}, {"FindOptimizeQualityInterval", "25"},
-    {"ToolTip", "1"},         {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "268435456"},
+    {"ToolTip", "1"},         {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "100000000"},
     {"ShrinkToFit", "0"},     {"ShrinkQuality", "75"},
 };
 
@@ -130,6 +130,32 @@ INSTANTIATE_TEST_SUITE_P(Values, Interval,
                          ::testing::Values(IntervalCase{"0", 0, true}, IntervalCase{"100", 100, true},
                                            IntervalCase{"abc", 0, true}, IntervalCase{"1", 1, false},
                                            IntervalCase{"99", 99, false}));
+
+// A settings file saved as UTF-16 is said to be so at start, in a warning the window owns; the
+// window shows the defaults, and closing leaves the file as it was.
+TEST_F(StartUp, AUtf16SettingsFileIsSaidTheDefaultsServeAndItIsNotWrittenOver) {
+    const std::string settings = std::filesystem::current_path().string() + "/Tessavo.ini";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Option]\r\nMaxSize=300\r\n")) utf16 += std::string{c, '\0'};
+    testsupport::WriteText(settings, utf16);
+    QString shown_size;
+    const void* owner = nullptr;
+    const int code = RunProgram({}, [&](ui::MainWindow& window) {
+        shown_size = Control<QLineEdit>(&window, 1006)->text();
+        owner = &window;
+        CloseWhenRunning(window);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown_size, "100");
+    const auto messages = recorder_.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "設定ファイルがUTF-16で保存されているため既定の設定を使います\n"
+                                "UTF-8で保存し直して下さい. それまで設定は保存されません\n\n" + settings);
+    EXPECT_EQ(messages[0].title, "Tessavo");
+    EXPECT_EQ(messages[0].style.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(messages[0].owner, owner);
+    EXPECT_EQ(testsupport::ReadText(settings), utf16);
+}
 
 TEST_F(StartUp, OnlyTheFirstArgumentIsLoaded) {
     const std::string first = Path("first.jpg");

@@ -1,7 +1,9 @@
 #include "tests/ui/ui_fixture.h"
 
+#include <chrono>
 #include <fstream>
 
+#include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 #include "ui/gui_thread.h"
 
@@ -120,6 +122,10 @@ std::unique_ptr<ui::MainWindow> UiTest::MakeWindow(std::optional<std::string> fi
     start_up.settings_path = SettingsPath();
     start_up.first_argument = std::move(first_argument);
     start_up.plugin_folder = plugin_folder_;
+    start_up.plugin_calls = testsupport::TestPluginCalls();
+    // A held plug-in stays inside its call after a stop until the test lets it go, as one that
+    // takes its time to notice would; with the program's grace its helper would be ended first.
+    start_up.plugin_calls.stop_grace = std::chrono::minutes(10);
     start_up.services = Services();
     return std::make_unique<ui::MainWindow>(std::move(start_up));
 }

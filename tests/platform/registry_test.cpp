@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/inputs/plugin_fixture.h"
+#include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using inputstest::ScopedEnvironment;
+using testsupport::ScopedEnvironment;
 using testsupport::TempDir;
 
 const std::string kKey = "Software\\Quenthar\\Susie\\Plug-in";

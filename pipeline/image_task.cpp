@@ -1,0 +1,288 @@
+#include "pipeline/image_task.h"
+
+#include <algorithm>
+
+#include "engine/jpeg_trials.h"
+#include "pipeline/shrink_to_fit.h"
+
+namespace pipeline {
+
+using engine::Reason;
+using engine::Report;
+using Status = ImageOutcome::Status;
+
+ImageTask::ImageTask(const ImageJob& job, size_t index, ImageWorkContext& context)
+    : job_(job), index_(index), context_(context) {
+    outcome_.source = job.source;
+    outcome_.destination = job.destination;
+}
+
+// ---- Reports and endings ----
+
+Report ImageTask::About(Reason reason) const {
+    Report report = engine::ReportOf(reason);
+    report.path = job_.source;
+    report.destination = job_.destination;
+    report.limit_bytes = context_.target_bytes;
+    report.unit = context_.option.MaxSizeUnit;
+    return report;
+}
+
+// How close the search came: the size the file would have had, beside the limit.
+Report ImageTask::Reached(Reason reason, uint64_t bytes) const {
+    Report report = About(reason);
+    report.bytes = bytes;
+    return report;
+}
+
+void ImageTask::Tell(const Report& report) {
+    // libjpeg's own messages belong to no window; everything else to the one that shows the run.
+    context_.observer.Notice(RunNotice{report, report.reason != Reason::codec_error});
+}
+
+void ImageTask::Warn(const Report& report) {
+    if (!context_.adv.NoErrorMessage) Tell(report);
+}
+
+void ImageTask::End(Status status, const Report& report) {
+    outcome_.status = status;
+    outcome_.report = report;
+}
+
+void ImageTask::Fail(const Report& report) {
+    Tell(report);
+    End(Status::Failed, report);
+}
+
+void ImageTask::Skip(const Report& report) {
+    Warn(report);
+    End(Status::Skipped, report);
+}
+
+void ImageTask::Stopped() { End(Status::Stopped, About(Reason::stopped)); }
+
+void ImageTask::FailAsTold() {
+    if (context_.stop.stop_requested()) return Stopped();
+    End(Status::Failed, told_ ? *told_ : About(Reason::write_failed));
+}
+
+void ImageTask::TellCodecError(const std::string& message) {
+    Report report = About(Reason::codec_error);
+    report.detail = message;
+    Tell(report);
+}
+
+PictureReports ImageTask::Teller() {
+    return [this](const Report& told) {
+        Report report = told;
+        if (report.path.empty()) report.path = job_.source;
+        Tell(report);
+        if (report.reason != Reason::codec_error || !told_) told_ = report;
+    };
+}
+
+// ---- The input ----
+
+void ImageTask::RememberSourceTimes() {
+    if (context_.keep_file_times) source_times_ = platform::ReadFileTimes(job_.source);
+}
+
+uint64_t ImageTask::PixelLimit() const {
+    return context_.option.PixelLimit > 0 ? static_cast<uint64_t>(context_.option.PixelLimit)
+                                          : engine::kDefaultPixelLimit;
+}
+
+// ---- Progress: the run's board and its observer hear the same, from here alone ----
+
+void ImageTask::ResetProgress(uint64_t stream_target, uint64_t exif_bytes) {
+    exif_bytes_ = exif_bytes;
+    context_.progress.Update([&](RunProgress& progress) {
+        progress.quality = 100;
+        progress.current_bytes = 0;
+        progress.exif_bytes = exif_bytes;
+        progress.target_bytes = stream_target + exif_bytes;
+        progress.shrunk_from = {};
+        progress.shrunk_to = {};
+    });
+}
+
+void ImageTask::NoteExifBytes(uint64_t exif_bytes) {
+    context_.progress.Update([&](RunProgress& progress) { progress.exif_bytes = exif_bytes; });
+}
+
+void ImageTask::OnTrial(const engine::TrialReport& trial) {
+    if (!trial.error.empty()) TellCodecError(trial.error);
+    const uint64_t with_exif = trial.size + exif_bytes_;
+    uint64_t target = 0;
+    context_.progress.Update([&](RunProgress& progress) {
+        if (trial.full_quality) progress.full_quality_bytes = with_exif;
+        if (trial.published) {
+            progress.quality = trial.quality;
+            progress.current_bytes = with_exif;
+        }
+        target = progress.target_bytes;
+    });
+    if (trial.published) {
+        context_.observer.Progress(ImageProgress{index_, trial.quality, with_exif, target, trial.over_target});
+    }
+}
+
+// ---- The search and the write ----
+
+void ImageTask::SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
+                               std::function<std::optional<engine::PreparedPicture>()> whole_picture) {
+    const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
+    engine::SearchResult result = Search(picture, plan);
+    if ((result.status == engine::SearchStatus::Unreachable || result.status == engine::SearchStatus::OverTargetAtFloor) &&
+        context_.option.ShrinkToFit && whole_picture) {
+        // The picture's own size at the shrink quality tells the search where to start; then
+        // nothing of it is needed any more: the smaller ones are made from the whole.
+        const uint64_t whole_size = SizeAtShrinkQuality(picture, plan);
+        picture = SearchablePicture{};
+        if (ShrinkAndWrite(plan, exif, whole_size, whole_picture)) return;
+    }
+    WriteResult(std::move(result), exif);
+}
+
+engine::SearchResult ImageTask::Search(const SearchablePicture& picture, engine::SearchPlan plan) {
+    const PictureTrials trials(picture, context_.encoder);
+    plan.parallel_trials = trials.TrialsAtOnce(std::max<int32_t>(context_.trials_at_once, 1));
+    return engine::SearchQuality(
+        trials.Trials(), plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
+}
+
+void ImageTask::WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif) {
+    outcome_.quality = result.quality;
+    switch (result.status) {
+        case engine::SearchStatus::Unreachable: {
+            const Report report = Reached(Reason::unreachable, result.size + exif.size());
+            Warn(report);
+            outcome_.size = result.size + exif.size();
+            return End(Status::Failed, report);
+        }
+        case engine::SearchStatus::Stopped:
+            return Stopped();
+        case engine::SearchStatus::Failed:
+            if (!result.error.empty()) TellCodecError(result.error);
+            return Fail(About(Reason::write_failed));
+        case engine::SearchStatus::OverTargetAtFloor: {
+            const Report report = Reached(Reason::at_floor, result.stream.size());
+            Warn(report);
+            // Written at the lowest quality although it is too large, and without the Exif
+            // segment, which would only make it larger.
+            if (!Write({}, result.stream)) return;
+            outcome_.size = result.stream.size();
+            return End(Status::WrittenOverTarget, report);
+        }
+        case engine::SearchStatus::Fits:
+            if (!Write(exif, result.stream)) return;
+            outcome_.size = result.stream.size() + exif.size();
+            return End(Status::Written, Reached(Reason::fits, outcome_.size));
+    }
+}
+
+// ---- Shrinking a picture that no quality brings under the target ----
+// The largest size that fits at the shrink quality (or at the lowest quality allowed, when that is
+// higher), then the count-down on it, never below that quality.
+
+int32_t ImageTask::ShrinkQuality(const engine::SearchPlan& plan) const {
+    return plan.floor_enabled ? std::max(context_.option.ShrinkQuality, plan.floor_quality)
+                              : context_.option.ShrinkQuality;
+}
+
+// 0 when it cannot be measured.
+uint64_t ImageTask::SizeAtShrinkQuality(const SearchablePicture& picture, const engine::SearchPlan& plan) const {
+    const PictureTrials trials(picture, context_.encoder);
+    engine::TrialAsk ask;
+    ask.stop = context_.stop;
+    const engine::TrialResult measured = trials.Trials().Try(ShrinkQuality(plan), ask);
+    return measured.ok && !measured.at_least ? measured.size : 0;
+}
+
+// False when not even the smallest size fits: the search's own report then stands.
+bool ImageTask::ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size,
+                               const std::function<std::optional<engine::PreparedPicture>()>& whole_picture) {
+    std::optional<engine::PreparedPicture> whole = whole_picture();
+    if (!whole) {
+        FailAsTold();
+        return true;
+    }
+    const int32_t quality = ShrinkQuality(plan);
+    const PictureSize original{whole->width, whole->height};
+    ShrinkAttempt attempt = ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop);
+    whole.reset();
+    switch (attempt.status) {
+        case ShrinkAttempt::Status::Shrunk: break;
+        case ShrinkAttempt::Status::NothingFits: return false;
+        case ShrinkAttempt::Status::NoMemory:
+            Fail(About(Reason::no_picture_memory));
+            return true;
+        case ShrinkAttempt::Status::TrialFailed:
+            if (!attempt.error.empty()) TellCodecError(attempt.error);
+            Fail(About(Reason::write_failed));
+            return true;
+        case ShrinkAttempt::Status::Stopped: Stopped(); return true;
+    }
+    outcome_.shrunk_from = original;
+    outcome_.shrunk_to = PictureSize{attempt.size.width, attempt.size.height};
+    context_.progress.Update([&](RunProgress& progress) {
+        progress.shrunk_from = outcome_.shrunk_from;
+        progress.shrunk_to = outcome_.shrunk_to;
+    });
+    engine::SearchPlan shrunk_plan = plan;
+    shrunk_plan.floor_enabled = true;
+    shrunk_plan.floor_quality = quality;
+    WriteResult(Search(*attempt.picture, shrunk_plan), exif);
+    return true;
+}
+
+// ---- Writing under the output rule's terms ----
+
+bool ImageTask::Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream) {
+    if (!InputIntact()) return false;
+    return Told(WriteJpegOutput(job_.destination, exif, stream, Terms()));
+}
+
+bool ImageTask::WriteCopy(std::span<const uint8_t> bytes) {
+    if (!InputIntact()) return false;
+    return Told(WriteCopyOutput(job_.destination, bytes, Terms()));
+}
+
+// The input a write replaces must still be the file that was read, and a place that held nothing
+// when the run was planned must still hold nothing.
+OutputTerms ImageTask::Terms() const {
+    OutputTerms terms;
+    terms.times = source_times_;
+    if (mapped_ && job_.in_place && context_.output_place == OutputPlace::Replaces) terms.replacing = mapped_->Version();
+    terms.new_file_only = context_.output_place == OutputPlace::New;
+    return terms;
+}
+
+// A picture made from a file that changed under it (cut short while mapped) is not that file's.
+bool ImageTask::InputIntact() {
+    if (!mapped_ || mapped_->Intact()) return true;
+    Skip(About(Reason::input_changed));
+    return false;
+}
+
+bool ImageTask::Told(const OutputResult& result) {
+    using Refusal = OutputRefusal;
+    switch (result.refusal) {
+        case Refusal::None: return true;
+        case Refusal::ReadOnlyDestination: Fail(About(Reason::read_only)); break;
+        case Refusal::NotRegularFile: Fail(About(Reason::not_a_file)); break;
+        // The user put another file in the input's place while it was worked on: it stays.
+        case Refusal::DestinationChanged: Skip(About(Reason::input_changed)); break;
+        case Refusal::DestinationExists: Skip(About(Reason::output_appeared)); break;
+        case Refusal::CannotCreate:
+        case Refusal::WriteFailed: {
+            Report report = About(Reason::write_failed);
+            report.error = result.error;
+            Fail(report);
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace pipeline

@@ -1,0 +1,98 @@
+#pragma once
+// One image job under way, and what its two ways (a JPEG file, a picture from the image loader)
+// share: the reports it tells and the outcome it ends with, its progress, the search with shrinking
+// to fit when no quality is enough, and the write under the output rule's terms.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/prepared_picture.h"
+#include "engine/quality_search.h"
+#include "engine/report.h"
+#include "pipeline/image_work.h"
+#include "pipeline/jpeg_picture.h"
+#include "pipeline/output_file.h"
+#include "pipeline/searchable_picture.h"
+#include "platform/mapped_file.h"
+#include "platform/replacement_file.h"
+
+namespace pipeline {
+
+class ImageTask {
+public:
+    ImageTask(const ImageJob& job, size_t index, ImageWorkContext& context);
+
+    const ImageJob& Job() const { return job_; }
+    ImageWorkContext& Context() const { return context_; }
+    ImageOutcome& Outcome() { return outcome_; }
+
+    // ---- Reports and endings ----
+    // A report about this job's input and output, with its target.
+    engine::Report About(engine::Reason reason) const;
+    engine::Report Reached(engine::Reason reason, uint64_t bytes) const;
+    void Tell(const engine::Report& report);
+    // Inputs that are skipped or cannot reach the target are said unless NoErrorMessage silences them.
+    void Warn(const engine::Report& report);
+    void End(ImageOutcome::Status status, const engine::Report& report);
+    void Fail(const engine::Report& report);
+    void Skip(const engine::Report& report);
+    void Stopped();
+    // A failure told as it happened (a decode's) is the job's ending too; a stop ends it as stopped.
+    void FailAsTold();
+    void TellCodecError(const std::string& message);
+    // Tells a picture's failures as they happen, and remembers them as the job's ending.
+    PictureReports Teller();
+
+    // ---- The input ----
+    // Read before anything is written: with --overwrite the output replaces the source.
+    void RememberSourceTimes();
+    // The JPEG file's bytes, held mapped for the whole job; its version guards the replacement.
+    void HoldMapped(platform::MappedFile mapped) { mapped_ = std::move(mapped); }
+    uint64_t PixelLimit() const;
+
+    // ---- Progress ----
+    void ResetProgress(uint64_t stream_target, uint64_t exif_bytes);
+    void NoteExifBytes(uint64_t exif_bytes);
+
+    // ---- The search and the write ----
+    // The count-down on the picture, shrinking it when asked and no quality is enough, then the
+    // output written. `whole_picture` makes the whole picture again for shrinking (may be empty).
+    void SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
+                        std::function<std::optional<engine::PreparedPicture>()> whole_picture);
+    // Writes a file's bytes as they are (a copy of a file already small enough).
+    bool WriteCopy(std::span<const uint8_t> bytes);
+
+private:
+    void OnTrial(const engine::TrialReport& trial);
+    engine::SearchResult Search(const SearchablePicture& picture, engine::SearchPlan plan);
+    void WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif);
+    int32_t ShrinkQuality(const engine::SearchPlan& plan) const;
+    uint64_t SizeAtShrinkQuality(const SearchablePicture& picture, const engine::SearchPlan& plan) const;
+    bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size,
+                        const std::function<std::optional<engine::PreparedPicture>()>& whole_picture);
+    bool Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream);
+    OutputTerms Terms() const;
+    bool InputIntact();
+    bool Told(const OutputResult& result);
+
+    const ImageJob& job_;
+    size_t index_;
+    ImageWorkContext& context_;
+    ImageOutcome outcome_;
+    uint64_t exif_bytes_ = 0;
+    std::optional<platform::FileTimes> source_times_;
+    std::optional<platform::MappedFile> mapped_;
+    // What was told of a failure as it happened, the job's ending when it ends on it.
+    std::optional<engine::Report> told_;
+};
+
+// The two ways of a job.
+void ProcessJpegFile(ImageTask& task);
+void ProcessLoadedPicture(ImageTask& task);
+
+}  // namespace pipeline

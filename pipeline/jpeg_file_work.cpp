@@ -1,0 +1,104 @@
+// A JPEG file's job: refused from its first bytes when it is no JPEG, copied as it is (without its
+// private metadata unless Exif is kept) when it is already small enough, otherwise decoded with its
+// Exif segment set aside, searched and written.
+
+#include <cerrno>
+#include <new>
+
+#include "pipeline/exif_segment.h"
+#include "pipeline/image_task.h"
+#include "pipeline/metadata_strip.h"
+
+namespace pipeline {
+namespace {
+
+using engine::Reason;
+using engine::Report;
+using Status = ImageOutcome::Status;
+
+int SourceOrientation(std::span<const uint8_t> bytes, const ExifLocation& exif) {
+    if (exif.offset == 0) return 1;
+    return ExifOrientation(CopyExifSegment(bytes, exif.offset, ExifSegmentSize(bytes, exif.offset)));
+}
+
+// Why the file could not be read: missing, no JPEG file, or unread for the system's reason.
+void ReadFailed(ImageTask& task, const platform::MappedFileOpening& opened) {
+    using Refusal = platform::MappedFile::Refusal;
+    if (opened.refusal == Refusal::NotAccepted) return task.Fail(task.About(Reason::unsupported));
+    if (opened.refusal == Refusal::CannotOpen && (opened.error == ENOENT || opened.error == ENOTDIR)) {
+        return task.Fail(task.About(Reason::missing));
+    }
+    Report report = task.About(Reason::unreadable);
+    report.error = opened.error;
+    task.Fail(report);
+}
+
+// Kept or copied as it is: a copy leaves out where and when the photo was taken unless Exif is kept.
+void KeepAsItIs(ImageTask& task, std::span<const uint8_t> bytes, const ExifLocation& exif) {
+    const ImageWorkContext& context = task.Context();
+    ImageOutcome& outcome = task.Outcome();
+    outcome.size = bytes.size();
+    if (task.Job().destination != task.Job().source) {
+        std::optional<std::vector<uint8_t>> copy;
+        if (!context.option.SaveExif) {
+            copy = WithoutExifAndXmp(bytes, SourceOrientation(bytes, exif));
+            if (!copy) return task.Fail(task.About(Reason::damaged));
+            outcome.size = copy->size();
+        }
+        if (!task.WriteCopy(copy ? std::span<const uint8_t>(*copy) : bytes)) return;
+    }
+    task.End(Status::Unchanged, task.Reached(Reason::already_small, outcome.size));
+}
+
+}  // namespace
+
+void ProcessJpegFile(ImageTask& task) {
+    const ImageJob& job = task.Job();
+    const ImageWorkContext& context = task.Context();
+    // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file,
+    // whatever its name says, and is refused from its first bytes alone.
+    platform::MappedFileOpening opened = platform::MapFileForReading(
+        job.source, 3, [](std::span<const uint8_t> head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8; });
+    task.RememberSourceTimes();
+    if (!opened.file) return ReadFailed(task, opened);
+    const std::span<const uint8_t> bytes = opened.file->Bytes();
+    task.HoldMapped(std::move(*opened.file));
+    const ExifLocation exif = FindExifSegment(bytes);
+
+    const uint64_t target = context.target_bytes;
+    // A file no larger than the limit (equal counts as within) needs no work.
+    if (bytes.size() <= target) {
+        if (!context.keep_already_small) return task.Skip(task.Reached(Reason::already_small, bytes.size()));
+        return KeepAsItIs(task, bytes, exif);
+    }
+
+    uint64_t exif_size = 0;
+    if (context.option.SaveExif && exif.offset != 0) {
+        exif_size = ExifSegmentSize(bytes, exif.offset);
+        task.NoteExifBytes(exif_size);
+        if (target < exif_size) return task.Skip(task.Reached(Reason::exif_too_large, exif_size));
+    }
+    // The picture gets what the segment leaves of the target.
+    const uint64_t stream_target = target - exif_size;
+    task.ResetProgress(stream_target, exif_size);
+    std::vector<uint8_t> segment;
+    try {
+        if (exif_size != 0) segment = CopyExifSegment(bytes, exif.offset, exif_size);
+    } catch (const std::bad_alloc&) {
+        return task.Fail(task.About(Reason::no_exif_memory));
+    }
+    // Without its Exif segment nothing would say how the picture is to be turned, so its pixels
+    // are turned upright; with it, pixels and tag stay as they are.
+    const int orientation = segment.empty() ? SourceOrientation(bytes, exif) : 1;
+    const auto request = [&task, &context, bytes, orientation] {
+        return JpegPictureRequest{bytes,           task.Job().source, orientation, context.encoder,
+                                  context.option.GrayScale, task.PixelLimit(), context.stop};
+    };
+    std::optional<SearchablePicture> picture = DecodeForSearch(request(), task.Teller());
+    if (!picture) return task.FailAsTold();
+    // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
+    task.SearchAndWrite(std::move(*picture), stream_target, segment,
+                        [&task, request] { return DecodeWholePicture(request(), task.Teller()); });
+}
+
+}  // namespace pipeline

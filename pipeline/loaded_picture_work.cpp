@@ -1,0 +1,74 @@
+// A picture that comes through the image loader (a file a plug-in reads, or the clipboard): taken
+// as R, G, B rows, made grey when asked, searched and written.
+
+#include <cstring>
+#include <memory>
+
+#include "inputs/image_loader.h"
+#include "pipeline/image_task.h"
+
+namespace pipeline {
+namespace {
+
+using engine::Reason;
+using engine::Report;
+
+// The run's image loader tells through the run, without an owner window.
+class LoaderReports : public engine::Reports {
+public:
+    explicit LoaderReports(RunObserver& observer) : observer_(observer) {}
+    void Tell(const Report& report) override { observer_.Notice(RunNotice{report, false}); }
+
+private:
+    RunObserver& observer_;
+};
+
+// The picture could not be had; the loader said why.
+void Unavailable(ImageTask& task, const Report& why) {
+    task.Outcome().picture_unavailable = true;
+    Report report = why;
+    if (report.path.empty()) report.path = task.Job().source;
+    task.End(ImageOutcome::Status::Failed, report);
+}
+
+// Grey when asked for; none after its report.
+std::optional<engine::PreparedPicture> PrepareWhole(ImageTask& task, platform::ByteBuffer samples, uint32_t width,
+                                                    uint32_t height) {
+    return PrepareForSearch(std::move(samples), width, height, 3, task.Context().option.GrayScale, {}, task.Teller());
+}
+
+}  // namespace
+
+void ProcessLoadedPicture(ImageTask& task) {
+    const ImageJob& job = task.Job();
+    ImageWorkContext& context = task.Context();
+    LoaderReports reports(context.observer);
+    inputs::ImageLoader loader({&reports, context.services.plugins, context.services.clipboard, nullptr, task.PixelLimit()});
+    const bool clipboard = job.kind == ImageJob::Kind::Clipboard;
+    if (!clipboard) task.RememberSourceTimes();
+    const bool loaded = clipboard ? loader.ImportClipboard() : loader.LoadThroughPlugins(job.source, {}, context.stop);
+    if (!loaded) return context.stop.stop_requested() ? task.Stopped() : Unavailable(task, loader.LastReport());
+
+    const uint32_t width = loader.Width();
+    const uint32_t height = loader.Height();
+    platform::ByteBuffer pixels = loader.TakeRgb(context.option.BitFillMethod);
+    if (!pixels) return Unavailable(task, loader.LastReport());
+
+    const uint64_t stream_target = context.target_bytes;
+    task.ResetProgress(stream_target, 0);
+    std::function<std::optional<engine::PreparedPicture>()> whole_picture;
+    if (context.option.ShrinkToFit) {
+        // Kept for a picture that has to be shrunk: the search's own copy may be transformed and
+        // its pixels let go.
+        auto kept = std::make_shared<platform::ByteBuffer>(platform::TryAllocate(uint64_t{width} * height * 3));
+        if (*kept) {
+            std::memcpy(kept->get(), pixels.get(), static_cast<size_t>(uint64_t{width} * height * 3));
+            whole_picture = [&task, kept, width, height] { return PrepareWhole(task, std::move(*kept), width, height); };
+        }
+    }
+    std::optional<engine::PreparedPicture> whole = PrepareWhole(task, std::move(pixels), width, height);
+    if (!whole) return task.FailAsTold();
+    task.SearchAndWrite(MakeSearchable(std::move(*whole), context.encoder), stream_target, {}, whole_picture);
+}
+
+}  // namespace pipeline

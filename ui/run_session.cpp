@@ -1,0 +1,127 @@
+#include "ui/run_session.h"
+
+#include "messages/wording.h"
+
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/message_boxes.h"
+#include "ui/run_bridge.h"
+#include "ui/status_dialog.h"
+
+namespace ui {
+RunSession::RunSession(QWidget& window, WindowMessageBoxes& boxes, std::function<void()> beep)
+    : window_(window), boxes_(boxes), beep_(std::move(beep)) {}
+
+RunSession::~RunSession() {
+    if (run_) {
+        run_->RequestStop();
+        bridge_->Release();
+        run_.reset();
+    }
+    delete status_;
+    status_ = nullptr;
+}
+
+void RunSession::ShowRunNotice(const pipeline::RunNotice& notice) {
+    QWidget* owner = notice.owned_by_run_window ? status_ : nullptr;
+    boxes_.Show(owner, messages::Box(notice.report));
+}
+
+void RunSession::Start(pipeline::RunPlan plan, const engine::OptionSettings& option,
+                       const engine::AdvOptionSettings& adv, pipeline::RunServices services, bool auto_close) {
+    if (state_ != State::Idle) return;
+    window_.setEnabled(false);
+    state_ = State::Running;
+    bridge_ = std::make_unique<RunBridge>(
+        *this, RunBridge::Handlers{[this](const pipeline::RunNotice& notice) { ShowRunNotice(notice); },
+                                   [this](const pipeline::RunEnd& end) { OnRunFinished(end); }});
+    run_ = std::make_unique<pipeline::Run>(std::move(plan), option, adv, services, *bridge_, full_quality_bytes_);
+    OpenStatusDialog(auto_close);
+    run_->Start();
+}
+
+void RunSession::OpenStatusDialog(bool auto_close) {
+    status_ = new StatusDialog([this] { return run_ ? run_->Progress() : pipeline::RunProgress{}; },
+                               [this] { return Refreshing(); });
+    status_->SetAutoClose(auto_close);
+    connect(status_, &StatusDialog::stopRequested, this, &RunSession::OnStopPressed);
+    connect(status_, &StatusDialog::closeRequested, this, &RunSession::OnClosePressed);
+    // Not a child widget: a child of the disabled main window would be disabled with it. It
+    // stays above the main window as its transient window.
+    status_->winId();
+    if (QWindow* main_window = window_.windowHandle()) status_->windowHandle()->setTransientParent(main_window);
+    if (window_.isVisible()) status_->move(window_.geometry().center() - status_->rect().center());
+    status_->show();
+    status_->raise();
+    status_->activateWindow();
+}
+
+bool RunSession::Refreshing() const {
+    return state_ == State::Running && run_->Progress().full_quality_bytes != 0;
+}
+
+void RunSession::OnStopPressed() {
+    if (state_ != State::Running) return;
+    state_ = State::Stopping;
+    run_->RequestStop();
+    EndAfterStop();
+}
+
+void RunSession::EndAfterStop() {
+    // Before anything was measured there is nothing to tell: the dialog just closes.
+    if (run_ && run_->Progress().full_quality_bytes != 0 && status_) {
+        boxes_.Show(status_, {kStoppedMessage, platform::kAppTitle, platform::kWarningStyle});
+    }
+    CloseStatusDialog();
+}
+
+void RunSession::OnRunFinished(const pipeline::RunEnd& end) {
+    if (state_ != State::Running && state_ != State::Stopping) return;
+    const bool stopped_already = state_ == State::Stopping;
+    state_ = State::Ended;
+    if (end.ended_like_stop) {
+        if (!stopped_already) EndAfterStop();
+        return EndRunWhenOver();
+    }
+    if (status_) {
+        // The last read-out shows the end of the run.
+        if (!stopped_already && run_->Progress().full_quality_bytes != 0) status_->UpdateStatusReadouts();
+        status_->ShowCloseLabel();
+        status_->ShowComplete(!stopped_already);
+    }
+    if (end.information_beep && beep_) beep_();
+    // The check box is read now: it counts as the user left it during the run.
+    if (!stopped_already && status_ && status_->AutoCloseChecked()) CloseStatusDialog();
+    EndRunWhenOver();
+}
+
+void RunSession::OnClosePressed() {
+    if (state_ != State::Ended) return;
+    CloseStatusDialog();
+}
+
+void RunSession::CloseStatusDialog() {
+    if (status_) {
+        const bool auto_close = status_->AutoCloseChecked();
+        status_->hide();
+        status_->deleteLater();
+        status_ = nullptr;
+        emit dialogClosed(auto_close);
+    }
+    window_.activateWindow();
+    EndRunWhenOver();
+}
+
+void RunSession::EndRunWhenOver() {
+    // After a stop the run may still be finishing: the window stays disabled until it has.
+    if (state_ != State::Ended || status_) return;
+    full_quality_bytes_ = run_->Progress().full_quality_bytes;
+    run_.reset();
+    bridge_.reset();
+    state_ = State::Idle;
+    window_.setEnabled(true);
+    window_.activateWindow();
+}
+
+}  // namespace ui
