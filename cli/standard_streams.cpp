@@ -60,15 +60,20 @@ std::optional<StandardStreams::Refusal> StandardStreams::MakeFolder() {
 }
 
 std::optional<StandardStreams::Refusal> StandardStreams::Prepare(Invocation& invocation) {
-    const bool reads = invocation.inputs.size() >= 1 &&
-                       std::find(invocation.inputs.begin(), invocation.inputs.end(), "-") != invocation.inputs.end();
+    const bool reads = std::find(invocation.inputs.begin(), invocation.inputs.end(), "-") != invocation.inputs.end();
     const bool writes = invocation.output == "-";
     if (!reads && !writes) return std::nullopt;
-    if (invocation.files_from || invocation.inputs.size() != 1) {
-        return Refusal{reads ? "標準入力 (-) は入力が1つだけのときに使えます" : "標準出力 (-) に書けるのは画像1つだけです"};
+    if (reads) {
+        if (invocation.files_from) return Refusal{"入力の - (標準入力) は --files-from と同時に使えません"};
+        if (invocation.inputs.size() != 1) return Refusal{"入力の - (標準入力) は入力が1つだけのときに使えます"};
+        // Its picture has no place to be put back: --overwrite, like an output folder, needs a file.
+        if (invocation.overwrite) return Refusal{"入力の - (標準入力) は --overwrite と同時に使えません"};
+        if (!writes && (invocation.output.back() == '/' || IsDirectory(invocation.output))) {
+            return Refusal{"標準入力の画像の出力先はファイルか - にしてください"};
+        }
     }
-    if (reads && !writes && (invocation.output.back() == '/' || IsDirectory(invocation.output))) {
-        return Refusal{"標準入力の画像の出力先はファイルか - にしてください"};
+    if (writes && (invocation.files_from || invocation.inputs.size() != 1)) {
+        return Refusal{"標準出力 (-) に書けるのは画像1つだけです"};
     }
     if (writes) {
         if (!reads && IsDirectory(invocation.inputs.front())) return Refusal{"標準出力 (-) に書けるのは画像1つだけです"};
@@ -116,9 +121,15 @@ std::string StandardStreams::Shown(const std::string& text) const {
     std::string shown = text;
     for (const std::string* path : {&input_, &output_}) {
         if (path->empty()) continue;
-        for (size_t at = shown.find(*path); at != std::string::npos; at = shown.find(*path, at + 1)) {
-            shown.replace(at, path->size(), "-");
+        // Built anew rather than replaced in place, which GCC 12 at -O3 warns about wrongly.
+        std::string rebuilt;
+        size_t from = 0;
+        for (size_t at = shown.find(*path); at != std::string::npos; at = shown.find(*path, from)) {
+            rebuilt.append(shown, from, at - from).push_back('-');
+            from = at + path->size();
         }
+        rebuilt.append(shown, from, std::string::npos);
+        shown = std::move(rebuilt);
     }
     return shown;
 }

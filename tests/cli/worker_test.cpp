@@ -128,6 +128,7 @@ TEST_F(Worker, CommandLinesWithListsAndStreams) {
         {"standard input named in a list", {{"list.txt", "-\n"}}, {"-s", target, "--files-from", "list.txt", "-o", "out"}, {}, 2,
          "標準入力", {}},
         {"standard input besides other inputs", {}, {"-s", target, "-", "photo.jpg", "-o", "out"}, {}, 2, "標準入力", {}},
+        {"standard input in place", {}, {"-s", target, "--overwrite", "-"}, {}, 2, "標準入力", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
