@@ -13,7 +13,9 @@
 
 #include <algorithm>
 
+#include "cli/file_list.h"
 #include "cli/input_plan.h"
+#include "cli/standard_streams.h"
 #include "cli/summary.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
@@ -35,16 +37,29 @@ void Complain(const std::string& text) { std::fprintf(stderr, "tessavo-cli: %s\n
 // What the desktop program would show in a box becomes a line on standard error, with the box's title.
 class StandardErrorReports : public engine::Reports {
 public:
+    explicit StandardErrorReports(const StandardStreams& streams) : streams_(streams) {}
     void Tell(const engine::Report& report) override {
-        const platform::Message box = messages::Box(report, messages::Reader::command_line);
+        const platform::Message box = messages::Box(streams_.Shown(report), messages::Reader::command_line);
         std::lock_guard lock(mutex_);
         std::fprintf(stderr, "%s%s: %s\n", isatty(STDERR_FILENO) ? "\r\033[K" : "", box.title.c_str(),
                      EscapeMessageForTerminal(box.text).c_str());
     }
 
 private:
+    const StandardStreams& streams_;
     std::mutex mutex_;
 };
+
+InputResult ResultOf(const pipeline::ImageOutcome& outcome, uint64_t target, const StandardStreams& streams) {
+    return {streams.Shown(outcome.source), streams.Shown(outcome.destination), outcome.status, outcome.quality,
+            outcome.size, target, outcome.shrunk_from, outcome.shrunk_to, streams.Shown(outcome.report)};
+}
+
+// A line of --json-lines, out at once so that a scheduler reading the pipe sees each picture end.
+void WriteJsonLine(const InputResult& result) {
+    std::fputs((JsonObject(result) + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
 
 // Turns Ctrl-C into the status dialog's "中止": the run stops at its next step. Signals are taken
 // by a thread of their own (sigwait), never by a handler that could not stop the run safely. A
@@ -93,8 +108,14 @@ private:
 // and the outcomes for the summary.
 class CommandLineObserver : public pipeline::RunObserver {
 public:
-    CommandLineObserver(StandardErrorReports& reports, bool show_progress)
-        : reports_(reports), progress_(show_progress && isatty(STDERR_FILENO)) {}
+    // With `json_lines` each outcome is written as it is told.
+    CommandLineObserver(StandardErrorReports& reports, bool show_progress, bool json_lines, uint64_t target,
+                        const StandardStreams& streams)
+        : reports_(reports),
+          progress_(show_progress && isatty(STDERR_FILENO)),
+          json_lines_(json_lines),
+          target_(target),
+          streams_(streams) {}
 
     void JobsPlanned(size_t count) override {
         std::lock_guard lock(mutex_);
@@ -102,7 +123,7 @@ public:
     }
     void ImageStarted(const pipeline::ImageJob& job, size_t index) override {
         std::lock_guard lock(mutex_);
-        names_[index] = EscapeForTerminal(BaseName(job.source));
+        names_[index] = EscapeForTerminal(BaseName(streams_.Shown(job.source)));
         if (!progress_) return;
         std::fprintf(stderr, "\r\033[K%zu/%zu  %s", index + 1, total_, names_[index].c_str());
         std::fflush(stderr);
@@ -132,11 +153,12 @@ public:
         // The run leaves this one to the front end, which knows how its user asks for a replacement.
         if (outcome.report.reason == engine::Reason::existing_output) reports_.Tell(outcome.report);
         std::lock_guard lock(mutex_);
-        outcomes.push_back(outcome);
+        results.push_back(ResultOf(outcome, target_, streams_));
+        if (json_lines_) WriteJsonLine(results.back());
         names_.erase(index);
     }
 
-    std::vector<pipeline::ImageOutcome> outcomes;
+    std::vector<InputResult> results;
 
 private:
     void ClearLine() {
@@ -148,6 +170,9 @@ private:
 
     StandardErrorReports& reports_;
     const bool progress_;
+    const bool json_lines_;
+    const uint64_t target_;
+    const StandardStreams& streams_;
     std::mutex mutex_;
     std::map<size_t, std::string> names_;  // of the images under way, by index
     size_t total_ = 0;
@@ -172,31 +197,55 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     // Only this command line's --overwrite writes over the inputs, whatever the settings file says.
     option.OverWrite = invocation.overwrite;
 
-    StandardErrorReports reports;
+    Invocation run = invocation;
+    if (run.files_from) {
+        FileList list = ReadFileList(*run.files_from, run.null_separated);
+        if (!list.error.empty()) {
+            Complain(EscapeMessageForTerminal(list.error));
+            return 2;
+        }
+        run.inputs.insert(run.inputs.end(), list.names.begin(), list.names.end());
+    }
+    StandardStreams streams;
+    if (const auto refusal = streams.Prepare(run)) {
+        Complain(EscapeMessageForTerminal(refusal->text));
+        return refusal->status;
+    }
+
+    StandardErrorReports reports(streams);
     // The plug-ins are found where the desktop program finds them.
     inputs::SusiePluginHost host(reports);
     std::string patterns;
     if (!adv.NotUseSusie) patterns += host.LoadPlugins({!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
 
-    const InputPlan plan = PlanInputs(invocation, option, adv, &host, patterns);
+    // An empty list is nothing to do, not a mistake: a search that found nothing.
+    const InputPlan plan = run.inputs.empty() ? InputPlan{} : PlanInputs(run, option, adv, &host, patterns);
     if (!plan.usage_error.empty()) {
-        Complain(EscapeMessageForTerminal(plan.usage_error));
+        Complain(EscapeMessageForTerminal(streams.Shown(plan.usage_error)));
         return 2;
     }
     const uint64_t target = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
+    const pipeline::Shard shard = run.shard ? pipeline::Shard{run.shard->index, run.shard->count} : pipeline::Shard{};
     std::vector<InputResult> results;
     for (const engine::Report& refused : plan.refused) {
+        // Told by one shard only: the one its name falls into, as a picture of it would.
+        if (!pipeline::InShard(BaseName(refused.path), shard)) continue;
         reports.Tell(refused);
-        results.push_back({refused.path, "", pipeline::ImageOutcome::Status::Failed, 0, 0, target, {}, {}, refused});
+        results.push_back({streams.Shown(refused.path), "", pipeline::ImageOutcome::Status::Failed, 0, 0, target, {}, {},
+                           streams.Shown(refused)});
+        if (run.json_lines) WriteJsonLine(results.back());
     }
 
-    CommandLineObserver observer(reports, !invocation.quiet && !invocation.json);
+    CommandLineObserver observer(reports, !run.quiet && !run.json && !run.json_lines, run.json_lines, target, streams);
     if (!plan.requests.empty()) {
         // One run for every input, planned whole before anything is written, so that no output
         // lands on an input and two inputs with one output place never write over each other.
-        pipeline::RunPlan run_plan = pipeline::PlanRun(plan.requests, pipeline::OutputPolicy{invocation.force});
+        pipeline::OutputPolicy policy;
+        policy.replace_existing = run.force;
+        if (run.skip_existing) policy.keep_existing_up_to = target;
+        pipeline::RunPlan run_plan = pipeline::PlanRun(plan.requests, policy, shard);
         if (const auto& clash = run_plan.outputs.clash) {
-            Complain(EscapeMessageForTerminal(messages::Text(*clash, messages::Reader::command_line)));
+            Complain(EscapeMessageForTerminal(messages::Text(streams.Shown(*clash), messages::Reader::command_line)));
             return 2;
         }
         if (const auto failure = pipeline::MakeOutputFolders(run_plan)) {
@@ -208,21 +257,21 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         // by side, some of which the count-down never needed; a single image gets every core.
         pipeline::RunOptions run_options;
         run_options.images_in_flight =
-            invocation.jobs > 0 ? invocation.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-        pipeline::Run run(std::move(run_plan), option, adv, pipeline::RunServices{&host, nullptr}, observer, 0,
-                          run_options);
-        StopOnInterrupt stop(run);
-        run.Start();
-        run.Wait();
+            run.jobs > 0 ? run.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+        pipeline::Run work(std::move(run_plan), option, adv, pipeline::RunServices{&host, nullptr}, observer, 0,
+                           run_options);
+        StopOnInterrupt stop(work);
+        work.Start();
+        work.Wait();
     }
-    for (const pipeline::ImageOutcome& outcome : observer.outcomes) {
-        results.push_back({outcome.source, outcome.destination, outcome.status, outcome.quality, outcome.size, target,
-                           outcome.shrunk_from, outcome.shrunk_to, outcome.report});
-    }
+    results.insert(results.end(), observer.results.begin(), observer.results.end());
 
-    if (invocation.json) {
+    if (streams.WritesStandardOutput()) {
+        // Standard output holds the picture and nothing else; what happened is on standard error.
+        if (!streams.CopyOutput()) return 1;
+    } else if (run.json) {
         std::fputs(JsonSummary(results).c_str(), stdout);
-    } else if (!invocation.quiet) {
+    } else if (!run.quiet && !run.json_lines) {
         std::fputs(TextSummary(results).c_str(), stdout);
     }
     if (!FlushStandardOutput()) return 1;

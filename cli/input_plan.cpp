@@ -39,22 +39,12 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
                      const std::string& plugin_patterns) {
     InputPlan plan;
     const std::string& output = invocation.output;
-    const bool several = invocation.inputs.size() > 1;
+    // A list may hold any number of names: its outputs go into a folder even when it holds one.
+    const bool several = invocation.inputs.size() > 1 || invocation.files_from.has_value();
     // The output is a folder when it is one already, when it is written as one, when several
     // inputs share it, and when the one input is a folder.
     const bool output_folder = !output.empty() && (pipeline::IsDirectory(output) || output.back() == '/' || several ||
                                                    pipeline::IsDirectory(invocation.inputs.front()));
-    // "-" will stand for standard input and output; until then it is never taken for a file name.
-    for (const std::string& input : invocation.inputs) {
-        if (input == "-") {
-            plan.usage_error = "標準入力からの読み込みにはまだ対応していません: -";
-            return plan;
-        }
-    }
-    if (output == "-") {
-        plan.usage_error = "標準出力への書き込みにはまだ対応していません: -";
-        return plan;
-    }
     // "tessavo-cli a.jpg b.jpg" with both there is most often a glob of two pictures, not a wish
     // to replace the second with the first.
     if (invocation.output_positional && !invocation.force && IsRegularFile(invocation.inputs.front()) &&

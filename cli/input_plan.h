@@ -1,8 +1,8 @@
 #pragma once
 // What tessavo-cli's inputs become: one run request per input, classified by the rule that the
 // main window uses too (folder, JPEG name, a format a plug-in reads), with its output place
-// resolved. The checks of the command line's own shape come here ("-", an existing second picture
-// of two arguments, an output beside --overwrite); where the outputs may go is decided for the
+// resolved. The checks of the command line's own shape come here (an existing second picture of
+// two arguments, an output beside --overwrite; a "-" was put in the place of its stream before); where the outputs may go is decided for the
 // whole run by the output rule (pipeline/output_rule.h). Nothing is made or written here.
 
 #include <string>

@@ -50,6 +50,9 @@ constexpr Switch kSwitches[] = {
     {"-f,--force", "--no-force", &Invocation::force, nullptr},
     {"-p,--preserve-times", "--no-preserve-times", &Invocation::preserve_times, nullptr},
     {"--json", "--no-json", &Invocation::json, nullptr},
+    {"--json-lines", "--no-json-lines", &Invocation::json_lines, nullptr},
+    {"--skip-existing", "--no-skip-existing", &Invocation::skip_existing, nullptr},
+    {"-0,--null", nullptr, &Invocation::null_separated, nullptr},
     {"-q,--quiet", "--no-quiet", &Invocation::quiet, nullptr},
     {"-h,--help", nullptr, &Invocation::help, nullptr},
     {"--version", nullptr, &Invocation::version, nullptr},
@@ -81,8 +84,20 @@ std::ptrdiff_t LastAt(const std::vector<std::string>& arguments, std::initialize
 // The options as CLI11 reads them; values are taken as text and checked here, in our own words.
 struct Parsed {
     std::vector<std::string> positional;
-    std::string output, size, mode, lowest_quality, jobs, shrink_quality, settings;
+    std::string output, size, mode, lowest_quality, jobs, shrink_quality, settings, files_from, shard;
 };
+
+// "K/N" with 1 <= K <= N.
+std::optional<ShardChoice> ParseShard(const std::string& text) {
+    const size_t slash = text.find('/');
+    int64_t index = 0, count = 0;
+    if (slash == std::string::npos || !ParseNumber(text.substr(0, slash), index) ||
+        !ParseNumber(text.substr(slash + 1), count)) {
+        return std::nullopt;
+    }
+    if (count < 1 || count > std::numeric_limits<int32_t>::max() || index < 1 || index > count) return std::nullopt;
+    return ShardChoice{static_cast<uint32_t>(index), static_cast<uint32_t>(count)};
+}
 
 std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& invocation) {
     SettingChanges& settings = invocation.settings;
@@ -128,13 +143,23 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
             settings.shrink_quality = static_cast<int32_t>(quality);
         }
     }
+    if (app.count("--files-from") > 0) {
+        if (parsed.files_from.empty()) return "--files-from には入力の一覧のファイルを指定してください (標準入力なら -)";
+        invocation.files_from = parsed.files_from;
+    }
+    if (invocation.null_separated && !invocation.files_from) return "-0 は --files-from と一緒に指定してください";
+    if (app.count("--shard") > 0) {
+        invocation.shard = ParseShard(parsed.shard);
+        if (!invocation.shard) return "--shard には 1/4 のように K/N を指定してください (1 ≦ K ≦ N): " + parsed.shard;
+    }
+    if (invocation.json && invocation.json_lines) return "--json と --json-lines は同時に指定できません";
     if (app.count("--settings") > 0) invocation.settings_file = parsed.settings == "\x01" ? "" : parsed.settings;
     return {};
 }
 
 // Which arguments are inputs and which the output; the reason when that cannot be told.
 std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool output_given, Invocation& invocation) {
-    if (positional.empty()) return "入力が指定されていません";
+    if (positional.empty() && !invocation.files_from) return "入力が指定されていません";
     // An empty argument (an unset shell variable) names no file.
     for (const std::string& argument : positional) {
         if (argument.empty()) return "空の引数はファイル名になりません";
@@ -145,6 +170,9 @@ std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool
         invocation.inputs = positional;
     } else if (output_given) {
         invocation.inputs = positional;
+    } else if (invocation.files_from) {
+        // How many names a list holds is not known here: its outputs always go into a folder.
+        return "--files-from のときは -o で出力先のフォルダを指定するか --overwrite を指定してください";
     } else if (positional.size() == 2) {
         invocation.inputs = {positional[0]};
         invocation.output = positional[1];
@@ -165,9 +193,11 @@ const char* const kUsage =
     "使い方: tessavo-cli [オプション] 入力... -o 出力\n"
     "        tessavo-cli [オプション] 入力 出力\n"
     "        tessavo-cli [オプション] --overwrite 入力...\n"
+    "        tessavo-cli [オプション] --files-from 一覧 -o 出力\n"
     "\n"
     "入力はJpegファイル、フォルダ、またはSusieプラグインで読める画像ファイルです (いくつでも)。\n"
     "出力はファイルまたはフォルダです。入力が複数のときはフォルダで、なければ作られます。\n"
+    "入力に - を指定すると標準入力のJpegを、出力に - を指定すると標準出力に書きます (画像1つ)。\n"
     "設定は新しい設定ファイルの既定値にオプションを重ねたもので、どのマシンでも同じ結果になります。\n"
     "--settings を指定したときだけ設定ファイルを読み、その上にオプションを重ねます。\n"
     "\n"
@@ -187,16 +217,25 @@ const char* const kUsage =
     "  -f, --force            出力先に既にあるファイルを置き換える\n"
     "  -p, --preserve-times   出力ファイルの更新日時を入力ファイルと同じにする\n"
     "  -j, --jobs N           同時に処理する画像の数 (既定: CPUのコア数)\n"
+    "  --files-from FILE      入力の一覧を読む (1行に1つ、FILE が - なら標準入力から)\n"
+    "  -0, --null             --files-from の一覧はNUL文字区切り (find -print0 の出力)\n"
+    "  --shard K/N            入力をN個に分けたうちのK番目 (1～N) だけを処理する\n"
+    "                         (N台のマシンで同じ一覧を分け合うとき; 分け方はどのマシンでも同じ)\n"
+    "  --skip-existing        出力先に目的サイズ以下のJpegファイルが既にあればそのまま残し、\n"
+    "                         処理済みとする (中断した処理の再開)\n"
     "  --json                 結果の一覧をJSONで標準出力に書く\n"
+    "  --json-lines           画像ごとの結果をJSONで1行ずつ、終わるたびに標準出力に書く\n"
     "  -q, --quiet            進行状況と結果の一覧を表示しない\n"
     "  --version              版を表示する\n"
     "  --no-grayscale, --no-lowest-quality, --no-shrink, --no-subfolders, --no-exif,\n"
-    "  --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-quiet\n"
+    "  --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,\n"
+    "  --no-skip-existing, --no-quiet\n"
     "                         それぞれのオプションを取り消す (後に書いたものが有効)\n"
     "  -h, --help             この説明を表示する\n"
     "\n"
     "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます\n"
-    "(--exif がなければExifとXMPは除かれます)。出力先に既にあるファイルは -f がなければ置き換えません。\n"
+    "(--exif がなければExifとXMPは除かれます)。出力先に既にあるファイルは -f がなければ置き換えません\n"
+    "(--skip-existing でも、目的サイズを超えるファイルを置き換えるには -f が要ります)。\n"
     "\n"
     "終了コード: 0 すべての入力が目的サイズ以下になった, 1 そうならなかった入力がある,\n"
     "            2 使い方の誤り\n";
@@ -304,6 +343,8 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments) {
     app.add_option("-j,--jobs", parsed.jobs);
     app.add_option("--mode", parsed.mode);
     app.add_option("--lowest-quality", parsed.lowest_quality);
+    app.add_option("--files-from", parsed.files_from);
+    app.add_option("--shard", parsed.shard);
     app.add_flag("--no-lowest-quality");
     // Values only with "=": a following argument is an input. "\x01" stands for none given.
     app.add_flag("--shrink{\x01}", parsed.shrink_quality)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -35,6 +35,13 @@ struct SettingChanges {
     void ApplyTo(engine::OptionSettings& option) const;
 };
 
+// --shard K/N: the K-th of N parts of the inputs (1 <= K <= N).
+struct ShardChoice {
+    uint32_t index = 1;
+    uint32_t count = 1;
+    friend bool operator==(const ShardChoice&, const ShardChoice&) = default;
+};
+
 struct Invocation {
     std::vector<std::string> inputs;
     std::string output;      // empty when none was given
@@ -45,6 +52,15 @@ struct Invocation {
     bool output_positional = false;
     bool preserve_times = false;
     bool json = false;
+    // One JSON object per picture, written as it ends.
+    bool json_lines = false;
+    // --files-from: a file of input names ("-": standard input), one a line or, with -0, each
+    // ended by a NUL; its names come after those of the command line.
+    std::optional<std::string> files_from;
+    bool null_separated = false;
+    std::optional<ShardChoice> shard;
+    // An output already there and under the target is kept and counted as done.
+    bool skip_existing = false;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -80,27 +80,28 @@ std::string TextSummary(const std::vector<InputResult>& results) {
     return text;
 }
 
+std::string JsonObject(const InputResult& result) {
+    const bool unchanged = result.status == Status::Unchanged;
+    const bool has_output = unchanged || result.status == Status::Written || result.status == Status::WrittenOverTarget;
+    std::string json = "{";
+    json += "\"source\": \"" + EscapeForJson(result.source) + "\", ";
+    json += "\"destination\": " + (has_output ? "\"" + EscapeForJson(result.destination) + "\"" : std::string("null")) + ", ";
+    json += "\"status\": \"" + std::string(JsonStatusOf(result)) + "\", ";
+    json += "\"reason\": \"" + std::string(engine::ReasonName(result.report.reason)) + "\", ";
+    const std::string message = messages::Text(result.report, messages::Reader::command_line);
+    json += "\"message\": " + (message.empty() ? std::string("null") : "\"" + EscapeForJson(message) + "\"") + ", ";
+    json += "\"quality\": " + (has_output && !unchanged ? std::to_string(result.quality) : std::string("null")) + ", ";
+    json += "\"size\": " + (has_output ? std::to_string(result.size) : std::string("null")) + ", ";
+    json += "\"target\": " + std::to_string(result.target) + ", ";
+    const bool shrunk = !result.shrunk_to.Empty();
+    json += "\"shrunk_from\": " + (shrunk ? "\"" + Dimensions(result.shrunk_from, "x") + "\"" : std::string("null")) + ", ";
+    json += "\"shrunk_to\": " + (shrunk ? "\"" + Dimensions(result.shrunk_to, "x") + "\"" : std::string("null")) + "}";
+    return json;
+}
+
 std::string JsonSummary(const std::vector<InputResult>& results) {
     std::string json = "[";
-    for (size_t i = 0; i < results.size(); ++i) {
-        const InputResult& result = results[i];
-        const bool unchanged = result.status == Status::Unchanged;
-        const bool has_output = unchanged || result.status == Status::Written ||
-                                result.status == Status::WrittenOverTarget;
-        json += i == 0 ? "\n  {" : ",\n  {";
-        json += "\"source\": \"" + EscapeForJson(result.source) + "\", ";
-        json += "\"destination\": " + (has_output ? "\"" + EscapeForJson(result.destination) + "\"" : std::string("null")) + ", ";
-        json += "\"status\": \"" + std::string(JsonStatusOf(result)) + "\", ";
-        json += "\"reason\": \"" + std::string(engine::ReasonName(result.report.reason)) + "\", ";
-        const std::string message = messages::Text(result.report, messages::Reader::command_line);
-        json += "\"message\": " + (message.empty() ? std::string("null") : "\"" + EscapeForJson(message) + "\"") + ", ";
-        json += "\"quality\": " + (has_output && !unchanged ? std::to_string(result.quality) : std::string("null")) + ", ";
-        json += "\"size\": " + (has_output ? std::to_string(result.size) : std::string("null")) + ", ";
-        json += "\"target\": " + std::to_string(result.target) + ", ";
-        const bool shrunk = !result.shrunk_to.Empty();
-        json += "\"shrunk_from\": " + (shrunk ? "\"" + Dimensions(result.shrunk_from, "x") + "\"" : std::string("null")) + ", ";
-        json += "\"shrunk_to\": " + (shrunk ? "\"" + Dimensions(result.shrunk_to, "x") + "\"" : std::string("null")) + "}";
-    }
+    for (size_t i = 0; i < results.size(); ++i) json += (i == 0 ? "\n  " : ",\n  ") + JsonObject(results[i]);
     json += results.empty() ? "]\n" : "\n]\n";
     return json;
 }

@@ -30,5 +30,7 @@ bool EndedUnderTarget(const InputResult& result);
 
 std::string TextSummary(const std::vector<InputResult>& results);
 std::string JsonSummary(const std::vector<InputResult>& results);
+// One input's object, on one line: an element of the summary, and a line of --json-lines.
+std::string JsonObject(const InputResult& result);
 
 }  // namespace cli

@@ -23,6 +23,7 @@ std::string_view ReasonName(Reason reason) {
         case Reason::not_in_place: return "not_in_place";
         case Reason::same_name: return "same_name";
         case Reason::existing_output: return "existing_output";
+        case Reason::kept_existing: return "kept_existing";
         case Reason::output_appeared: return "output_appeared";
         case Reason::not_a_file: return "not_a_file";
         case Reason::read_only: return "read_only";

@@ -36,6 +36,7 @@ enum class Reason {
     // The output.
     same_name,           // this run already wrote this output place (other_path: whose, when it did)
     existing_output,     // a file is there that the command did not ask to replace
+    kept_existing,       // an earlier run's output, under the target, is there: kept, counted as done
     output_appeared,     // a file appeared where the run planned a new one
     not_a_file,          // a folder, device, FIFO or socket at the output place
     read_only,           // the output may not be written

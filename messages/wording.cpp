@@ -79,6 +79,8 @@ std::string Text(const Report& report, Reader reader) {
                        ? "出力先に既にファイルがあるため書き込みません (置き換えるには --force を指定してください)\n" +
                              report.destination
                        : "出力先に既にファイルがあるため書き込みません\n" + report.destination;
+        case Reason::kept_existing:
+            return "出力先に目的サイズ以下のJpegファイルが既にあるため、そのまま残します\n" + report.destination;
         case Reason::output_appeared: return "出力先に別のファイルが作られたため書き込みません\n" + report.destination;
         case Reason::not_a_file: return "出力先が通常のファイルではないため書き込めません\n" + report.destination;
         case Reason::read_only: return "書き込みが許可されていないため上書きできません\n" + report.destination;
@@ -164,6 +166,7 @@ platform::Message Box(const Report& report, Reader reader) {
         case Reason::stopped:
         case Reason::same_name:
         case Reason::existing_output:
+        case Reason::kept_existing:
         case Reason::output_appeared:
         case Reason::input_changed:
         case Reason::exif_too_large:

@@ -27,6 +27,19 @@ bool SameNameTaken(const ImageJob& job, const ImageWorkContext& context) {
     return platform::PathMatchSpec(name, kJpegPattern) || platform::PathMatchSpec(name, context.plugin_patterns);
 }
 
+// The output an earlier run left at the place, kept as it is; false when it went meanwhile, and
+// the job is then done as one whose place was empty.
+bool KeptExisting(ImageTask& task) {
+    struct stat info {};
+    if (stat(task.Job().destination.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        task.Context().output_place = OutputPlace::New;
+        return false;
+    }
+    task.Outcome().size = static_cast<uint64_t>(info.st_size);
+    task.End(ImageOutcome::Status::Unchanged, task.Reached(Reason::kept_existing, task.Outcome().size));
+    return true;
+}
+
 }  // namespace
 
 ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context) {
@@ -38,6 +51,7 @@ ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& c
     } else if (context.output_place == OutputPlace::ExistingKept) {
         // Said by the front end, which knows how its user asks for a replacement.
         task.End(ImageOutcome::Status::Skipped, task.About(Reason::existing_output));
+    } else if (context.output_place == OutputPlace::KeptExisting && KeptExisting(task)) {
     } else if (context.output_place == OutputPlace::NotAFile) {
         task.Fail(task.About(Reason::not_a_file));
     } else if (SameNameTaken(job, context)) {

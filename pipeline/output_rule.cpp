@@ -1,6 +1,8 @@
 #include "pipeline/output_rule.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -18,6 +20,20 @@ bool WritesOutput(const ImageJob& job) { return job.kind != ImageJob::Kind::Unre
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A JPEG file (by its start-of-image marker) no larger than `limit`. Outputs are moved into place
+// only when complete, so a run that was cut off leaves no partial one under the output's name.
+bool IsJpegWithin(const std::string& path, uint64_t limit) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    unsigned char head[2] = {};
+    const bool within = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 2 &&
+                        static_cast<uint64_t>(info.st_size) <= limit && read(fd, head, 2) == 2 && head[0] == 0xFF &&
+                        head[1] == 0xD8;
+    close(fd);
+    return within;
 }
 
 // Where an output lands, as a key that two spellings of one place share; a path that cannot be
@@ -72,6 +88,11 @@ OutputCheck CheckOutputs(const std::vector<ImageJob>& jobs, const OutputPolicy& 
         }
         if (!IsRegularFile(job.destination)) {
             check.places[index] = OutputPlace::NotAFile;
+        } else if (policy.keep_existing_up_to && inserted && !job.in_place &&
+                   IsJpegWithin(job.destination, *policy.keep_existing_up_to)) {
+            // Only the first job of a place may count it as its own; an input in place is never
+            // taken for done by a file beside it.
+            check.places[index] = OutputPlace::KeptExisting;
         } else {
             check.places[index] = policy.replace_existing ? OutputPlace::Replaces : OutputPlace::ExistingKept;
         }

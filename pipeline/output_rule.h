@@ -9,6 +9,8 @@
 //   the earlier left a file there;
 // - an output place that already holds a file is replaced only where the job replaces its own
 //   input in place or the policy allows it; otherwise the job is skipped;
+// - when the policy keeps finished outputs, a JPEG file already at the place and within the limit
+//   is left as it is and the job counts as done; keeping never grants a replacement;
 // - an output place that holds something other than a regular file (a folder, a device, a FIFO,
 //   a socket) is never written.
 
@@ -28,6 +30,9 @@ struct OutputPolicy {
     // may be replaced: in the desktop program the user chose it in a dialog that asked; on the
     // command line only --force says so.
     bool replace_existing = true;
+    // A JPEG file already at a job's (first) output place, no larger than this, is an output of an
+    // earlier run that was cut off: it is kept and the job counts as done. None: not asked for.
+    std::optional<uint64_t> keep_existing_up_to;
 };
 
 // What a job's output place holds before the run.
@@ -36,6 +41,7 @@ enum class OutputPlace {
     Replaces,      // a file that the job may replace
     ExistingKept,  // a file that the job may not replace: it is skipped
     NotAFile,      // a folder, device, FIFO or socket: never written
+    KeptExisting,  // a JPEG file within the policy's limit: left as it is, the job done
 };
 
 inline constexpr size_t kNoEarlierJob = SIZE_MAX;

@@ -112,7 +112,55 @@ WalkedFolder PlanJobs(const RunRequest& request) {
     return SingleJob(request, {ImageJob::Kind::Jpeg, request.source, destination, false, request.overwrite});
 }
 
-RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy) {
+std::string ShardKey(const RunRequest& request, const ImageJob& job) {
+    const std::string& output = job.destination;
+    if (request.kind == InputKind::Folder) {
+        const std::string& root = request.overwrite ? request.source : request.destination;
+        if (output.compare(0, root.size(), root) == 0) {
+            const size_t below = output.find_first_not_of('/', root.size());
+            return below == std::string::npos ? std::string() : output.substr(below);
+        }
+    }
+    const size_t slash = output.find_last_of('/');
+    return slash == std::string::npos ? output : output.substr(slash + 1);
+}
+
+bool InShard(std::string_view key, const Shard& shard) {
+    if (shard.count <= 1) return true;
+    uint64_t hash = 0xcbf29ce484222325;
+    for (const char c : key) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3;
+    }
+    return hash % shard.count == shard.index - 1;
+}
+
+namespace {
+
+// Keeps the shard's jobs of a plan whose outputs were checked whole.
+void KeepShard(RunPlan& plan, const Shard& shard) {
+    RunPlan kept;
+    std::vector<size_t> new_index(plan.jobs.size(), kNoEarlierJob);
+    for (size_t index = 0; index < plan.jobs.size(); ++index) {
+        if (!InShard(ShardKey(plan.requests[plan.request_of[index]], plan.jobs[index]), shard)) continue;
+        new_index[index] = kept.jobs.size();
+        kept.jobs.push_back(std::move(plan.jobs[index]));
+        kept.request_of.push_back(plan.request_of[index]);
+        kept.outputs.places.push_back(plan.outputs.places[index]);
+        // An earlier job of the same place has the same key, so it is in the shard too (unless a
+        // link gives the place two spellings; then there is none here to wait for).
+        const size_t earlier = plan.outputs.earlier_same_place[index];
+        kept.outputs.earlier_same_place.push_back(earlier == kNoEarlierJob ? kNoEarlierJob : new_index[earlier]);
+    }
+    plan.jobs = std::move(kept.jobs);
+    plan.request_of = std::move(kept.request_of);
+    plan.outputs.places = std::move(kept.outputs.places);
+    plan.outputs.earlier_same_place = std::move(kept.outputs.earlier_same_place);
+}
+
+}  // namespace
+
+RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy, const Shard& shard) {
     RunPlan plan;
     plan.requests = std::move(requests);
     for (size_t request = 0; request < plan.requests.size(); ++request) {
@@ -124,6 +172,8 @@ RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy) {
         for (std::string& folder : planned.output_folders) plan.output_folders.push_back(std::move(folder));
     }
     plan.outputs = CheckOutputs(plan.jobs, policy);
+    // A run that may not start is refused whole, in every shard.
+    if (shard.count > 1 && !plan.outputs.clash) KeepShard(plan, shard);
     return plan;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/report.h"
@@ -78,10 +79,28 @@ std::optional<engine::Report> FolderOutputRefusal(const RunRequest& request);
 // Links are never taken for folders. Nothing is written.
 WalkedFolder PlanJobs(const RunRequest& request);
 
+// One of `count` parts of a run, for machines that share one list of inputs without talking to
+// each other: each takes the jobs of its part (`index`, 1 to count), and the parts together are
+// the whole run.
+struct Shard {
+    uint32_t index = 1;
+    uint32_t count = 1;
+};
+// The name a job is given its part by: its output's path below the folder it is written into (the
+// input folder in place), or the output's file name for an input chosen alone. Two jobs with one
+// output place share it, so they fall into one part and the earlier still wins; and it is the same
+// wherever the folders are mounted.
+std::string ShardKey(const RunRequest& request, const ImageJob& job);
+// Whether a key falls into the shard: the 64-bit FNV-1a hash of its bytes, modulo the count, the
+// same on every machine (std::hash is not).
+bool InShard(std::string_view key, const Shard& shard);
+
 // A run planned whole before anything is written: every request's jobs in the order of the
 // requests, each with the request it came from, what its output place holds and the earlier job
 // whose output lands in the same place, and the output folders to make when it starts. A run
-// whose outputs clash with its inputs (`outputs.clash`) must not start.
+// whose outputs clash with its inputs (`outputs.clash`) must not start. With a shard, the outputs
+// are checked for the whole run and only the shard's jobs are kept (every output folder too, so
+// that the parts together make the whole run's tree).
 struct RunPlan {
     std::vector<RunRequest> requests;
     std::vector<ImageJob> jobs;
@@ -89,7 +108,7 @@ struct RunPlan {
     OutputCheck outputs;
     std::vector<std::string> output_folders;
 };
-RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy = {});
+RunPlan PlanRun(std::vector<RunRequest> requests, const OutputPolicy& policy = {}, const Shard& shard = {});
 
 // Makes the plan's output folders that are missing, parents first; the first one that cannot be
 // made and why (errno), or none.

@@ -15,6 +15,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
+  # tests: tessavo-cli split across jobs the way several hosts would run it
+  parallel
   # tests: cjpeg is the independent reference for the encoder
   libjpeg-turbo-progs
   # tests: the validators of the desktop entry and of the AppStream metadata

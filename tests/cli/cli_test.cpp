@@ -21,61 +21,14 @@
 #include "tests/support/plugin_folders.h"
 #include "tests/support/prepared.h"
 #include "tests/support/temp_dir.h"
+#include "tests/cli/run_cli.h"
 
 namespace {
 
 using testsupport::TempDir;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
-
-// Runs tessavo-cli in `folder` with `arguments`; its standard error is a terminal when asked, its
-// standard output the file named by `standard_output` when one is ("closed": none at all).
-Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal = false,
-              const char* standard_output = nullptr) {
-    int out[2], err[2];
-    if (pipe(out) != 0) return {};
-    if (terminal ? openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0 : pipe(err) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (standard_output && std::string(standard_output) == "closed") {
-            close(STDOUT_FILENO);
-        } else {
-            dup2(standard_output ? open(standard_output, O_WRONLY) : out[1], STDOUT_FILENO);
-        }
-        dup2(err[1], STDERR_FILENO);
-        close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        // Only a Tessavo.ini the test writes is read: the user's own settings stay out of it.
-        setenv("XDG_CONFIG_HOME", (folder + "/.no-config").c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(TESSAVO_CLI)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(TESSAVO_CLI, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Result result;
-    std::thread errors([&] { result.err = Drain(err[0]); });
-    result.out = Drain(out[0]);
-    errors.join();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using clitest::Result;
+using clitest::RunCli;
 
 // A small JSON reader for what --json writes: an array of flat objects of strings, numbers and null.
 std::vector<std::map<std::string, std::string>> ParseJsonObjects(const std::string& text) {
@@ -269,8 +222,10 @@ TEST_F(Cli, OutputsNeverLandOnInputsOrOnFilesNotMeantToBeReplaced) {
         {"a mirrored tree linked back into the input", {"in", "in/sub", "out"}, {"in/sub/k.jpg"}, "",
          {"-s", target, "--subfolders", "in", "out"}, 2, "出力先が入力のファイルと同じになります"},
         {"a glob of two", {"g"}, {"g/a.jpg", "g/b.jpg"}, "g", {"-s", target, "a.jpg", "b.jpg"}, 2, "--force"},
-        {"standard input", {}, {}, "", {"-s", target, "-", "out.jpg"}, 2, "標準入力"},
-        {"standard output", {}, {}, "", {"-s", target, "photo.jpg", "-"}, 2, "標準出力"},
+        // "-" is a stream, never a file: an empty standard input is no picture, and two pictures
+        // cannot share standard output.
+        {"standard input", {}, {}, "", {"-s", target, "-", "out.jpg"}, 1, "標準入力"},
+        {"standard output", {}, {}, "", {"-s", target, "photo.jpg", "photo.jpg", "-o", "-"}, 2, "標準出力"},
         {"a file already at the output place", {"o"}, {"o/photo.jpg"}, "", {"-s", target, "photo.jpg", "-o", "o"}, 1,
          "置き換えるには --force"},
         {"a FIFO at the output place", {}, {}, "", {"-s", target, "photo.jpg", "fifo.jpg"}, 1,

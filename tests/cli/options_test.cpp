@@ -192,3 +192,57 @@ TEST(CliOptions, ShrinkAndLowestQuality) {
 }
 
 }  // namespace
+
+namespace {
+
+// The options of a worker that schedulers drive: each as it is read, or refused with its name.
+TEST(CliOptions, WorkerOptions) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error_part;  // "" when accepted
+        std::optional<cli::ShardChoice> shard;
+    } cases[] = {
+        {{"--shard", "1/1", "a.jpg", "-o", "out"}, "", cli::ShardChoice{1, 1}},
+        {{"--shard=3/8", "a.jpg", "-o", "out"}, "", cli::ShardChoice{3, 8}},
+        {{"--shard", "8/8", "a.jpg", "-o", "out"}, "", cli::ShardChoice{8, 8}},
+        {{"--shard", "0/8", "a.jpg", "-o", "out"}, "--shard", std::nullopt},
+        {{"--shard", "9/8", "a.jpg", "-o", "out"}, "--shard", std::nullopt},
+        {{"--shard", "1/", "a.jpg", "-o", "out"}, "--shard", std::nullopt},
+        {{"--shard", "-1/2", "a.jpg", "-o", "out"}, "--shard", std::nullopt},
+        {{"--shard", "1/2/3", "a.jpg", "-o", "out"}, "--shard", std::nullopt},
+        {{"--shard", "1/99999999999", "a.jpg", "-o", "out"}, "--shard", std::nullopt},
+        {{"--files-from", "list", "-o", "out"}, "", std::nullopt},
+        {{"--files-from", "-", "-0", "--overwrite"}, "", std::nullopt},
+        {{"--files-from", "list", "a.jpg", "b.jpg"}, "-o", std::nullopt},
+        {{"--files-from=", "-o", "out"}, "--files-from", std::nullopt},
+        {{"--null", "a.jpg", "-o", "out"}, "--files-from", std::nullopt},
+        {{"--json-lines=1", "a.jpg", "-o", "out"}, "値をとりません", std::nullopt},
+        {{"--json", "--json-lines", "a.jpg", "-o", "out"}, "--json-lines", std::nullopt},
+        {{"--json", "--json-lines", "--no-json", "a.jpg", "-o", "out"}, "", std::nullopt},
+        {{"--skip-existing", "--no-skip-existing", "a.jpg", "-o", "out"}, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const cli::ParseResult parsed = cli::ParseArguments(c.arguments);
+        const std::string line = c.arguments.front() + " " + c.arguments[1];
+        if (*c.error_part == '\0') {
+            ASSERT_TRUE(parsed.invocation) << line << ": " << parsed.error;
+            EXPECT_EQ(parsed.invocation->shard, c.shard) << line;
+        } else {
+            EXPECT_FALSE(parsed.invocation) << line;
+            EXPECT_NE(parsed.error.find(c.error_part), std::string::npos) << line << ": " << parsed.error;
+        }
+    }
+    const cli::ParseResult list = cli::ParseArguments({"--files-from", "-", "-0", "--skip-existing", "--json-lines", "x.jpg", "-o", "out"});
+    ASSERT_TRUE(list.invocation) << list.error;
+    EXPECT_EQ(list.invocation->files_from, "-");
+    EXPECT_TRUE(list.invocation->null_separated);
+    EXPECT_TRUE(list.invocation->skip_existing);
+    EXPECT_TRUE(list.invocation->json_lines);
+    EXPECT_EQ(list.invocation->inputs, std::vector<std::string>{"x.jpg"});
+    const cli::ParseResult stream = cli::ParseArguments({"-s", "10KB", "-", "-"});
+    ASSERT_TRUE(stream.invocation) << stream.error;
+    EXPECT_EQ(stream.invocation->inputs, std::vector<std::string>{"-"});
+    EXPECT_EQ(stream.invocation->output, "-");
+}
+
+}  // namespace

@@ -189,4 +189,141 @@ TEST(Planning, AFolderIsWalkedIntoJobsAndItsMirroredFoldersAreMadeOnlyWhenTheRun
     EXPECT_EQ(testsupport::ListFolder(dir / "out"), std::vector<std::string>{"sub"});
 }
 
+// Machines that split one run agree on every job's part whatever their library's std::hash: the
+// part is the published 64-bit FNV-1a hash of the job's key, modulo the count.
+TEST(Planning, AJobsShardIsTheFnv1aHashOfItsOutputPathBelowItsFolder) {
+    const struct {
+        const char* key;
+        uint64_t hash;  // the published test values of FNV-1a, 64 bits
+    } vectors[] = {{"", 0xcbf29ce484222325}, {"a", 0xaf63dc4c8601ec8c}, {"foobar", 0x85944171f73967e8}};
+    for (const auto& v : vectors) {
+        for (const uint32_t count : {2u, 3u, 7u, 1000u}) {
+            for (uint32_t index = 1; index <= count; ++index) {
+                EXPECT_EQ(pipeline::InShard(v.key, {index, count}), v.hash % count == index - 1) << v.key << " " << index;
+            }
+        }
+        EXPECT_TRUE(pipeline::InShard(v.key, {}));
+    }
+
+    RunRequest in_place_folder = Request(InputKind::Folder, "/in", "", true);
+    const struct {
+        RunRequest request;
+        const char* destination;
+        const char* key;
+    } keys[] = {
+        {Request(InputKind::Folder, "/in", "/out"), "/out/sub/a.jpg", "sub/a.jpg"},
+        {Request(InputKind::Folder, "in", "out/"), "out//a.jpg", "a.jpg"},
+        {in_place_folder, "/in/sub/b.jpg", "sub/b.jpg"},
+        {Request(InputKind::Folder, "/in", "/out"), "/out", ""},  // a walk's unreadable top folder
+        {Request(InputKind::File, "/photos/x.jpg", "/out/x.jpg"), "/out/x.jpg", "x.jpg"},
+        {Request(InputKind::File, "/photos/x.jpg", "", true), "/photos/x.jpg", "x.jpg"},
+        {Request(InputKind::PluginFile, "scans/scan.bmp", "out/scan.jpg"), "out/scan.jpg", "scan.jpg"},
+        {Request(InputKind::File, "x.jpg", "y.jpg"), "y.jpg", "y.jpg"},
+    };
+    for (const auto& k : keys) {
+        ImageJob job;
+        job.destination = k.destination;
+        EXPECT_EQ(pipeline::ShardKey(k.request, job), k.key) << k.destination;
+    }
+}
+
+// Each shard of a plan holds its own jobs in the run's order, the shards together hold every job
+// once, a later job of one output place still waits for the earlier, and outputs are checked for
+// the whole run: a clash between jobs of two shards refuses every shard.
+TEST(Planning, TheShardsOfAPlanSplitItsJobsAfterTheWholeRunIsChecked) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"in", "in/sub", "out", "other"}) mkdir((dir / folder).c_str(), 0755);
+    for (int i = 0; i < 12; ++i) testsupport::WriteText(dir / ("in/p" + std::to_string(i) + ".jpg"), "x");
+    for (const char* name : {"in/sub/s1.jpg", "in/sub/s2.jpg", "other/p3.jpg", "other/p7.jpg"}) testsupport::WriteText(dir / name, "x");
+    RunRequest folder = Request(InputKind::Folder, dir / "in", dir / "out");
+    folder.subfolders = true;
+    const std::vector<RunRequest> requests{folder, Request(InputKind::File, dir / "other/p3.jpg", dir / "out/p3.jpg"),
+                                           Request(InputKind::File, dir / "other/p7.jpg", dir / "out/p7.jpg")};
+    const pipeline::RunPlan whole = pipeline::PlanRun(requests);
+    ASSERT_EQ(whole.jobs.size(), 16u);
+    ASSERT_FALSE(whole.outputs.clash);
+
+    const uint32_t count = 3;
+    std::vector<ImageJob> together;
+    for (uint32_t index = 1; index <= count; ++index) {
+        const pipeline::RunPlan part = pipeline::PlanRun(requests, {}, {index, count});
+        EXPECT_FALSE(part.jobs.empty()) << index;
+        EXPECT_EQ(part.output_folders, whole.output_folders);
+        ASSERT_EQ(part.outputs.places.size(), part.jobs.size());
+        ASSERT_EQ(part.request_of.size(), part.jobs.size());
+        for (size_t job = 0; job < part.jobs.size(); ++job) {
+            together.push_back(part.jobs[job]);
+            const size_t earlier = part.outputs.earlier_same_place[job];
+            if (earlier != pipeline::kNoEarlierJob) {
+                EXPECT_LT(earlier, job);
+                EXPECT_EQ(part.jobs[earlier].destination.substr(dir.Path().size()), "/out/" + part.jobs[job].destination.substr(part.jobs[job].destination.rfind('/') + 1));
+            }
+        }
+        // In the run's order within the shard.
+        std::vector<size_t> order;
+        for (const ImageJob& job : part.jobs) {
+            order.push_back(static_cast<size_t>(std::find(whole.jobs.begin(), whole.jobs.end(), job) - whole.jobs.begin()));
+        }
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << index;
+    }
+    const auto by_source = [](const ImageJob& a, const ImageJob& b) { return a.source < b.source; };
+    std::vector<ImageJob> all = whole.jobs;
+    std::sort(all.begin(), all.end(), by_source);
+    std::sort(together.begin(), together.end(), by_source);
+    EXPECT_EQ(together, all);
+    // p3.jpg and p7.jpg of other/ wait for those of in/ in whichever shard they fall into.
+    size_t waiting = 0;
+    for (uint32_t index = 1; index <= count; ++index) {
+        const pipeline::RunPlan part = pipeline::PlanRun(requests, {}, {index, count});
+        for (size_t earlier : part.outputs.earlier_same_place) waiting += earlier != pipeline::kNoEarlierJob;
+    }
+    EXPECT_EQ(waiting, 2u);
+
+    // An output (key "c.jpg") that lands on an input whose key is "sub/s1.jpg".
+    std::vector<RunRequest> clashing = requests;
+    clashing.push_back(Request(InputKind::File, dir / "other/p3.jpg", dir / "in/sub/s1.jpg"));
+    for (uint32_t index = 1; index <= count; ++index) {
+        EXPECT_TRUE(pipeline::PlanRun(clashing, {}, {index, count}).outputs.clash) << index;
+    }
+}
+
+// With a limit, a JPEG file at a job's first output place that is no larger is kept as its
+// finished output; anything else there is treated as without the limit.
+TEST(Planning, OnlyAJpegFileWithinTheLimitIsKeptAsAFinishedOutput) {
+    testsupport::TempDir dir;
+    mkdir((dir / "out").c_str(), 0755);
+    std::string jpeg(100, 'x');
+    jpeg[0] = '\xFF';
+    jpeg[1] = '\xD8';
+    testsupport::WriteText(dir / "out/a.jpg", jpeg);
+    testsupport::WriteText(dir / "out/n.jpg", std::string(10, 'x'));
+    testsupport::WriteText(dir / "a.jpg", "x");
+    testsupport::WriteText(dir / "b.jpg", "x");
+    testsupport::WriteText(dir / "n.jpg", "x");
+    using pipeline::OutputPlace;
+    const ImageJob a{ImageJob::Kind::Jpeg, dir / "a.jpg", dir / "out/a.jpg", false, false};
+    const ImageJob b_same_place{ImageJob::Kind::Jpeg, dir / "b.jpg", dir / "out/a.jpg", false, false};
+    const ImageJob not_jpeg{ImageJob::Kind::Jpeg, dir / "n.jpg", dir / "out/n.jpg", false, false};
+    const ImageJob beside_in_place{ImageJob::Kind::PluginFile, dir / "out/a.bmp", dir / "out/a.jpg", true, true};
+    const struct {
+        std::optional<uint64_t> limit;
+        bool replace;
+        std::vector<ImageJob> jobs;
+        std::vector<OutputPlace> places;
+    } cases[] = {
+        {100, false, {a, b_same_place, not_jpeg}, {OutputPlace::KeptExisting, OutputPlace::ExistingKept, OutputPlace::ExistingKept}},
+        {99, false, {a}, {OutputPlace::ExistingKept}},
+        {99, true, {a}, {OutputPlace::Replaces}},
+        {100, true, {a, not_jpeg}, {OutputPlace::KeptExisting, OutputPlace::Replaces}},
+        {std::nullopt, false, {a}, {OutputPlace::ExistingKept}},
+        {100, false, {beside_in_place}, {OutputPlace::ExistingKept}},
+    };
+    for (const auto& c : cases) {
+        pipeline::OutputPolicy policy;
+        policy.replace_existing = c.replace;
+        policy.keep_existing_up_to = c.limit;
+        EXPECT_EQ(pipeline::CheckOutputs(c.jobs, policy).places, c.places) << c.limit.value_or(0) << " " << c.replace;
+    }
+}
+
 }  // namespace
