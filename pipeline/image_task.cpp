@@ -147,6 +147,7 @@ void ImageTask::SearchAndWrite(SearchablePicture picture, uint64_t stream_target
 engine::SearchResult ImageTask::Search(const SearchablePicture& picture, engine::SearchPlan plan) {
     const PictureTrials trials(picture, context_.encoder);
     plan.parallel_trials = trials.TrialsAtOnce(std::max<int32_t>(context_.trials_at_once, 1));
+    plan.pool = context_.pool;
     return engine::SearchQuality(
         trials.Trials(), plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
 }
@@ -209,7 +210,8 @@ bool ImageTask::ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector
     }
     const int32_t quality = ShrinkQuality(plan);
     const PictureSize original{whole->width, whole->height};
-    ShrinkAttempt attempt = ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop);
+    ShrinkAttempt attempt = ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop,
+                                         context_.pool);
     whole.reset();
     switch (attempt.status) {
         case ShrinkAttempt::Status::Shrunk: break;

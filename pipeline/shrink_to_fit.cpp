@@ -48,18 +48,29 @@ uint64_t FixedBytes(const engine::PreparedPicture& whole, const engine::EncoderO
 class SizeTries {
 public:
     SizeTries(const engine::PreparedPicture& whole, const engine::EncoderOptions& options, int32_t quality,
-              uint64_t target, std::stop_token stop)
-        : whole_(whole), options_(options), quality_(quality), target_(target), stop_(std::move(stop)) {}
+              uint64_t target, std::stop_token stop, engine::TrialPool* pool)
+        : whole_(whole), options_(options), quality_(quality), target_(target), stop_(std::move(stop)), pool_(pool) {}
 
-    // Tries the sides not tried yet, the second on a thread of its own; false at a failure.
+    // Tries the sides not tried yet, the second on a thread of its own when a core is free for
+    // it; false at a failure.
     bool Try(std::vector<uint32_t> sides) {
         sides.erase(std::remove_if(sides.begin(), sides.end(), [&](uint32_t side) { return tried_.count(side) != 0; }),
                     sides.end());
         std::vector<Tried> results(sides.size());
         {
             std::vector<std::jthread> beside;
-            for (size_t i = 1; i < sides.size(); ++i) beside.emplace_back([&, i] { results[i] = Run(sides[i]); });
-            if (!sides.empty()) results[0] = Run(sides[0]);
+            std::vector<bool> done(sides.size(), false);
+            for (size_t i = 1; i < sides.size(); ++i) {
+                if (pool_ != nullptr && !pool_->TakeFreeCore()) continue;
+                done[i] = true;
+                beside.emplace_back([&, i] {
+                    results[i] = Run(sides[i]);
+                    if (pool_ != nullptr) pool_->GiveBackCore();
+                });
+            }
+            for (size_t i = 0; i < sides.size(); ++i) {
+                if (!done[i]) results[i] = Run(sides[i]);
+            }
         }
         for (size_t i = 0; i < sides.size(); ++i) {
             ++count_;
@@ -114,6 +125,7 @@ private:
     int32_t quality_;
     uint64_t target_;
     std::stop_token stop_;
+    engine::TrialPool* pool_;
     std::map<uint32_t, Tried> tried_;
     int32_t count_ = 0;
     ShrinkAttempt::Status failure_ = ShrinkAttempt::Status::Shrunk;
@@ -123,11 +135,12 @@ private:
 }  // namespace
 
 ShrinkAttempt ShrinkToFit(const engine::PreparedPicture& whole, const engine::EncoderOptions& options,
-                          int32_t quality, uint64_t stream_target, uint64_t whole_size, std::stop_token stop) {
+                          int32_t quality, uint64_t stream_target, uint64_t whole_size, std::stop_token stop,
+                          engine::TrialPool* pool) {
     ShrinkAttempt attempt;
     const uint32_t long_side = std::max(whole.width, whole.height);
     if (long_side <= engine::kSmallestLongSide) return attempt;
-    SizeTries tries(whole, options, quality, stream_target, stop);
+    SizeTries tries(whole, options, quality, stream_target, stop, pool);
     const engine::ShrinkSearchResult found = engine::LargestFittingLongSide(
         long_side, stream_target, whole_size, FixedBytes(whole, options, quality, stop),
         [&](const std::vector<uint32_t>& sides) {

@@ -13,6 +13,7 @@
 #include "engine/encoder_options.h"
 #include "engine/picture_resize.h"
 #include "engine/prepared_picture.h"
+#include "engine/trial_pool.h"
 #include "pipeline/searchable_picture.h"
 
 namespace pipeline {
@@ -34,8 +35,10 @@ struct ShrinkAttempt {
 
 // `whole` is the picture as it would have been written (upright, grey when asked for);
 // `stream_target` the bytes its stream must stay under; `whole_size` its stream's size at
-// `quality` when known (0 otherwise), which lets the search start near the answer.
+// `quality` when known (0 otherwise), which lets the search start near the answer. With the
+// run's pool, a second size is tried beside the first only on a core free at the time.
 ShrinkAttempt ShrinkToFit(const engine::PreparedPicture& whole, const engine::EncoderOptions& options,
-                          int32_t quality, uint64_t stream_target, uint64_t whole_size, std::stop_token stop);
+                          int32_t quality, uint64_t stream_target, uint64_t whole_size, std::stop_token stop,
+                          engine::TrialPool* pool = nullptr);
 
 }  // namespace pipeline
