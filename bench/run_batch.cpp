@@ -54,7 +54,7 @@ double CpuMs() {
 }
 
 double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32_t in_flight, size_t* written,
-               double* cpu_ms, int32_t trials_per_image = 0, std::vector<pipeline::ImageOutcome>* outcomes = nullptr) {
+               double* cpu_ms, int32_t cores = 0, std::vector<pipeline::ImageOutcome>* outcomes = nullptr) {
     fs::remove_all(out);
     fs::create_directories(out);
     engine::OptionSettings option = engine::DefaultOptionSettings();
@@ -68,7 +68,7 @@ double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32
     QuietObserver observer;
     pipeline::RunOptions options;
     options.images_in_flight = in_flight;
-    options.trials_per_image = trials_per_image;
+    options.cores = cores;
     const double cpu_start = CpuMs();
     const auto start = std::chrono::steady_clock::now();
     pipeline::Run run(request, option, adv, {}, observer, 0, options);

@@ -12,12 +12,19 @@
 //                         than 0.7 of the time of one at a time (2 at once take about 0.55, 3 about
 //                         0.4), as when the look-ahead stops running the count-down's next trials
 //                         beside the one it waits on (then about 1)
+//   Batch                 four such count-downs, one of 32 trials and three of 4, two images in
+//                         flight on a machine of two cores, each image with its share of the cores
+//                         (one trial at a time) and on the run's pool: by count the pool needs 0.69
+//                         of the time (the long count-down gets both cores once the short ones are
+//                         done: 44 trials on two cores against 32 on one); each trial there is
+//                         handed from thread to thread, so a loaded machine's share is higher
 // Every variant gives the same stream; the benchmark says so when it does not. CPU is the whole
 // process's, all threads included.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -30,6 +37,7 @@
 #include "engine/jpeg/transformed_picture.h"
 #include "engine/jpeg_trials.h"
 #include "engine/quality_search.h"
+#include "engine/trial_pool.h"
 #include "platform/file_stream.h"
 
 namespace {
@@ -180,6 +188,46 @@ void BM_LookAhead(benchmark::State& state) {
     }
 }
 
+double BatchMs(bool pooled) {
+    const int32_t kCores = 2;
+    const uint64_t targets[] = {WaitingTrials::Size(70) + 1, WaitingTrials::Size(98) + 1, WaitingTrials::Size(98) + 1,
+                                WaitingTrials::Size(98) + 1};
+    std::optional<engine::TrialPool> pool;
+    if (pooled) pool.emplace(kCores);
+    std::atomic<size_t> next{0};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::vector<std::jthread> in_flight;
+        for (int32_t i = 0; i < 2; ++i) {
+            in_flight.emplace_back([&] {
+                for (size_t job = next++; job < std::size(targets); job = next++) {
+                    engine::SearchPlan plan;
+                    plan.target_bytes = targets[job];
+                    plan.coarse_pass = false;
+                    plan.parallel_trials = pooled ? kCores : 1;
+                    plan.pool = pool ? &*pool : nullptr;
+                    const engine::TrialPool::Hold core(plan.pool);
+                    engine::SearchQuality(WaitingTrials(), plan, {});
+                }
+            });
+        }
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both ways in every iteration, one after the other, so that the machine's load treats them alike.
+void BM_Batch(benchmark::State& state) {
+    double shares = 0, pooled = 0;
+    for (auto _ : state) {
+        shares += BatchMs(false);
+        pooled += BatchMs(true);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["shares_ms"] = shares / n;
+    state.counters["pool_ms"] = pooled / n;
+    state.counters["share"] = pooled / shares;
+}
+
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
 BENCHMARK(BM_DecodeIntoTransform)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
 BENCHMARK(BM_SearchFull)->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
@@ -194,6 +242,7 @@ BENCHMARK(BM_SearchParallel)
     ->UseRealTime()->MeasureProcessCPUTime()
     ->MinTime(2.0);
 BENCHMARK(BM_LookAhead)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

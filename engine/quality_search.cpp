@@ -92,13 +92,14 @@ WalkEnd Walk(const SearchPlan& plan, const uint64_t& size, TrialFn&& trial, Stop
     return {Ending::Finish, fits() ? SearchStatus::Fits : SearchStatus::OverTargetAtFloor, q};
 }
 
-class CountDown {
+class CountDown : public PooledSearch {
 public:
     CountDown(const QualityTrials& trials, const SearchPlan& plan, const TrialListener& listener,
               std::stop_token stop)
         : trials_(trials), plan_(plan), listener_(listener), stop_(std::move(stop)) {}
 
     SearchResult Run();
+    std::function<void()> TakeTrial(bool awaited_only) override;
 
 private:
     enum class State { Waiting, Running, Done };
@@ -127,6 +128,9 @@ private:
     std::optional<int32_t> PredictedEnd(int32_t from, int32_t lowest) const;
     void Help();
     void RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex>& lock);
+    // Marks the slot running and says how to run it.
+    TrialAsk Begin(int32_t quality, Slot& slot);
+    void End(Slot& slot, TrialResult result);
 
     const QualityTrials& trials_;
     const SearchPlan& plan_;
@@ -141,6 +145,9 @@ private:
     std::condition_variable changed_;
     std::map<int32_t, Slot> board_;
     bool over_ = false;
+    // On a pool: the quality the count-down waits on, and the trials running on the workers.
+    std::optional<int32_t> awaited_;
+    int32_t running_ = 0;
 };
 
 bool CountDown::Trial(int32_t quality, TrialKind kind) {
@@ -149,7 +156,12 @@ bool CountDown::Trial(int32_t quality, TrialKind kind) {
     if (slot.state == State::Waiting) {
         // Side by side, the helpers take it (it is the first trial their look ahead finds); once
         // they have ended at a stop, or when there are none, it is run here.
-        if (plan_.parallel_trials <= 1 || abandon_.stop_requested()) {
+        if (plan_.pool != nullptr && !abandon_.stop_requested()) {
+            awaited_ = quality;
+            lock.unlock();
+            plan_.pool->Wake();
+            lock.lock();
+        } else if (plan_.parallel_trials <= 1 || abandon_.stop_requested()) {
             RunSlot(quality, slot, lock);
         } else {
             changed_.notify_all();
@@ -159,6 +171,7 @@ bool CountDown::Trial(int32_t quality, TrialKind kind) {
         if (slot.state == State::Waiting && abandon_.stop_requested()) RunSlot(quality, slot, lock);
         return slot.state == State::Done;
     });
+    awaited_.reset();
     const TrialResult& result = slot.result;
     if (result.abandoned) return false;
     if (result.ok) {
@@ -172,15 +185,47 @@ bool CountDown::Trial(int32_t quality, TrialKind kind) {
     return true;
 }
 
-void CountDown::RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex>& lock) {
+TrialAsk CountDown::Begin(int32_t quality, Slot& slot) {
     slot.state = State::Running;
-    const TrialAsk ask = AskFor(slot.kind, plan_, abandon_.get_token(), LikelyFits(quality));
-    lock.unlock();
-    TrialResult result = trials_.Try(quality, ask);
-    lock.lock();
+    return AskFor(slot.kind, plan_, abandon_.get_token(), LikelyFits(quality));
+}
+
+void CountDown::End(Slot& slot, TrialResult result) {
     slot.result = std::move(result);
     slot.state = State::Done;
     changed_.notify_all();
+}
+
+void CountDown::RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex>& lock) {
+    const TrialAsk ask = Begin(quality, slot);
+    lock.unlock();
+    TrialResult result = trials_.Try(quality, ask);
+    lock.lock();
+    End(slot, std::move(result));
+}
+
+std::function<void()> CountDown::TakeTrial(bool awaited_only) {
+    std::lock_guard lock(mutex_);
+    if (over_ || abandon_.stop_requested() || running_ >= std::max<int32_t>(plan_.parallel_trials, 1)) return {};
+    int32_t quality = 0;
+    Slot* slot = nullptr;
+    if (awaited_only) {
+        if (!awaited_) return {};
+        const auto at = board_.find(*awaited_);
+        if (at == board_.end() || at->second.state != State::Waiting) return {};
+        quality = *awaited_;
+        slot = &at->second;
+    } else {
+        slot = NextAhead(&quality);
+        if (slot == nullptr) return {};
+    }
+    ++running_;
+    return [this, quality, slot, ask = Begin(quality, *slot)] {
+        TrialResult result = trials_.Try(quality, ask);
+        std::lock_guard done(mutex_);
+        --running_;
+        End(*slot, std::move(result));
+    };
 }
 
 CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
@@ -309,7 +354,24 @@ SearchResult CountDown::Run() {
         changed_.notify_all();
     });
     std::vector<std::jthread> helpers;
-    if (plan_.parallel_trials > 1) {
+    // On a pool the workers run the trials, and this thread's core serves them meanwhile.
+    std::optional<TrialPool::LentCore> lent;
+    class Membership {
+    public:
+        Membership(TrialPool& pool, PooledSearch& search) : pool_(pool), search_(search) { pool_.Join(search_); }
+        ~Membership() { pool_.Leave(search_); }
+        Membership(const Membership&) = delete;
+        Membership& operator=(const Membership&) = delete;
+
+    private:
+        TrialPool& pool_;
+        PooledSearch& search_;
+    };
+    std::optional<Membership> member;
+    if (plan_.pool != nullptr) {
+        lent.emplace(plan_.pool);
+        member.emplace(*plan_.pool, *this);
+    } else if (plan_.parallel_trials > 1) {
         for (int32_t i = 0; i < plan_.parallel_trials; ++i) helpers.emplace_back([this] { Help(); });
     }
     const auto end_helpers = [&] {
@@ -320,6 +382,8 @@ SearchResult CountDown::Run() {
         abandon_.request_stop();
         changed_.notify_all();
         helpers.clear();  // joins
+        member.reset();   // waits for its trials still on the workers
+        lent.reset();
     };
 
     const WalkEnd end = Walk(

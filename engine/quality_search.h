@@ -7,7 +7,8 @@
 // No quality is tried twice: a quality the count-down comes back to reuses its first trial. With
 // parallel_trials above 1 the count-down's next trials run side by side on threads of their own,
 // each assuming that the trials before it go on with the count-down; their results are taken in
-// count-down order, so result, reports and stream are those of the one-at-a-time search.
+// count-down order, so result, reports and stream are those of the one-at-a-time search. With a
+// pool, the pool's workers run them instead, beside the trials of other searches.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/settings.h"
+#include "engine/trial_pool.h"
 
 namespace engine {
 
@@ -29,6 +31,9 @@ struct SearchPlan {
     // Trials at once: above 1, each on a thread of its own while the caller's thread takes their
     // results in order; otherwise one after the other on the caller's thread.
     int32_t parallel_trials = 1;
+    // The run's shared workers, when it has them: they run this search's trials (at most
+    // parallel_trials of them at once), and the caller's thread lends them its core while it waits.
+    TrialPool* pool = nullptr;
 };
 
 // FindOptimizeQuality, FindOptimizeQualityInterval, EnableLowestQuality and LowestQuality.

@@ -48,18 +48,29 @@ uint64_t FixedBytes(const PreparedPicture& whole, const EncoderOptions& options,
 class SizeTries {
 public:
     SizeTries(const PreparedPicture& whole, const EncoderOptions& options, int32_t quality,
-              uint64_t target, std::stop_token stop)
-        : whole_(whole), options_(options), quality_(quality), target_(target), stop_(std::move(stop)) {}
+              uint64_t target, std::stop_token stop, TrialPool* pool)
+        : whole_(whole), options_(options), quality_(quality), target_(target), stop_(std::move(stop)), pool_(pool) {}
 
-    // Tries the sides not tried yet, the second on a thread of its own; false at a failure.
+    // Tries the sides not tried yet, the second on a thread of its own when a core is free for
+    // it; false at a failure.
     bool Try(std::vector<uint32_t> sides) {
         sides.erase(std::remove_if(sides.begin(), sides.end(), [&](uint32_t side) { return tried_.count(side) != 0; }),
                     sides.end());
         std::vector<Tried> results(sides.size());
         {
             std::vector<std::jthread> beside;
-            for (size_t i = 1; i < sides.size(); ++i) beside.emplace_back([&, i] { results[i] = Run(sides[i]); });
-            if (!sides.empty()) results[0] = Run(sides[0]);
+            std::vector<bool> done(sides.size(), false);
+            for (size_t i = 1; i < sides.size(); ++i) {
+                if (pool_ != nullptr && !pool_->TakeFreeCore()) continue;
+                done[i] = true;
+                beside.emplace_back([&, i] {
+                    results[i] = Run(sides[i]);
+                    if (pool_ != nullptr) pool_->GiveBackCore();
+                });
+            }
+            for (size_t i = 0; i < sides.size(); ++i) {
+                if (!done[i]) results[i] = Run(sides[i]);
+            }
         }
         for (size_t i = 0; i < sides.size(); ++i) {
             ++count_;
@@ -117,6 +128,7 @@ private:
     int32_t quality_;
     uint64_t target_;
     std::stop_token stop_;
+    TrialPool* pool_;
     std::map<uint32_t, Tried> tried_;
     int32_t count_ = 0;
     Reason failure_ = Reason::none;
@@ -126,10 +138,11 @@ private:
 }  // namespace
 
 Result<ShrunkPicture> ShrinkToFit(const PreparedPicture& whole, const EncoderOptions& options, int32_t quality,
-                                  uint64_t stream_target, uint64_t whole_size, std::stop_token stop) {
+                                  uint64_t stream_target, uint64_t whole_size, std::stop_token stop,
+                                  TrialPool* pool) {
     const uint32_t long_side = std::max(whole.width, whole.height);
     if (long_side <= kSmallestLongSide) return ReportOf(Reason::unreachable);
-    SizeTries tries(whole, options, quality, stream_target, stop);
+    SizeTries tries(whole, options, quality, stream_target, stop, pool);
     const ShrinkSearchResult found = LargestFittingLongSide(
         long_side, stream_target, whole_size, FixedBytes(whole, options, quality, stop),
         [&](const std::vector<uint32_t>& sides) {

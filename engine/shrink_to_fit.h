@@ -13,6 +13,7 @@
 #include "engine/prepared_picture.h"
 #include "engine/result.h"
 #include "engine/searchable_picture.h"
+#include "engine/trial_pool.h"
 
 namespace engine {
 
@@ -26,8 +27,10 @@ struct ShrunkPicture {
 // `stream_target` the bytes its stream must stay under; `whole_size` its stream's size at
 // `quality` when known (0 otherwise), which lets the search start near the answer. Fails as
 // unreachable when not even the smallest size fits, no_picture_memory for a resampled picture,
-// codec_error with libjpeg's message, or stopped.
+// codec_error with libjpeg's message, or stopped. With the run's pool, a second size is tried
+// beside the first only on a core free at the time.
 Result<ShrunkPicture> ShrinkToFit(const PreparedPicture& whole, const EncoderOptions& options, int32_t quality,
-                                  uint64_t stream_target, uint64_t whole_size, std::stop_token stop);
+                                  uint64_t stream_target, uint64_t whole_size, std::stop_token stop,
+                                  TrialPool* pool = nullptr);
 
 }  // namespace engine

@@ -141,6 +141,7 @@ void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t strea
 engine::SearchResult ImageTask::Search(const engine::SearchablePicture& picture, engine::SearchPlan plan) {
     const engine::PictureTrials trials(picture, context_.encoder);
     plan.parallel_trials = trials.TrialsAtOnce(std::max<int32_t>(context_.trials_at_once, 1));
+    plan.pool = context_.pool;
     return engine::SearchQuality(
         trials.Trials(), plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
 }
@@ -205,7 +206,8 @@ bool ImageTask::ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector
     const int32_t quality = ShrinkQuality(plan);
     const PictureSize original{whole->width, whole->height};
     engine::Result<engine::ShrunkPicture> shrunk =
-        engine::ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop);
+        engine::ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop,
+                            context_.pool);
     whole = engine::Report{};  // the whole picture is let go before the search on the shrunk one
     if (!shrunk) {
         const Report& failure = shrunk.failure();

@@ -10,6 +10,7 @@
 
 #include "engine/encoder_options.h"
 #include "engine/settings.h"
+#include "engine/trial_pool.h"
 #include "pipeline/image_job.h"
 #include "pipeline/output_rule.h"
 #include "pipeline/run_observer.h"
@@ -45,9 +46,10 @@ struct ImageWorkContext {
     RunObserver& observer;
     ProgressBoard& progress;
     std::stop_token stop;
-    // Trials of one image's search at once (each on a thread of its own above 1), held further
-    // to what memory allows.
+    // Trials of one image's search at once, held further to what memory allows; on the pool's
+    // workers when there is one, otherwise each on a thread of its own above 1.
     int32_t trials_at_once = 1;
+    engine::TrialPool* pool = nullptr;
     // What the request asks of outputs (RunRequest's fields of the same names).
     bool keep_file_times = false;
     bool keep_already_small = false;

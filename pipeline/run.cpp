@@ -51,11 +51,10 @@ RunProgress InitialProgress(const RunRequest& request, uint64_t target_bytes, ui
     return progress;
 }
 
-// The machine's cores shared among the images in flight, unless the options say how many.
-int32_t TrialsPerImage(const RunOptions& options, size_t in_flight) {
-    if (options.trials_per_image > 0) return options.trials_per_image;
-    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max<int32_t>(1, cores / static_cast<int32_t>(in_flight));
+// The cores the options name, or the machine's.
+int32_t RunCores(const RunOptions& options) {
+    if (options.cores > 0) return options.cores;
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Whether the job's output place now holds a file of this run, which a later input must not replace.
@@ -211,7 +210,10 @@ void Run::Work() {
     const std::stop_token stop = stop_.get_token();
     const size_t in_flight = std::clamp<size_t>(static_cast<size_t>(std::max<int32_t>(options_.images_in_flight, 1)), 1,
                                                 std::max<size_t>(plan_.jobs.size(), 1));
-    const int32_t trials_at_once = TrialsPerImage(options_, in_flight);
+    const int32_t cores = RunCores(options_);
+    // One pool for the whole run; with a single core the trials stay on the images' threads.
+    std::optional<engine::TrialPool> pool;
+    if (cores > 1) pool.emplace(cores);
 
     SerialObserver observer(observer_);
     RunEnd end;
@@ -240,11 +242,14 @@ void Run::Work() {
                                      observer,
                                      progress_,
                                      stop,
-                                     trials_at_once,
+                                     cores,
+                                     pool ? &*pool : nullptr,
                                      request.keep_file_times,
                                      request.keep_already_small};
             ImageOutcome outcome;
             try {
+                // The image's own work takes a core of the pool; its search lends it back.
+                const engine::TrialPool::Hold core(pool ? &*pool : nullptr);
                 outcome = ProcessImage(job, *index, context);
             } catch (const std::bad_alloc&) {
                 // Memory for the run's own working buffers ran out: said once, and the run ends.

@@ -6,8 +6,10 @@
 // reads Progress() whenever it likes, may ask for a stop at any time, and destroys it once the
 // observer has been told that the run finished.
 //
-// With RunOptions::images_in_flight above 1, that many images are processed at once, each with
-// its own search. The outputs are those of one image at a time: an input whose output name an
+// With RunOptions::images_in_flight above 1, that many images are processed at once. The trials
+// of every image's search run on one pool of the run, a worker a core, so that the images in
+// flight never ask for more cores than there are and a slow picture's search gets the cores the
+// others no longer use. The outputs are those of one image at a time: an input whose output name an
 // earlier input takes waits for that one. The observer is called by one thread at a time; its
 // ImageStarted and Progress calls of different images may interleave (they carry the image's
 // index), ImageFinished comes in the order of the inputs.
@@ -30,9 +32,10 @@ struct RunOptions {
     // Images processed at once (held to at least 1). The desktop program keeps 1 and gives the
     // cores to the trials of its one image.
     int32_t images_in_flight = 1;
-    // Trials of one image's search at once; 0: the machine's cores shared among the images in
-    // flight (at least one each).
-    int32_t trials_per_image = 0;
+    // The cores the run's trials share (its pool's workers), and the most trials one image's
+    // search runs at once; 0: the machine's cores. With 1 every trial runs on its image's own
+    // thread, one after the other.
+    int32_t cores = 0;
 };
 
 class Run {

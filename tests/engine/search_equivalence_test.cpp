@@ -20,6 +20,7 @@
 #include "engine/jpeg/transformed_picture.h"
 #include "engine/jpeg_trials.h"
 #include "engine/quality_search.h"
+#include "engine/trial_pool.h"
 #include "tests/support/pictures.h"
 #include "tests/support/prepared.h"
 
@@ -337,9 +338,16 @@ TEST(ParallelSearch, AStopEndsTheSearchAfterTheTrialItFollows) {
         plan.target_bytes = Falling(40) + 1;
         plan.coarse_pass = false;
         std::vector<Searched> runs;
-        for (int32_t parallel : {1, 2, 4}) {
-            SCOPED_TRACE("stop at " + std::to_string(stop_at) + ", " + std::to_string(parallel) + " at once");
+        engine::TrialPool pool(2);
+        const struct {
+            int32_t parallel;
+            bool pooled;
+        } ways[] = {{1, false}, {2, false}, {4, false}, {2, true}};
+        for (const auto [parallel, pooled] : ways) {
+            SCOPED_TRACE("stop at " + std::to_string(stop_at) + ", " + std::to_string(parallel) + " at once" +
+                         (pooled ? " on a pool" : ""));
             plan.parallel_trials = parallel;
+            plan.pool = pooled ? &pool : nullptr;
             std::stop_source stop;
             const LimitedCurve trials(Falling);
             runs.push_back(Search(
@@ -415,21 +423,107 @@ private:
 
 // Side by side, the count-down never waits on a trial alone: its next trials run beside the one
 // it waits on (the mistake this guards against, assuming that trials still running end the
-// count-down, keeps the answer and loses the speed).
+// count-down, keeps the answer and loses the speed). On a run's pool, a search alone gets every
+// core, as the last picture of a run does, also when its thread held a core before the search.
 TEST(ParallelSearch, TheCountDownsNextTrialsRunWhileItWaits) {
     for (int32_t at_once : {2, 3}) {
-        SCOPED_TRACE(std::to_string(at_once) + " at once");
-        for (bool coarse : {false, true}) {
-            engine::SearchPlan plan;
-            plan.target_bytes = Falling(94) + 1;
-            plan.coarse_pass = coarse;
-            plan.parallel_trials = at_once;
-            const GatedTrials trials(at_once);
-            const Searched run = Search(trials, plan);
-            EXPECT_EQ(run.result.status, SearchStatus::Fits);
-            EXPECT_EQ(run.result.quality, 94);
-            EXPECT_EQ(trials.Alone(), std::vector<int32_t>{}) << (coarse ? "coarse pass" : "no coarse pass");
+        for (const bool pooled : {false, true}) {
+            SCOPED_TRACE(std::to_string(at_once) + " at once" + (pooled ? " on a pool" : ""));
+            std::optional<engine::TrialPool> pool;
+            if (pooled) pool.emplace(at_once);
+            for (bool coarse : {false, true}) {
+                engine::SearchPlan plan;
+                plan.target_bytes = Falling(94) + 1;
+                plan.coarse_pass = coarse;
+                plan.parallel_trials = at_once;
+                plan.pool = pool ? &*pool : nullptr;
+                const GatedTrials trials(at_once);
+                const engine::TrialPool::Hold core(coarse ? plan.pool : nullptr);
+                const Searched run = Search(trials, plan);
+                EXPECT_EQ(run.result.status, SearchStatus::Fits);
+                EXPECT_EQ(run.result.quality, 94);
+                EXPECT_EQ(trials.Alone(), std::vector<int32_t>{}) << (coarse ? "coarse pass" : "no coarse pass");
+            }
         }
+    }
+}
+
+// Counts the trials of every search that uses it running at once.
+class Concurrency {
+public:
+    void Begin() {
+        std::lock_guard lock(mutex_);
+        most_ = std::max(most_, ++now_);
+    }
+    void End() {
+        std::lock_guard lock(mutex_);
+        --now_;
+    }
+    int32_t Most() const {
+        std::lock_guard lock(mutex_);
+        return most_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    int32_t now_ = 0;
+    int32_t most_ = 0;
+};
+
+class CountedCurve : public LimitedCurve {
+public:
+    CountedCurve(std::function<uint64_t(int32_t)> curve, Concurrency& running)
+        : LimitedCurve(std::move(curve)), running_(running) {}
+    engine::TrialResult Try(int32_t quality, const engine::TrialAsk& ask) const override {
+        running_.Begin();
+        engine::TrialResult result = LimitedCurve::Try(quality, ask);
+        running_.End();
+        return result;
+    }
+
+private:
+    Concurrency& running_;
+};
+
+// Searches of several images on one pool, each from a thread that holds a core as an image's
+// work does: each finds what it finds alone, and never more trials run than the pool has cores,
+// however many each search may run.
+TEST(ParallelSearch, SearchesSharingAPoolNeverRunMoreTrialsThanCores) {
+    struct Image {
+        std::function<uint64_t(int32_t)> curve;
+        uint64_t target;
+        bool coarse;
+    };
+    const std::vector<Image> images = {
+        {Falling, Falling(12) + 1, true}, {Bumpy, Falling(61) + 1, false}, {Bumpy, Falling(90), true},
+        {Falling, Falling(97), false},    {Bumpy, Falling(33), true},
+    };
+    for (const int32_t cores : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        engine::TrialPool pool(cores);
+        Concurrency running;
+        std::vector<Searched> expected(images.size()), actual(images.size());
+        {
+            std::vector<std::jthread> threads;
+            for (size_t i = 0; i < images.size(); ++i) {
+                threads.emplace_back([&, i] {
+                    engine::SearchPlan plan;
+                    plan.target_bytes = images[i].target;
+                    plan.coarse_pass = images[i].coarse;
+                    expected[i] = Search(LimitedCurve(images[i].curve), plan);
+                    const engine::TrialPool::Hold core(&pool);
+                    plan.parallel_trials = 4;
+                    plan.pool = &pool;
+                    actual[i] = Search(CountedCurve(images[i].curve, running), plan);
+                });
+            }
+        }
+        for (size_t i = 0; i < images.size(); ++i) {
+            SCOPED_TRACE("image " + std::to_string(i));
+            ExpectSameResult(actual[i].result, expected[i].result);
+            ExpectSameReports(actual[i].reports, expected[i].reports);
+        }
+        EXPECT_LE(running.Most(), cores);
     }
 }
 

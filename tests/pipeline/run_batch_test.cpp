@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inputs/susie/plugin_host.h"
@@ -79,7 +80,7 @@ protected:
 };
 
 TEST_F(RunBatchTest, ImagesInFlightGiveTheOutputsAndOutcomesOfOneAtATime) {
-    const Ran one = RunFolder(dir_ / "out1", {.images_in_flight = 1, .trials_per_image = 1});
+    const Ran one = RunFolder(dir_ / "out1", {.images_in_flight = 1, .cores = 1});
     ASSERT_EQ(one.outcomes.size(), 9u);
     int written = 0, skipped = 0, failed = 0;
     for (const auto& outcome : one.outcomes) {
@@ -95,9 +96,12 @@ TEST_F(RunBatchTest, ImagesInFlightGiveTheOutputsAndOutcomesOfOneAtATime) {
         pipeline::RunOptions options;
         std::string out;
     } cases[] = {
-        {{.images_in_flight = 3, .trials_per_image = 1}, dir_ / "out3"},
-        {{.images_in_flight = 3, .trials_per_image = 3}, dir_ / "out3x3"},
-        {{.images_in_flight = 1, .trials_per_image = 4}, dir_ / "out1x4"},
+        {{.images_in_flight = 3, .cores = 1}, dir_ / "out3"},
+        {{.images_in_flight = 3, .cores = 3}, dir_ / "out3x3"},
+        {{.images_in_flight = 1, .cores = 4}, dir_ / "out1x4"},
+        // tessavo-cli's default: as many images in flight as the machine has cores, their trials
+        // on a pool of those cores
+        {{.images_in_flight = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()))}, dir_ / "outd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -108,6 +112,8 @@ TEST_F(RunBatchTest, ImagesInFlightGiveTheOutputsAndOutcomesOfOneAtATime) {
             EXPECT_EQ(many.outcomes[i].status, one.outcomes[i].status) << i;
             EXPECT_EQ(many.outcomes[i].quality, one.outcomes[i].quality) << i;
             EXPECT_EQ(many.outcomes[i].size, one.outcomes[i].size) << i;
+            EXPECT_EQ(many.outcomes[i].report.reason, one.outcomes[i].report.reason) << i;
+            EXPECT_EQ(many.outcomes[i].report.bytes, one.outcomes[i].report.bytes) << i;
         }
         // Boxes of images in flight come as they come; they name their own output folder.
         const auto sorted = [](std::vector<std::string> texts, const std::string& out) {
@@ -129,8 +135,8 @@ TEST_F(RunBatchTest, ImagesInFlightGiveTheOutputsAndOutcomesOfOneAtATime) {
 // A stop while trials run side by side, for one image and for images in flight: every image in
 // flight ends as stopped, and no output, whole or partial, is left.
 TEST_F(RunBatchTest, AStopDuringTrialsSideBySideWritesNothing) {
-    for (const pipeline::RunOptions options : {pipeline::RunOptions{.images_in_flight = 1, .trials_per_image = 3},
-                                               pipeline::RunOptions{.images_in_flight = 3, .trials_per_image = 2}}) {
+    for (const pipeline::RunOptions options : {pipeline::RunOptions{.images_in_flight = 1, .cores = 3},
+                                               pipeline::RunOptions{.images_in_flight = 3, .cores = 2}}) {
         const std::string out = dir_ / ("stopped" + std::to_string(options.images_in_flight));
         const Ran ran = RunFolder(out, options, [](pipeline::Run& run) { run.RequestStop(); });
         // Inputs that never reach a search (skipped, failed) may come before the stop; no image
