@@ -355,7 +355,7 @@ std::optional<engine::Report> MainWindow::TryLoadInput(const std::string& path) 
         SetSource(path, input.kind);
         preview_->ClearPreview();
         if (input.kind == InputKind::File) {
-            if (!loader_->LoadWithPlatformDecoder(path)) return unread;
+            if (!preview_->LoadFile(path)) return unread;
         } else if (!preview_->LoadThroughPlugins(path)) {
             return unread;
         }
