@@ -454,7 +454,9 @@ void MainWindow::OnSave() {
     ReadEditBoxes();
     const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
-    if (ShiftHeld()) {
+    // A folder's output is a folder: the folder browser, with or without Shift.
+    const bool folder = ShiftHeld() || input_kind_ == InputKind::Folder;
+    if (folder) {
         if (dialogs.browse_folder) path = dialogs.browse_folder(this, true, OutputStartFolder());
     } else if (dialogs.save_file) {
         path = dialogs.save_file(this, kSaveFilter, OutputStartFolder());
@@ -462,6 +464,7 @@ void MainWindow::OnSave() {
     if (path.empty()) return;
     shown_output_ = ToQtPath(path);
     destination_path_ = path;
+    replace_confirmed_ = folder ? std::string() : path;
     WriteEditBoxes();
 }
 
