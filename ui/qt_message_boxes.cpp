@@ -44,18 +44,25 @@ void SetBoxText(QMessageBox& box, const QString& text) {
         box.setText(text);
         return;
     }
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+    // Lines without a tab are paragraphs of their own, so that a long one does not widen the
+    // labels' column.
+    QString html;
+    bool in_table = false;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab < 0) {
-            html += QStringLiteral("<tr><td colspan=\"2\">%1</td></tr>")
+            if (in_table) html += QStringLiteral("</table>");
+            in_table = false;
+            html += QStringLiteral("<p style=\"margin:0; white-space:pre-wrap\">%1</p>")
                         .arg(line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped());
-        } else {
-            html += QStringLiteral("<tr><td style=\"white-space:pre\">%1&nbsp;</td><td>%2</td></tr>")
-                        .arg(line.left(tab).toHtmlEscaped(), line.mid(tab + 1).toHtmlEscaped());
+            continue;
         }
+        if (!in_table) html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+        in_table = true;
+        html += QStringLiteral("<tr><td style=\"white-space:pre\">%1&nbsp;</td><td>%2</td></tr>")
+                    .arg(line.left(tab).toHtmlEscaped(), line.mid(tab + 1).toHtmlEscaped());
     }
-    html += QStringLiteral("</table>");
+    if (in_table) html += QStringLiteral("</table>");
     box.setTextFormat(Qt::RichText);
     box.setText(html);
 }

@@ -130,6 +130,9 @@ TEST_F(QtPlatform, TheValuesAfterTabsLineUpInABox) {
             QTextDocument document;
             document.setDefaultFont(label->font());
             document.setHtml(label->text());
+            // Laid out now, so that each line has its place.
+            document.setTextWidth(label->width());
+            document.size();
             shown = document.toPlainText();
             for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
                 const qsizetype colon = block.text().indexOf(QLatin1Char(':'));
@@ -402,7 +405,8 @@ TEST_F(QtPlatform, TheOpenDialogsDetailColumnsShowTheirWholeTexts) {
             QHeaderView* header = details->header();
             for (int column = 1; column < header->count(); ++column) {
                 if (!header->isSectionHidden(column)) {
-                    widths.emplace_back(header->sectionSize(column), details->sizeHintForColumn(column));
+                    widths.emplace_back(header->sectionSize(column),
+                                        static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column));
                 }
             }
             poll.stop();

@@ -943,8 +943,9 @@ TEST_P(ReplaceTyped, AsksBeforeWritingOverAnExistingOutput) {
     Start(*window);
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window) || Completed(*window); }));
     if (c.asked) {
-        ASSERT_GE(recorder_.Messages().size(), 1u);
-        const auto& question = recorder_.Messages()[0];
+        const std::vector<testsupport::RecordedMessage> messages = recorder_.Messages();
+        ASSERT_GE(messages.size(), 1u);
+        const testsupport::RecordedMessage& question = messages[0];
         EXPECT_EQ(question.text, "出力先に同じ名前のファイルが既にあります\n置き換えますか?\n\n" + output);
         EXPECT_EQ(question.style.buttons, platform::MessageButtons::YesNo);
         EXPECT_EQ(question.owner, window.get());
