@@ -28,7 +28,8 @@ DesktopCommandLine ReadDesktopCommandLine(const QStringList& arguments) {
         line.text = parser.errorText() + QStringLiteral("\n");
         return line;
     }
-    if (parser.isSet(help)) {
+    // Qt adds --help-all beside --help; the window has no options of Qt's to tell about.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         line.action = DesktopCommandLine::Action::Print;
         line.text = parser.helpText();
         return line;

@@ -217,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"ANameLikeAnOption", {"--", "-a.jpg"}, Action::Open, QStringLiteral("-a.jpg"), ""},
                       CommandLineCase{"Help", {"--help"}, Action::Print, std::nullopt, "--version"},
                       CommandLineCase{"HelpBeforeAPicture", {"-h", "a.jpg"}, Action::Print, std::nullopt, "--help"},
+                      CommandLineCase{"HelpAll", {"--help-all"}, Action::Print, std::nullopt, "--version"},
                       CommandLineCase{"Version", {"--version"}, Action::Print, std::nullopt, "Tessavo 9.8\n"},
                       CommandLineCase{"UnknownOption", {"--bogus"}, Action::Refuse, std::nullopt, "bogus"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& param) { return std::string(param.param.name); });
