@@ -38,7 +38,7 @@ void WritePpm(const std::string& path, const std::vector<uint8_t>& pixels, uint3
 engine::PreparedPicture Prepared(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height) {
     platform::ByteBuffer rgb = platform::TryAllocate(pixels.size());
     std::copy(pixels.begin(), pixels.end(), rgb.get());
-    return std::move(*engine::PreparePicture(std::move(rgb), width, height, 3, false).picture);
+    return std::move(*engine::PreparePicture(std::move(rgb), width, height, 3, false));
 }
 
 engine::EncoderOptions DefaultOptions() {

@@ -108,7 +108,7 @@ void BM_DecodeAndSearchFile(benchmark::State& state) {
     for (auto _ : state) {
         engine::DecodedPicture decoded = engine::DecodeJpeg(PhotoFile().data(), PhotoFile().size());
         const engine::PreparedPicture picture =
-            std::move(*engine::PreparePicture(std::move(decoded.samples), decoded.width, decoded.height, decoded.components, false).picture);
+            std::move(*engine::PreparePicture(std::move(decoded.samples), decoded.width, decoded.height, decoded.components, false));
         quality = Search(picture, 1024 * 1024, trials).quality;
     }
     state.counters["trials"] = trials;

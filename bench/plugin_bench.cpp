@@ -25,7 +25,7 @@
 #include "inputs/susie/dib_conversion.h"
 #include "inputs/susie/plugin_host.h"
 #include "inputs/susie/spi.h"
-#include "pipeline/searchable_picture.h"
+#include "engine/searchable_picture.h"
 #include "platform/dynamic_library.h"
 #include "platform/heap_block.h"
 
@@ -126,9 +126,9 @@ void BM_Helper(benchmark::State& state) {
 void BM_Search(benchmark::State& state) {
     const Sizes size = kSizes[static_cast<size_t>(state.range(0))];
     const engine::EncoderOptions options = bench::DefaultOptions();
-    const pipeline::SearchablePicture searchable = pipeline::MakeSearchable(
+    const engine::SearchablePicture searchable = engine::MakeSearchable(
         bench::Prepared(bench::PhotoLikePixels(size.width, size.height), size.width, size.height), options);
-    const pipeline::PictureTrials trials(searchable, options);
+    const engine::PictureTrials trials(searchable, options);
     const engine::SearchPlan plan =
         engine::SearchPlanFromSettings(engine::DefaultOptionSettings(), uint64_t{size.width} * size.height * 3 / 20);
     int32_t quality = 0;

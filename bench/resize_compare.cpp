@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
         engine::DecodedPicture decoded = engine::DecodeJpeg(file->data(), file->size());
         if (!decoded.ok()) continue;
         engine::PreparedPicture whole = std::move(
-            *engine::PreparePicture(std::move(decoded.samples), decoded.width, decoded.height, decoded.components, false)
-                 .picture);
+            *engine::PreparePicture(std::move(decoded.samples), decoded.width, decoded.height, decoded.components, false));
         const engine::PictureSides sides = engine::SidesForLongSide(whole.width, whole.height, long_side);
         auto start = std::chrono::steady_clock::now();
         const std::optional<engine::PreparedPicture> stb = WithStb(whole, sides.width, sides.height);

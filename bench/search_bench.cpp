@@ -49,7 +49,7 @@ const engine::PreparedPicture& Pixels() {
     static const engine::PreparedPicture picture = [] {
         engine::DecodedPicture decoded = engine::DecodeJpeg(File().data(), File().size());
         engine::PreparedPicture prepared = std::move(*engine::PreparePicture(
-            std::move(decoded.samples), decoded.width, decoded.height, decoded.components, false).picture);
+            std::move(decoded.samples), decoded.width, decoded.height, decoded.components, false));
         prepared.markers = decoded.markers;  // as the transform has them
         return prepared;
     }();

@@ -32,7 +32,7 @@ int Measure(const char* path, uint64_t target_kb) {
     if (!decoded.ok()) return 2;
     const uint32_t width = decoded.width, height = decoded.height;
     const engine::PreparedPicture picture =
-        std::move(*engine::PreparePicture(std::move(decoded.samples), width, height, decoded.components, false).picture);
+        std::move(*engine::PreparePicture(std::move(decoded.samples), width, height, decoded.components, false));
     const engine::EncoderOptions options = bench::DefaultOptions();
     const engine::JpegTrials trials(picture, options);
     const engine::SearchResult result = engine::SearchQuality(

@@ -1,7 +1,8 @@
 # Fails the build when a file includes a header of a layer above its own, or when the core
 # includes Qt. Layers, lowest first: platform, engine, inputs, pipeline, then messages (the words);
 # the front ends (cli, ui) stand on all of them but not on each other; the plug-ins see only the
-# plug-in ABI header.
+# plug-in ABI header. libjpeg stays inside the engine: only engine/jpeg/ and the engine's own
+# sources include it or the adapters there, never a public engine header or a layer above.
 #   cmake -DSOURCE_DIR=... -DSTAMP=... -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.22)
@@ -31,7 +32,13 @@ foreach(layer IN LISTS all_layers)
             string(APPEND problems "  ${name}: ${line}\n")
           endif()
         endif()
-      elseif(layer IN_LIST core_layers AND line MATCHES "#[ \t]*include[ \t]*<Q")
+      endif()
+      if(line MATCHES "#[ \t]*include[ \t]*(<jpeglib.h>|<jerror.h>|\"engine/jpeg/)")
+        if(NOT layer STREQUAL "engine" OR (name MATCHES "^engine/[a-z_]+\\.h$"))
+          string(APPEND problems "  ${name}: ${line} (libjpeg stays inside the engine)\n")
+        endif()
+      endif()
+      if(layer IN_LIST core_layers AND line MATCHES "#[ \t]*include[ \t]*<Q")
         string(APPEND problems "  ${name}: ${line} (the core does not use Qt)\n")
       endif()
     endforeach()

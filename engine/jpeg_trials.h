@@ -6,11 +6,12 @@
 // Both keep no bytes when measuring and share nothing between calls.
 
 #include "engine/encoder_options.h"
-#include "engine/jpeg/transformed_picture.h"
 #include "engine/prepared_picture.h"
 #include "engine/quality_search.h"
 
 namespace engine {
+
+class TransformedPicture;
 
 class JpegTrials : public QualityTrials {
 public:

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/jpeg/vector_unit.h"
+#include "engine/vector_unit.h"
 #include "engine/prepared_picture.h"
 
 namespace engine {

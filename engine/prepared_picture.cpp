@@ -22,25 +22,26 @@ uint8_t GreyValue(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint8_t>((kGreen[green] + kRed[red]) + kBlue[blue]);
 }
 
-PreparedPictureOrFailure PreparePicture(platform::ByteBuffer samples, uint32_t width, uint32_t height,
-                                        int components, bool grey) {
+Result<PreparedPicture> PreparePicture(platform::ByteBuffer samples, uint32_t width, uint32_t height, int components,
+                                       bool grey, PictureMarkers markers) {
     PreparedPicture picture;
     picture.width = width;
     picture.height = height;
+    picture.markers = std::move(markers);
     if (components == 1 || !grey) {
         picture.components = components == 1 ? 1 : 3;
         picture.samples = std::move(samples);
-        return {std::move(picture), {}};
+        return picture;
     }
     const platform::ByteBuffer rgb = std::move(samples);
     const uint64_t count = static_cast<uint64_t>(width) * height;
     picture.components = 1;
     picture.samples = platform::TryAllocate(count);
-    if (!picture.samples) return {std::nullopt, Reason::no_picture_memory};
+    if (!picture.samples) return ReportOf(Reason::no_picture_memory);
     const uint8_t* in = rgb.get();
     uint8_t* out = picture.samples.get();
     for (uint64_t i = 0; i < count; ++i, in += 3) out[i] = GreyValue(in[0], in[1], in[2]);
-    return {std::move(picture), {}};
+    return picture;
 }
 
 }  // namespace engine

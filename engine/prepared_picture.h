@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/report.h"
 #include "engine/picture_markers.h"
+#include "engine/result.h"
 #include "platform/memory.h"
 
 namespace engine {
@@ -28,16 +28,11 @@ struct PreparedPicture {
 // Neutral greys therefore often lose a step: (128, 128, 128) becomes 127.
 uint8_t GreyValue(uint8_t red, uint8_t green, uint8_t blue);
 
-struct PreparedPictureOrFailure {
-    std::optional<PreparedPicture> picture;
-    Reason failure = Reason::none;  // why there is no picture
-};
-
 // Takes over decoded samples (rows top to bottom, no padding): R, G, B when `components` is 3, grey
 // when it is 1. A grey source stays grey; a colour one becomes grey when `grey` asks for it, its
 // pixels then turned into grey samples and released. When the grey samples cannot be allocated the
 // failure is no_picture_memory.
-PreparedPictureOrFailure PreparePicture(platform::ByteBuffer samples, uint32_t width, uint32_t height,
-                                        int components, bool grey);
+Result<PreparedPicture> PreparePicture(platform::ByteBuffer samples, uint32_t width, uint32_t height, int components,
+                                       bool grey, PictureMarkers markers = {});
 
 }  // namespace engine

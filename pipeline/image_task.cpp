@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/jpeg_trials.h"
-#include "pipeline/shrink_to_fit.h"
+#include "engine/shrink_to_fit.h"
 
 namespace pipeline {
 
@@ -61,24 +60,19 @@ void ImageTask::Skip(const Report& report) {
 
 void ImageTask::Stopped() { End(Status::Stopped, About(Reason::stopped)); }
 
-void ImageTask::FailAsTold() {
-    if (context_.stop.stop_requested()) return Stopped();
-    End(Status::Failed, told_ ? *told_ : About(Reason::write_failed));
+void ImageTask::FailWith(Report report) {
+    if (report.reason != Reason::stopped) {
+        if (report.path.empty()) report.path = job_.source;
+        Tell(report);
+        if (!context_.stop.stop_requested()) return End(Status::Failed, report);
+    }
+    Stopped();
 }
 
 void ImageTask::TellCodecError(const std::string& message) {
     Report report = About(Reason::codec_error);
     report.detail = message;
     Tell(report);
-}
-
-PictureReports ImageTask::Teller() {
-    return [this](const Report& told) {
-        Report report = told;
-        if (report.path.empty()) report.path = job_.source;
-        Tell(report);
-        if (report.reason != Reason::codec_error || !told_) told_ = report;
-    };
 }
 
 // ---- The input ----
@@ -129,8 +123,8 @@ void ImageTask::OnTrial(const engine::TrialReport& trial) {
 
 // ---- The search and the write ----
 
-void ImageTask::SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
-                               std::function<std::optional<engine::PreparedPicture>()> whole_picture) {
+void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target,
+                               const std::vector<uint8_t>& exif, const WholePicture& whole_picture) {
     const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
     engine::SearchResult result = Search(picture, plan);
     if ((result.status == engine::SearchStatus::Unreachable || result.status == engine::SearchStatus::OverTargetAtFloor) &&
@@ -138,14 +132,14 @@ void ImageTask::SearchAndWrite(SearchablePicture picture, uint64_t stream_target
         // The picture's own size at the shrink quality tells the search where to start; then
         // nothing of it is needed any more: the smaller ones are made from the whole.
         const uint64_t whole_size = SizeAtShrinkQuality(picture, plan);
-        picture = SearchablePicture{};
+        picture.Release();
         if (ShrinkAndWrite(plan, exif, whole_size, whole_picture)) return;
     }
     WriteResult(std::move(result), exif);
 }
 
-engine::SearchResult ImageTask::Search(const SearchablePicture& picture, engine::SearchPlan plan) {
-    const PictureTrials trials(picture, context_.encoder);
+engine::SearchResult ImageTask::Search(const engine::SearchablePicture& picture, engine::SearchPlan plan) {
+    const engine::PictureTrials trials(picture, context_.encoder);
     plan.parallel_trials = trials.TrialsAtOnce(std::max<int32_t>(context_.trials_at_once, 1));
     return engine::SearchQuality(
         trials.Trials(), plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
@@ -191,8 +185,9 @@ int32_t ImageTask::ShrinkQuality(const engine::SearchPlan& plan) const {
 }
 
 // 0 when it cannot be measured.
-uint64_t ImageTask::SizeAtShrinkQuality(const SearchablePicture& picture, const engine::SearchPlan& plan) const {
-    const PictureTrials trials(picture, context_.encoder);
+uint64_t ImageTask::SizeAtShrinkQuality(const engine::SearchablePicture& picture,
+                                        const engine::SearchPlan& plan) const {
+    const engine::PictureTrials trials(picture, context_.encoder);
     engine::TrialAsk ask;
     ask.stop = context_.stop;
     const engine::TrialResult measured = trials.Trials().Try(ShrinkQuality(plan), ask);
@@ -201,30 +196,31 @@ uint64_t ImageTask::SizeAtShrinkQuality(const SearchablePicture& picture, const 
 
 // False when not even the smallest size fits: the search's own report then stands.
 bool ImageTask::ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size,
-                               const std::function<std::optional<engine::PreparedPicture>()>& whole_picture) {
-    std::optional<engine::PreparedPicture> whole = whole_picture();
+                               const WholePicture& whole_picture) {
+    engine::Result<engine::PreparedPicture> whole = whole_picture();
     if (!whole) {
-        FailAsTold();
+        FailWith(whole.failure());
         return true;
     }
     const int32_t quality = ShrinkQuality(plan);
     const PictureSize original{whole->width, whole->height};
-    ShrinkAttempt attempt = ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop);
-    whole.reset();
-    switch (attempt.status) {
-        case ShrinkAttempt::Status::Shrunk: break;
-        case ShrinkAttempt::Status::NothingFits: return false;
-        case ShrinkAttempt::Status::NoMemory:
-            Fail(About(Reason::no_picture_memory));
-            return true;
-        case ShrinkAttempt::Status::TrialFailed:
-            if (!attempt.error.empty()) TellCodecError(attempt.error);
-            Fail(About(Reason::write_failed));
-            return true;
-        case ShrinkAttempt::Status::Stopped: Stopped(); return true;
+    engine::Result<engine::ShrunkPicture> shrunk =
+        engine::ShrinkToFit(*whole, context_.encoder, quality, plan.target_bytes, whole_size, context_.stop);
+    whole = engine::Report{};  // the whole picture is let go before the search on the shrunk one
+    if (!shrunk) {
+        const Report& failure = shrunk.failure();
+        switch (failure.reason) {
+            case Reason::unreachable: return false;
+            case Reason::stopped: Stopped(); return true;
+            case Reason::codec_error:
+                if (!failure.detail.empty()) TellCodecError(failure.detail);
+                Fail(About(Reason::write_failed));
+                return true;
+            default: Fail(About(failure.reason)); return true;
+        }
     }
     outcome_.shrunk_from = original;
-    outcome_.shrunk_to = PictureSize{attempt.size.width, attempt.size.height};
+    outcome_.shrunk_to = PictureSize{shrunk->size.width, shrunk->size.height};
     context_.progress.Update([&](RunProgress& progress) {
         progress.shrunk_from = outcome_.shrunk_from;
         progress.shrunk_to = outcome_.shrunk_to;
@@ -232,7 +228,7 @@ bool ImageTask::ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector
     engine::SearchPlan shrunk_plan = plan;
     shrunk_plan.floor_enabled = true;
     shrunk_plan.floor_quality = quality;
-    WriteResult(Search(*attempt.picture, shrunk_plan), exif);
+    WriteResult(Search(shrunk->picture, shrunk_plan), exif);
     return true;
 }
 

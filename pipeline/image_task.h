@@ -14,10 +14,10 @@
 #include "engine/prepared_picture.h"
 #include "engine/quality_search.h"
 #include "engine/report.h"
+#include "engine/result.h"
+#include "engine/searchable_picture.h"
 #include "pipeline/image_work.h"
-#include "pipeline/jpeg_picture.h"
 #include "pipeline/output_file.h"
-#include "pipeline/searchable_picture.h"
 #include "platform/mapped_file.h"
 #include "platform/replacement_file.h"
 
@@ -42,11 +42,9 @@ public:
     void Fail(const engine::Report& report);
     void Skip(const engine::Report& report);
     void Stopped();
-    // A failure told as it happened (a decode's) is the job's ending too; a stop ends it as stopped.
-    void FailAsTold();
+    // Why the engine gave no picture, told and made the job's ending; a stop ends it as stopped.
+    void FailWith(engine::Report report);
     void TellCodecError(const std::string& message);
-    // Tells a picture's failures as they happen, and remembers them as the job's ending.
-    PictureReports Teller();
 
     // ---- The input ----
     // Read before anything is written: with --overwrite the output replaces the source.
@@ -62,19 +60,20 @@ public:
     // ---- The search and the write ----
     // The count-down on the picture, shrinking it when asked and no quality is enough, then the
     // output written. `whole_picture` makes the whole picture again for shrinking (may be empty).
-    void SearchAndWrite(SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
-                        std::function<std::optional<engine::PreparedPicture>()> whole_picture);
+    using WholePicture = std::function<engine::Result<engine::PreparedPicture>()>;
+    void SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
+                        const WholePicture& whole_picture);
     // Writes a file's bytes as they are (a copy of a file already small enough).
     bool WriteCopy(std::span<const uint8_t> bytes);
 
 private:
     void OnTrial(const engine::TrialReport& trial);
-    engine::SearchResult Search(const SearchablePicture& picture, engine::SearchPlan plan);
+    engine::SearchResult Search(const engine::SearchablePicture& picture, engine::SearchPlan plan);
     void WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif);
     int32_t ShrinkQuality(const engine::SearchPlan& plan) const;
-    uint64_t SizeAtShrinkQuality(const SearchablePicture& picture, const engine::SearchPlan& plan) const;
+    uint64_t SizeAtShrinkQuality(const engine::SearchablePicture& picture, const engine::SearchPlan& plan) const;
     bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size,
-                        const std::function<std::optional<engine::PreparedPicture>()>& whole_picture);
+                        const WholePicture& whole_picture);
     bool Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream);
     OutputTerms Terms() const;
     bool InputIntact();
@@ -87,8 +86,6 @@ private:
     uint64_t exif_bytes_ = 0;
     std::optional<platform::FileTimes> source_times_;
     std::optional<platform::MappedFile> mapped_;
-    // What was told of a failure as it happened, the job's ending when it ends on it.
-    std::optional<engine::Report> told_;
 };
 
 // The two ways of a job.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <new>
 
+#include "engine/jpeg_picture.h"
 #include "pipeline/exif_segment.h"
 #include "pipeline/image_task.h"
 #include "pipeline/metadata_strip.h"
@@ -91,14 +92,14 @@ void ProcessJpegFile(ImageTask& task) {
     // are turned upright; with it, pixels and tag stay as they are.
     const int orientation = segment.empty() ? SourceOrientation(bytes, exif) : 1;
     const auto request = [&task, &context, bytes, orientation] {
-        return JpegPictureRequest{bytes,           task.Job().source, orientation, context.encoder,
-                                  context.option.GrayScale, task.PixelLimit(), context.stop};
+        return engine::JpegPictureRequest{bytes,           task.Job().source, orientation, context.encoder,
+                                          context.option.GrayScale, task.PixelLimit(), context.stop};
     };
-    std::optional<SearchablePicture> picture = DecodeForSearch(request(), task.Teller());
-    if (!picture) return task.FailAsTold();
+    engine::Result<engine::SearchablePicture> picture = engine::DecodeForSearch(request());
+    if (!picture) return task.FailWith(picture.failure());
     // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
     task.SearchAndWrite(std::move(*picture), stream_target, segment,
-                        [&task, request] { return DecodeWholePicture(request(), task.Teller()); });
+                        [request] { return engine::DecodeWholePicture(request()); });
 }
 
 }  // namespace pipeline

@@ -31,10 +31,10 @@ void Unavailable(ImageTask& task, const Report& why) {
     task.End(ImageOutcome::Status::Failed, report);
 }
 
-// Grey when asked for; none after its report.
-std::optional<engine::PreparedPicture> PrepareWhole(ImageTask& task, platform::ByteBuffer samples, uint32_t width,
-                                                    uint32_t height) {
-    return PrepareForSearch(std::move(samples), width, height, 3, task.Context().option.GrayScale, {}, task.Teller());
+// Grey when asked for.
+engine::Result<engine::PreparedPicture> PrepareWhole(ImageTask& task, platform::ByteBuffer samples, uint32_t width,
+                                                     uint32_t height) {
+    return engine::PreparePicture(std::move(samples), width, height, 3, task.Context().option.GrayScale);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void ProcessLoadedPicture(ImageTask& task) {
 
     const uint64_t stream_target = context.target_bytes;
     task.ResetProgress(stream_target, 0);
-    std::function<std::optional<engine::PreparedPicture>()> whole_picture;
+    ImageTask::WholePicture whole_picture;
     if (context.option.ShrinkToFit) {
         // Kept for a picture that has to be shrunk: the search's own copy may be transformed and
         // its pixels let go.
@@ -66,9 +66,9 @@ void ProcessLoadedPicture(ImageTask& task) {
             whole_picture = [&task, kept, width, height] { return PrepareWhole(task, std::move(*kept), width, height); };
         }
     }
-    std::optional<engine::PreparedPicture> whole = PrepareWhole(task, std::move(pixels), width, height);
-    if (!whole) return task.FailAsTold();
-    task.SearchAndWrite(MakeSearchable(std::move(*whole), context.encoder), stream_target, {}, whole_picture);
+    engine::Result<engine::PreparedPicture> whole = PrepareWhole(task, std::move(pixels), width, height);
+    if (!whole) return task.FailWith(whole.failure());
+    task.SearchAndWrite(engine::MakeSearchable(std::move(*whole), context.encoder), stream_target, {}, whole_picture);
 }
 
 }  // namespace pipeline

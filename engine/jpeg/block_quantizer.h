@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 
 #include "engine/jpeg/raw_dct.h"
-#include "engine/jpeg/vector_unit.h"
+#include "engine/vector_unit.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "engine/jpeg/vector_unit.h"
+#include "engine/vector_unit.h"
 
 namespace engine {
 

@@ -15,7 +15,7 @@
 #include "engine/jpeg/block_quantizer.h"
 #include "engine/jpeg/scan_blocks.h"
 #include "engine/jpeg/transformed_picture.h"
-#include "engine/jpeg/vector_unit.h"
+#include "engine/vector_unit.h"
 
 namespace engine {
 

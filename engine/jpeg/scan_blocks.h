@@ -11,7 +11,7 @@
 
 #include "engine/jpeg/block_quantizer.h"
 #include "engine/jpeg/transformed_picture.h"
-#include "engine/jpeg/vector_unit.h"
+#include "engine/vector_unit.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@ namespace testsupport {
 inline engine::PreparedPicture Prepared(const Rgb& picture, bool grey = false) {
     platform::ByteBuffer rgb = platform::TryAllocate(picture.pixels.size());
     if (!picture.pixels.empty()) std::memcpy(rgb.get(), picture.pixels.data(), picture.pixels.size());
-    return std::move(*engine::PreparePicture(std::move(rgb), picture.width, picture.height, 3, grey).picture);
+    return std::move(*engine::PreparePicture(std::move(rgb), picture.width, picture.height, 3, grey));
 }
 
 }  // namespace testsupport

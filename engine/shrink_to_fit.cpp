@@ -1,4 +1,4 @@
-#include "pipeline/shrink_to_fit.h"
+#include "engine/shrink_to_fit.h"
 
 #include <algorithm>
 #include <map>
@@ -7,39 +7,39 @@
 
 #include "engine/shrink_search.h"
 
-namespace pipeline {
+namespace engine {
 namespace {
 
 // One size tried: whether it fits, its stream's bytes, and the picture when it fits.
 struct Tried {
-    ShrinkAttempt::Status failure = ShrinkAttempt::Status::Shrunk;  // Shrunk: no failure
-    std::string error;
+    Reason failure = Reason::none;
+    std::string error;  // libjpeg's message of a codec_error
     bool fits = false;
     uint64_t size = 0;
     std::optional<SearchablePicture> picture;
 };
 
 // The stream of `picture` measured whole at `quality`.
-engine::TrialResult Measure(const SearchablePicture& picture, const engine::EncoderOptions& options, int32_t quality,
+TrialResult Measure(const SearchablePicture& picture, const EncoderOptions& options, int32_t quality,
                             const std::stop_token& stop) {
     const PictureTrials trials(picture, options);
-    engine::TrialAsk ask;
+    TrialAsk ask;
     ask.stop = stop;
     return trials.Trials().Try(quality, ask);
 }
 
 // The bytes every stream of the picture has whatever its size (headers, tables, markers): those
 // of a stream of one flat block with the picture's markers.
-uint64_t FixedBytes(const engine::PreparedPicture& whole, const engine::EncoderOptions& options, int32_t quality,
+uint64_t FixedBytes(const PreparedPicture& whole, const EncoderOptions& options, int32_t quality,
                     const std::stop_token& stop) {
-    engine::PreparedPicture block;
+    PreparedPicture block;
     block.width = block.height = 8;
     block.components = whole.components;
     block.markers = whole.markers;
     block.samples = platform::TryAllocate(block.RowBytes() * block.height);
     if (!block.samples) return 0;
     std::fill(block.samples.get(), block.samples.get() + block.RowBytes() * block.height, uint8_t{128});
-    const engine::TrialResult measured = Measure(MakeSearchable(std::move(block), options), options, quality, stop);
+    const TrialResult measured = Measure(MakeSearchable(std::move(block), options), options, quality, stop);
     return measured.ok ? measured.size : 0;
 }
 
@@ -47,7 +47,7 @@ uint64_t FixedBytes(const engine::PreparedPicture& whole, const engine::EncoderO
 // the shrink quality; two asked for together are tried side by side.
 class SizeTries {
 public:
-    SizeTries(const engine::PreparedPicture& whole, const engine::EncoderOptions& options, int32_t quality,
+    SizeTries(const PreparedPicture& whole, const EncoderOptions& options, int32_t quality,
               uint64_t target, std::stop_token stop)
         : whole_(whole), options_(options), quality_(quality), target_(target), stop_(std::move(stop)) {}
 
@@ -63,7 +63,7 @@ public:
         }
         for (size_t i = 0; i < sides.size(); ++i) {
             ++count_;
-            if (results[i].failure != ShrinkAttempt::Status::Shrunk) {
+            if (results[i].failure != Reason::none) {
                 failure_ = results[i].failure;
                 error_ = results[i].error;
                 return false;
@@ -77,29 +77,32 @@ public:
     uint64_t SizeAt(uint32_t side) const { return tried_.at(side).size; }
     std::optional<SearchablePicture> Take(uint32_t side) { return std::move(tried_.at(side).picture); }
     int32_t Count() const { return count_; }
-    ShrinkAttempt::Status Failure() const { return failure_; }
-    const std::string& Error() const { return error_; }
+    Report Failure() const {
+        Report report = ReportOf(failure_);
+        report.detail = error_;
+        return report;
+    }
 
 private:
     Tried Run(uint32_t side) const {
         Tried tried;
         if (stop_.stop_requested()) {
-            tried.failure = ShrinkAttempt::Status::Stopped;
+            tried.failure = Reason::stopped;
             return tried;
         }
-        const engine::PictureSides sides = engine::SidesForLongSide(whole_.width, whole_.height, side);
-        std::optional<engine::PreparedPicture> smaller = engine::ResizePicture(whole_, sides.width, sides.height);
+        const PictureSides sides = SidesForLongSide(whole_.width, whole_.height, side);
+        std::optional<PreparedPicture> smaller = ResizePicture(whole_, sides.width, sides.height);
         if (!smaller) {
-            tried.failure = ShrinkAttempt::Status::NoMemory;
+            tried.failure = Reason::no_picture_memory;
             return tried;
         }
         SearchablePicture searchable = MakeSearchable(std::move(*smaller), options_);
         // Measured whole, fitting or not: the sizes tell the search where to look next.
-        const engine::TrialResult trial = Measure(searchable, options_, quality_, stop_);
+        const TrialResult trial = Measure(searchable, options_, quality_, stop_);
         if (trial.abandoned || stop_.stop_requested()) {
-            tried.failure = ShrinkAttempt::Status::Stopped;
+            tried.failure = Reason::stopped;
         } else if (!trial.ok) {
-            tried.failure = ShrinkAttempt::Status::TrialFailed;
+            tried.failure = Reason::codec_error;
             tried.error = trial.error;
         } else {
             tried.size = trial.size;
@@ -109,49 +112,42 @@ private:
         return tried;
     }
 
-    const engine::PreparedPicture& whole_;
-    const engine::EncoderOptions& options_;
+    const PreparedPicture& whole_;
+    const EncoderOptions& options_;
     int32_t quality_;
     uint64_t target_;
     std::stop_token stop_;
     std::map<uint32_t, Tried> tried_;
     int32_t count_ = 0;
-    ShrinkAttempt::Status failure_ = ShrinkAttempt::Status::Shrunk;
+    Reason failure_ = Reason::none;
     std::string error_;
 };
 
 }  // namespace
 
-ShrinkAttempt ShrinkToFit(const engine::PreparedPicture& whole, const engine::EncoderOptions& options,
-                          int32_t quality, uint64_t stream_target, uint64_t whole_size, std::stop_token stop) {
-    ShrinkAttempt attempt;
+Result<ShrunkPicture> ShrinkToFit(const PreparedPicture& whole, const EncoderOptions& options, int32_t quality,
+                                  uint64_t stream_target, uint64_t whole_size, std::stop_token stop) {
     const uint32_t long_side = std::max(whole.width, whole.height);
-    if (long_side <= engine::kSmallestLongSide) return attempt;
+    if (long_side <= kSmallestLongSide) return ReportOf(Reason::unreachable);
     SizeTries tries(whole, options, quality, stream_target, stop);
-    const engine::ShrinkSearchResult found = engine::LargestFittingLongSide(
+    const ShrinkSearchResult found = LargestFittingLongSide(
         long_side, stream_target, whole_size, FixedBytes(whole, options, quality, stop),
         [&](const std::vector<uint32_t>& sides) {
-            std::vector<engine::SideTrial> trials;
+            std::vector<SideTrial> trials;
             if (!tries.Try(sides)) return trials;
             for (uint32_t side : sides) {
-                trials.push_back({tries.Fits(side) ? engine::SizeFit::Fits : engine::SizeFit::TooLarge, tries.SizeAt(side)});
+                trials.push_back({tries.Fits(side) ? SizeFit::Fits : SizeFit::TooLarge, tries.SizeAt(side)});
             }
             return trials;
         });
-    attempt.sizes_tried = tries.Count();
     switch (found.status) {
-        case engine::ShrinkSearchResult::Status::Found:
-            attempt.status = ShrinkAttempt::Status::Shrunk;
-            attempt.size = engine::SidesForLongSide(whole.width, whole.height, found.long_side);
-            attempt.picture = tries.Take(found.long_side);
-            break;
-        case engine::ShrinkSearchResult::Status::NothingFits: attempt.status = ShrinkAttempt::Status::NothingFits; break;
-        case engine::ShrinkSearchResult::Status::Failed:
-            attempt.status = tries.Failure();
-            attempt.error = tries.Error();
-            break;
+        case ShrinkSearchResult::Status::Found:
+            return ShrunkPicture{std::move(*tries.Take(found.long_side)),
+                                 SidesForLongSide(whole.width, whole.height, found.long_side), tries.Count()};
+        case ShrinkSearchResult::Status::NothingFits: return ReportOf(Reason::unreachable);
+        case ShrinkSearchResult::Status::Failed: break;
     }
-    return attempt;
+    return tries.Failure();
 }
 
-}  // namespace pipeline
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/jpeg/vector_unit.h"
+#include "engine/vector_unit.h"
 
 namespace engine {
 
