@@ -33,8 +33,13 @@ configure: $(BUILD_DIR)/CMakeCache.txt
 build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# What the programs need to run: the desktop program, the command line, the helper that runs
+# plug-ins and the plug-ins we ship. The tests and benchmarks are built by `make build` and `make test`.
+RUN_TARGETS := tessavo tessavo-cli tessavo-plugin-host ifbmp ifpng
+
 # Starts the desktop program in build/bin, where it finds its plug-ins and keeps Tessavo.ini.
-run: build
+run: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	cd $(BUILD_DIR)/bin && ./tessavo $(ARGS)
 
 test: build

@@ -103,6 +103,7 @@ void ImageLoader::TellTooLarge(const platform::Bitmap& bitmap, const std::string
 void ImageLoader::TakeLastBitmap(const std::function<void()>& before_taking) {
     picture_.reset();
     picture_alpha_ = false;
+    own_width_ = own_height_ = 0;
     if (before_taking) before_taking();
     picture_ = last_bitmap_;
 }
@@ -112,6 +113,7 @@ void ImageLoader::HoldResource(const platform::Bitmap& resource, bool forget_las
     // Resource pictures live for the whole program; the loader holds them without owning them.
     picture_ = SharedBitmap(&resource, [](const platform::Bitmap*) {});
     picture_alpha_ = false;
+    own_width_ = own_height_ = 0;
 }
 
 bool ImageLoader::ImportClipboard(const std::function<void()>& before_taking) {
@@ -172,11 +174,23 @@ bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::functio
     return true;
 }
 
-bool ImageLoader::LoadWithPlatformDecoder(const std::string& path) {
+bool ImageLoader::LoadWithPlatformDecoder(const std::string& path,
+                                          const platform::ImageFileDecoder::ShownSize& shown_size) {
     picture_.reset();
     picture_alpha_ = false;
-    if (services_.decoder) picture_ = Share(services_.decoder->Decode(path));
+    own_width_ = own_height_ = 0;
+    if (services_.decoder) {
+        if (!shown_size) {
+            picture_ = Share(services_.decoder->Decode(path));
+        } else if (std::optional<platform::ImageFileDecoder::Shown> shown =
+                       services_.decoder->DecodeToShow(path, shown_size)) {
+            own_width_ = shown->own.width;
+            own_height_ = shown->own.height;
+            picture_ = Share(std::move(shown->bitmap));
+        }
+    }
     if (!picture_) {
+        own_width_ = own_height_ = 0;
         Tell(engine::Reason::platform_load_failed, path);
         return false;
     }
@@ -184,8 +198,8 @@ bool ImageLoader::LoadWithPlatformDecoder(const std::string& path) {
     return true;
 }
 
-uint32_t ImageLoader::Width() const { return picture_ ? picture_->width : 0; }
-uint32_t ImageLoader::Height() const { return picture_ ? picture_->height : 0; }
+uint32_t ImageLoader::Width() const { return own_width_ != 0 ? own_width_ : picture_ ? picture_->width : 0; }
+uint32_t ImageLoader::Height() const { return own_height_ != 0 ? own_height_ : picture_ ? picture_->height : 0; }
 int ImageLoader::BitsPerPixel() const { return picture_ ? picture_->bits_per_pixel : 0; }
 
 bool ImageLoader::GetPixels(uint8_t* buffer) const {
@@ -237,6 +251,7 @@ platform::ByteBuffer ImageLoader::TakeRgb(int32_t bit_fill_method) {
     }
     ConvertRows(bitmap.rows.data(), rgb.get(), bitmap.width, bitmap.height, bitmap.bits_per_pixel, bit_fill_method);
     picture_.reset();
+    own_width_ = own_height_ = 0;
     last_bitmap_.reset();
     return rgb;
 }

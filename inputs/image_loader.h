@@ -51,7 +51,10 @@ public:
     bool LoadThroughPlugins(const std::string& path, const std::function<void()>& before_taking = {},
                             std::stop_token stop = {});
     // Holds the decoded picture for drawing only (GetPixels refuses it); on failure holds nothing.
-    bool LoadWithPlatformDecoder(const std::string& path);
+    // Given the size it is shown at, the decoder may deliver it reduced to that; Width and Height
+    // still tell the picture's own size.
+    bool LoadWithPlatformDecoder(const std::string& path,
+                                 const platform::ImageFileDecoder::ShownSize& shown_size = {});
 
     // The held picture and whether its fourth byte is an alpha (a 32-bit platform-decoded picture).
     const SharedBitmap& Picture() const { return picture_; }
@@ -92,6 +95,9 @@ private:
     SharedBitmap picture_;
     SharedBitmap last_bitmap_;
     bool picture_alpha_ = false;
+    // The size of a platform-decoded picture before it was reduced for showing; 0 otherwise.
+    uint32_t own_width_ = 0;
+    uint32_t own_height_ = 0;
     mutable engine::Report last_report_;
 };
 

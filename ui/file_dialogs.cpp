@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTimer>
+#include <QTreeView>
 
 #include "ui/qt_platform.h"
 
@@ -11,9 +14,27 @@ namespace {
 
 QString StartFolder(const std::string& folder) { return folder.empty() ? QDir::homePath() : ToQtPath(folder); }
 
+// Qt's own dialog lays out its detail columns for Latin text: at the Japanese dialog font the
+// size, type and date are cut ("727…KiB"). They take the width of what they show, and the name
+// the rest.
+void FitDetailColumns(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
 std::string RunFileDialog(QWidget* parent, const FileFilter& filter, const std::string& start_folder,
                           QFileDialog::AcceptMode mode) {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), StartFolder(start_folder));
+    // Its widgets exist once it is shown (a native dialog has none).
+    QTimer::singleShot(0, dialog, [dialog] {
+        if (dialog) FitDetailColumns(*dialog);
+    });
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);

@@ -29,6 +29,7 @@
 #include "pipeline/planning.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_layout.h"
+#include "ui/multiline_check_box.h"
 #include "ui/preview_canvas.h"
 #include "ui/resources.h"
 #include "ui/run_session.h"
@@ -217,9 +218,12 @@ void MainWindow::BuildControls() {
     lowest_quality_ = build.Edit(1023, {289, 120, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
     build.Label(QStringLiteral("%"), {313, 123, 8, 8});
     gray_scale_ = build.CheckBox(1009, QStringLiteral("出力画像をグレースケール化する"), {186, 138, 136, 10});
-    sub_folders_ = build.CheckBox(1011, QStringLiteral("フォルダ指定時はサブフォルダも検索対象とする"), {186, 150, 136, 10});
-    save_exif_ = build.CheckBox(1012, QStringLiteral("Exif情報がある場合は保持する"), {186, 162, 136, 10});
-    advanced_button_ = build.Button(1030, QStringLiteral("高度な設定"), {270, 177, 50, 14});
+    // The longest text of the group takes two lines at the dialog font rather than a smaller font;
+    // the two controls under it move down to make room.
+    sub_folders_ = build.Place(new MultilineCheckBox(QStringLiteral("フォルダ指定時はサブフォルダも検索対象とする")), 1011,
+                               {186, 150, 136, 18});
+    save_exif_ = build.CheckBox(1012, QStringLiteral("Exif情報がある場合は保持する"), {186, 170, 136, 10});
+    advanced_button_ = build.Button(1030, QStringLiteral("高度な設定"), {270, 181, 50, 14});
     start_button_ = build.Button(1014, QStringLiteral("処理開始"), {174, 204, 156, 22}, true);
     build.Finish();
 
@@ -355,7 +359,7 @@ std::optional<engine::Report> MainWindow::TryLoadInput(const std::string& path) 
         SetSource(path, input.kind);
         preview_->ClearPreview();
         if (input.kind == InputKind::File) {
-            if (!loader_->LoadWithPlatformDecoder(path)) return unread;
+            if (!preview_->LoadFile(path)) return unread;
         } else if (!preview_->LoadThroughPlugins(path)) {
             return unread;
         }
@@ -450,7 +454,9 @@ void MainWindow::OnSave() {
     ReadEditBoxes();
     const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
-    if (ShiftHeld()) {
+    // A folder's output is a folder: the folder browser, with or without Shift.
+    const bool folder = ShiftHeld() || input_kind_ == InputKind::Folder;
+    if (folder) {
         if (dialogs.browse_folder) path = dialogs.browse_folder(this, true, OutputStartFolder());
     } else if (dialogs.save_file) {
         path = dialogs.save_file(this, kSaveFilter, OutputStartFolder());
@@ -458,6 +464,7 @@ void MainWindow::OnSave() {
     if (path.empty()) return;
     shown_output_ = ToQtPath(path);
     destination_path_ = path;
+    replace_confirmed_ = folder ? std::string() : path;
     WriteEditBoxes();
 }
 

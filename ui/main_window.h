@@ -170,6 +170,8 @@ private:
     pipeline::InputKind input_kind_ = pipeline::InputKind::File;
     QString shown_input_;
     QString shown_output_;
+    // The output file the save dialog chose, which it asked about replacing.
+    std::string replace_confirmed_;
 
     // Let go first when the window closes: its run uses the plug-in host and the clipboard.
     std::unique_ptr<RunSession> session_;

@@ -1,6 +1,10 @@
 // The main window's start command: the typed paths taken, the start checks in their order, and
 // the run handed to the window's RunSession.
 
+#include <QFileInfo>
+
+#include "messages/outcomes.h"
+#include "pipeline/file_facts.h"
 #include "pipeline/planning.h"
 #include "platform/message_boxes.h"
 #include "ui/main_window.h"
@@ -13,6 +17,18 @@ namespace {
 using pipeline::InputKind;
 
 constexpr const char* kNoPicture = "ファイルサイズを調整する画像が読み込まれていません";
+constexpr platform::MessageStyle kReplaceStyle{platform::MessageIcon::Warning, platform::MessageButtons::YesNo, false};
+
+// A file's output named by an existing folder goes into that folder under the input's name (a
+// picture of another format under its JPEG name), as on the command line; the clipboard has no
+// name to give.
+std::string OutputInFolder(InputKind kind, const std::string& source, const std::string& destination) {
+    if (destination.empty() || !pipeline::IsDirectory(destination)) return destination;
+    if (kind != InputKind::File && kind != InputKind::PluginFile) return destination;
+    std::string name = FromQtPath(QFileInfo(ToQtPath(source)).fileName());
+    if (kind == InputKind::PluginFile) name = pipeline::JpegNameFor(name);
+    return destination.back() == '/' ? destination + name : destination + "/" + name;
+}
 
 }  // namespace
 
@@ -26,7 +42,11 @@ bool MainWindow::TakeTypedPaths() {
         if (!LoadInputOrSay(FromQtPath(shown_input_))) return false;
         RefreshControlStates();
     }
-    if (shown_output_ != ToQtPath(destination_path_)) destination_path_ = FromQtPath(shown_output_);
+    if (shown_output_ != ToQtPath(destination_path_)) {
+        destination_path_ = FromQtPath(shown_output_);
+        // Typed, not chosen in the save dialog: the run asks before replacing a file there.
+        replace_confirmed_.clear();
+    }
     return true;
 }
 
@@ -36,8 +56,11 @@ void MainWindow::OnStart() {
     if (!ReadEditBoxes()) return;
     if (!TakeTypedPaths()) return;
     ReadOptionControls();
-    const pipeline::RunRequest request =
-        pipeline::MakeRunRequest(input_kind_, source_path_, destination_path_, option_, patterns_);
+    pipeline::RunRequest request = pipeline::MakeRunRequest(
+        input_kind_, source_path_, OutputInFolder(input_kind_, source_path_, destination_path_), option_, patterns_);
+    // A folder run goes unattended, and its output tree is complete: a picture already small
+    // enough is copied there as it is.
+    request.keep_already_small = input_kind_ == InputKind::Folder;
     if (const std::optional<engine::Report> refusal = pipeline::StartRefusal(request, option_)) {
         ShowReport(*refusal);
         return;
@@ -55,6 +78,15 @@ void MainWindow::OnStart() {
     if (const auto& clash = plan.outputs.clash) {
         ShowReport(*clash);
         return;
+    }
+    // A file named in the output box is replaced only when the person says so, as the save
+    // dialog asks; one chosen in that dialog was asked about there.
+    if (!request.overwrite && request.kind != InputKind::Folder && plan.jobs.size() == 1 &&
+        plan.outputs.places.front() == pipeline::OutputPlace::Replaces &&
+        plan.jobs.front().destination != replace_confirmed_) {
+        const platform::Message question{messages::ReplaceQuestion(plan.jobs.front().destination), platform::kAppTitle,
+                                         kReplaceStyle};
+        if (services_.message_boxes->Show(this, question) != platform::MessageAnswer::Yes) return;
     }
     session_->Start(std::move(plan), option_, adv_, pipeline::RunServices{host_.get(), services_.clipboard},
                     option_.AutoCloseStatusDialog);

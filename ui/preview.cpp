@@ -1,6 +1,8 @@
 #include "platform/message_boxes.h"
 #include "ui/preview.h"
 
+#include <algorithm>
+
 #include "ui/preview_bitmaps.h"
 #include "ui/preview_placement.h"
 
@@ -26,7 +28,8 @@ bool Preview::DrawPreview() {
     // Hold the picture for the call: a message box's event loop must not pull it away mid-draw.
     const inputs::ImageLoader::SharedBitmap picture = loader_.Picture();
     if (!picture) return false;
-    Draw(*picture, PlacePreview(picture->width, picture->height), loader_.PictureHasAlpha());
+    // Placed by the picture's own size: a decoded picture may have been reduced to the place.
+    Draw(*picture, PlacePreview(loader_.Width(), loader_.Height()), loader_.PictureHasAlpha());
     return true;
 }
 
@@ -47,6 +50,14 @@ void Preview::PaintBackground() { Draw(BackgroundBitmap(), kWholeBox, false); }
 
 bool Preview::ImportClipboard() {
     return loader_.ImportClipboard([this] { PaintBackground(); });
+}
+
+bool Preview::LoadFile(const std::string& path) {
+    return loader_.LoadWithPlatformDecoder(path, [](platform::ImageFileDecoder::Size own) {
+        const Rect place = PlacePreview(own.width, own.height);
+        return platform::ImageFileDecoder::Size{static_cast<uint32_t>(std::max(place.width, 1)),
+                                                static_cast<uint32_t>(std::max(place.height, 1))};
+    });
 }
 
 bool Preview::LoadThroughPlugins(const std::string& path) {

@@ -28,6 +28,8 @@ public:
     // check has passed, before the new picture is held.
     bool ImportClipboard();
     bool LoadThroughPlugins(const std::string& path);
+    // A file through the platform decoder, decoded no larger than it is shown.
+    bool LoadFile(const std::string& path);
 
 private:
     // Draws into the surface; false (after the message) when the drawing fails.

@@ -1,9 +1,11 @@
 // The platform's image decoder over QImageReader, and the conversions between Qt images and the
 // core's bitmaps (bottom row first, rows padded to 4 bytes).
 
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/file_stream.h"
 #include "ui/qt_platform.h"
@@ -59,27 +61,73 @@ platform::Bitmap ToBitmap(const QImage& image, int bits_per_pixel) {
     return bitmap;
 }
 
-std::optional<platform::Bitmap> QtImageFileDecoder::Decode(const std::string& path) {
-    // Qt would wait forever on a FIFO named like a picture.
-    if (!platform::IsRegularFile(path)) return std::nullopt;
-    QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
-    QImageReader reader(ToQtPath(path));
-    // Upright, as the output will be when its Exif segment is not kept, and the content decides
-    // the format.
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    int bits = 24;
-    if (image.hasAlphaChannel()) {
-        bits = 32;
-    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16 ||
-               (image.format() == QImage::Format_Indexed8 && image.isGrayscale())) {
-        bits = 8;
+namespace {
+
+// The depth the core expects of the platform decoder for this image: 32 bits with alpha, 8 for
+// grey, 24 otherwise. `grey_file` says what the file's header said, which a reduced read may no
+// longer show in its format.
+int DepthOf(const QImage& image, bool grey_file) {
+    if (image.hasAlphaChannel()) return 32;
+    if (grey_file || image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16 ||
+        (image.format() == QImage::Format_Indexed8 && image.isGrayscale())) {
+        return 8;
     }
-    platform::Bitmap bitmap = ToBitmap(image, bits);
+    return 24;
+}
+
+// A reader of the file, upright (as the output will be when its Exif segment is not kept), the
+// content deciding the format; none for what is not a regular file (Qt would wait forever on a
+// FIFO named like a picture).
+std::unique_ptr<QImageReader> ReaderFor(const std::string& path) {
+    if (!platform::IsRegularFile(path)) return nullptr;
+    QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
+    auto reader = std::make_unique<QImageReader>(ToQtPath(path));
+    reader->setAutoTransform(true);
+    reader->setDecideFormatFromContent(true);
+    return reader;
+}
+
+}  // namespace
+
+std::optional<platform::Bitmap> QtImageFileDecoder::Decode(const std::string& path) {
+    const std::unique_ptr<QImageReader> reader = ReaderFor(path);
+    if (!reader) return std::nullopt;
+    const QImage image = reader->read();
+    if (image.isNull()) return std::nullopt;
+    platform::Bitmap bitmap = ToBitmap(image, DepthOf(image, false));
     if (bitmap.width == 0) return std::nullopt;
     return bitmap;
+}
+
+std::optional<platform::ImageFileDecoder::Shown> QtImageFileDecoder::DecodeToShow(const std::string& path,
+                                                                                  const ShownSize& shown_size) {
+    const std::unique_ptr<QImageReader> reader = ReaderFor(path);
+    if (!reader) return std::nullopt;
+    // The header tells the stored size and how the picture is turned upright; the reduction is
+    // asked for in the stored orientation, which the reader turns afterwards.
+    const QSize stored = reader->size();
+    const bool turned = (reader->transformation() & QImageIOHandler::TransformationRotate90) != 0;
+    const bool grey_file = reader->imageFormat() == QImage::Format_Grayscale8;
+    if (stored.isValid() && shown_size) {
+        const QSize upright = turned ? stored.transposed() : stored;
+        const Size shown = shown_size({static_cast<uint32_t>(upright.width()), static_cast<uint32_t>(upright.height())});
+        QSize reduced(std::clamp<int>(static_cast<int>(shown.width), 1, upright.width()),
+                      std::clamp<int>(static_cast<int>(shown.height), 1, upright.height()));
+        if (turned) reduced.transpose();
+        if (reduced != stored) reader->setScaledSize(reduced);
+    }
+    const QImage image = reader->read();
+    if (image.isNull()) return std::nullopt;
+    Shown result;
+    result.bitmap = ToBitmap(image, DepthOf(image, grey_file));
+    if (result.bitmap.width == 0) return std::nullopt;
+    if (stored.isValid()) {
+        result.own = turned ? Size{static_cast<uint32_t>(stored.height()), static_cast<uint32_t>(stored.width())}
+                            : Size{static_cast<uint32_t>(stored.width()), static_cast<uint32_t>(stored.height())};
+    } else {
+        result.own = {result.bitmap.width, result.bitmap.height};
+    }
+    return result;
 }
 
 }  // namespace ui

@@ -35,6 +35,38 @@ constexpr ButtonText kButtonTexts[] = {
     {QMessageBox::No, "いいえ(&N)"},
 };
 
+// A text whose lines pair a label and a value with a tab ("画像ファイル\t: ...") is laid out as a
+// table, so that the values line up after the longest label; Qt's tab stops are a fixed 80 pixels,
+// past which a long label pushes its colon to the next stop. Other texts stay plain.
+void SetBoxText(QMessageBox& box, const QString& text) {
+    if (!text.contains(QLatin1Char('\t'))) {
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
+        return;
+    }
+    // Lines without a tab are paragraphs of their own, so that a long one does not widen the
+    // labels' column.
+    QString html;
+    bool in_table = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0) {
+            if (in_table) html += QStringLiteral("</table>");
+            in_table = false;
+            html += QStringLiteral("<p style=\"margin:0; white-space:pre-wrap\">%1</p>")
+                        .arg(line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped());
+            continue;
+        }
+        if (!in_table) html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+        in_table = true;
+        html += QStringLiteral("<tr><td style=\"white-space:pre\">%1&nbsp;</td><td>%2</td></tr>")
+                    .arg(line.left(tab).toHtmlEscaped(), line.mid(tab + 1).toHtmlEscaped());
+    }
+    if (in_table) html += QStringLiteral("</table>");
+    box.setTextFormat(Qt::RichText);
+    box.setText(html);
+}
+
 platform::MessageAnswer ShowOnGuiThread(QWidget* owner, const platform::Message& message) {
     const std::string& text = message.text;
     const std::string& title = message.title;
@@ -43,8 +75,7 @@ platform::MessageAnswer ShowOnGuiThread(QWidget* owner, const platform::Message&
     // children with it.
     QPointer<QMessageBox> box = new QMessageBox(DialogParentFor(owner));
     box->setWindowTitle(QString::fromStdString(title));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(text));
+    SetBoxText(*box, QString::fromStdString(text));
     box->setIcon(IconOf(style.icon));
     switch (style.buttons) {
         case platform::MessageButtons::Ok:

@@ -60,6 +60,9 @@ public:
 class QtImageFileDecoder : public platform::ImageFileDecoder {
 public:
     std::optional<platform::Bitmap> Decode(const std::string& path) override;
+    // Reduced while decoding to the size it is shown at (a JPEG's DCT scaling keeps the full
+    // picture out of memory), never enlarged.
+    std::optional<Shown> DecodeToShow(const std::string& path, const ShownSize& shown_size) override;
 };
 
 // A bitmap as a Qt image, top row first. The fourth byte of a 32-bit bitmap is its alpha when

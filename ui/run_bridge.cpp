@@ -32,6 +32,14 @@ void RunBridge::Notice(const pipeline::RunNotice& notice) {
     answered_.wait(lock, [&] { return pending->seen || released_; });
 }
 
+void RunBridge::ImageFinished(const pipeline::ImageOutcome& outcome, size_t /*index*/) {
+    if (!handlers_.image_finished) return;
+    // Queued like the end of the run, so that every outcome is there before it.
+    QMetaObject::invokeMethod(
+        &context_, [image_finished = handlers_.image_finished, outcome] { image_finished(outcome); },
+        Qt::QueuedConnection);
+}
+
 void RunBridge::RunFinished(const pipeline::RunEnd& end) {
     // The handler is copied: the end of a run may let its bridge go while the handler runs.
     QMetaObject::invokeMethod(&context_, [finished = handlers_.finished, end] { finished(end); }, Qt::QueuedConnection);

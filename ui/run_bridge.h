@@ -1,7 +1,7 @@
 #pragma once
 // Carries a run's calls from its worker thread to the GUI thread: a notice is handed to the GUI
-// thread while the worker waits until it has been seen, and the end of the run is handed over
-// without waiting. Everything else a run tells is read from its progress instead.
+// thread while the worker waits until it has been seen; an image's outcome and the end of the run
+// are handed over without waiting. Everything else a run tells is read from its progress instead.
 
 #include <QObject>
 #include <condition_variable>
@@ -20,6 +20,8 @@ public:
         // Shows the notice and returns once it has been seen.
         std::function<void(const pipeline::RunNotice&)> notice;
         std::function<void(const pipeline::RunEnd&)> finished;
+        // Each image's outcome, in the order of the inputs, before the end of the run (may be empty).
+        std::function<void(const pipeline::ImageOutcome&)> image_finished;
     };
 
     RunBridge(QObject& context, Handlers handlers) : context_(context), handlers_(std::move(handlers)) {}
@@ -28,6 +30,7 @@ public:
     RunBridge& operator=(const RunBridge&) = delete;
 
     void Notice(const pipeline::RunNotice& notice) override;
+    void ImageFinished(const pipeline::ImageOutcome& outcome, size_t index) override;
     void RunFinished(const pipeline::RunEnd& end) override;
 
     // Lets a worker that waits for a notice go on, and every later notice too: the window that would

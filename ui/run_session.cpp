@@ -1,6 +1,9 @@
 #include "ui/run_session.h"
 
+#include "messages/outcomes.h"
 #include "messages/wording.h"
+
+#include <algorithm>
 
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +27,11 @@ RunSession::~RunSession() {
 }
 
 void RunSession::ShowRunNotice(const pipeline::RunNotice& notice) {
+    // Out of memory for the run's own buffers ends the run: that one is a box in any run.
+    if (lists_pictures_ && notice.report.reason != engine::Reason::no_work_memory) {
+        if (status_) status_->AddNotice(notice.report);
+        return;
+    }
     QWidget* owner = notice.owned_by_run_window ? status_ : nullptr;
     boxes_.Show(owner, messages::Box(notice.report));
 }
@@ -33,17 +41,25 @@ void RunSession::Start(pipeline::RunPlan plan, const engine::OptionSettings& opt
     if (state_ != State::Idle) return;
     window_.setEnabled(false);
     state_ = State::Running;
+    const bool single_input = plan.requests.size() == 1 && plan.requests.front().kind != pipeline::InputKind::Folder;
+    lists_pictures_ = !single_input;
+    // A folder's pictures are named from the folder on.
+    const std::string base_folder = plan.requests.size() == 1 && !single_input ? plan.requests.front().source
+                                                                               : std::string();
+    outcomes_.clear();
+    outcomes_.reserve(plan.jobs.size());
     bridge_ = std::make_unique<RunBridge>(
         *this, RunBridge::Handlers{[this](const pipeline::RunNotice& notice) { ShowRunNotice(notice); },
-                                   [this](const pipeline::RunEnd& end) { OnRunFinished(end); }});
+                                   [this](const pipeline::RunEnd& end) { OnRunFinished(end); },
+                                   [this](const pipeline::ImageOutcome& outcome) { outcomes_.push_back(outcome); }});
     run_ = std::make_unique<pipeline::Run>(std::move(plan), option, adv, services, *bridge_, full_quality_bytes_);
-    OpenStatusDialog(auto_close);
+    OpenStatusDialog(auto_close, base_folder);
     run_->Start();
 }
 
-void RunSession::OpenStatusDialog(bool auto_close) {
+void RunSession::OpenStatusDialog(bool auto_close, const std::string& base_folder) {
     status_ = new StatusDialog([this] { return run_ ? run_->Progress() : pipeline::RunProgress{}; },
-                               [this] { return Refreshing(); });
+                               [this] { return Refreshing(); }, lists_pictures_, base_folder);
     status_->SetAutoClose(auto_close);
     connect(status_, &StatusDialog::stopRequested, this, &RunSession::OnStopPressed);
     connect(status_, &StatusDialog::closeRequested, this, &RunSession::OnClosePressed);
@@ -87,12 +103,17 @@ void RunSession::OnRunFinished(const pipeline::RunEnd& end) {
     if (status_) {
         // The last read-out shows the end of the run.
         if (!stopped_already && run_->Progress().full_quality_bytes != 0) status_->UpdateStatusReadouts();
+        if (lists_pictures_) status_->ShowResults(outcomes_);
         status_->ShowCloseLabel();
         status_->ShowComplete(!stopped_already);
     }
     if (end.information_beep && beep_) beep_();
-    // The check box is read now: it counts as the user left it during the run.
-    if (!stopped_already && status_ && status_->AutoCloseChecked()) CloseStatusDialog();
+    // The check box is read now: it counts as the user left it during the run. A list with a
+    // picture that missed its target stays open to be read.
+    const bool missed = std::any_of(outcomes_.begin(), outcomes_.end(), [](const pipeline::ImageOutcome& outcome) {
+        return messages::MissedTarget(outcome.status);
+    });
+    if (!stopped_already && status_ && status_->AutoCloseChecked() && !(lists_pictures_ && missed)) CloseStatusDialog();
     EndRunWhenOver();
 }
 

@@ -3,12 +3,17 @@
 // owns the run, the bridge that brings the run's calls to the GUI thread, and the status dialog;
 // it shows the run's notices and the stop's box, and keeps the run's state as the window sees it.
 // The main window is disabled from the start until the run has finished and its dialog has closed.
+// A run of one picture tells its notices in boxes; a run of several (a folder, several files) runs
+// unattended: what it tells about a picture is listed in the status dialog, which shows every
+// picture's result at the end. A notice that ends the whole run is a box in either.
 
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/settings.h"
 #include "pipeline/planning.h"
@@ -55,6 +60,8 @@ public:
     pipeline::Run* CurrentRun() const { return run_.get(); }
     // The status dialog while it is open.
     StatusDialog* Dialog() const { return status_; }
+    // Whether the current (or last) run lists its pictures instead of showing boxes for them.
+    bool ListsPictures() const { return lists_pictures_; }
 
 signals:
     // The status dialog has closed, its auto-close box as the user left it.
@@ -64,7 +71,7 @@ private:
     // Where the desktop program shows a run's notice: a box owned by the status dialog while it is
     // there, when the notice belongs to the run's window, else by no window.
     void ShowRunNotice(const pipeline::RunNotice& notice);
-    void OpenStatusDialog(bool auto_close);
+    void OpenStatusDialog(bool auto_close, const std::string& base_folder);
     // Whether the status dialog's read-outs are to be refreshed now: the run goes on, was not
     // asked to stop, and has measured something.
     bool Refreshing() const;
@@ -85,6 +92,8 @@ private:
     std::unique_ptr<RunBridge> bridge_;
     std::unique_ptr<pipeline::Run> run_;
     StatusDialog* status_ = nullptr;
+    bool lists_pictures_ = false;
+    std::vector<pipeline::ImageOutcome> outcomes_;
     // What the read-outs are scaled by: the last measurement of the last run, kept so that a
     // second run's read-outs start at once.
     uint64_t full_quality_bytes_ = 0;

@@ -2,8 +2,14 @@
 #include "ui/status_dialog.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "messages/outcomes.h"
+#include "messages/sizes.h"
 
 #include "ui/dialog_layout.h"
 #include "ui/qt_platform.h"
@@ -21,16 +27,30 @@ int BarPosition(uint64_t value, uint64_t scale) {
     return position > 100 ? 100 : static_cast<int>(position);
 }
 
+// The room a list of pictures takes, in dialog units, between the output group and the button.
+constexpr int kListRoom = 112;
+
+QString ShrunkText(const pipeline::PictureSize& from, const pipeline::PictureSize& to) {
+    return QStringLiteral("縮小 %1×%2 → %3×%4").arg(from.width).arg(from.height).arg(to.width).arg(to.height);
+}
+
+// A message's first line for the list; the whole text is the row's tip.
+QString FirstLine(const std::string& text) { return QString::fromStdString(text.substr(0, text.find('\n'))); }
+
 }  // namespace
 
-StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std::function<bool()> refreshing)
+StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std::function<bool()> refreshing,
+                           bool lists_pictures, std::string base_folder)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       progress_(std::move(progress)),
-      refreshing_(std::move(refreshing)) {
+      refreshing_(std::move(refreshing)),
+      base_folder_(std::move(base_folder)) {
     setWindowTitle(QString::fromUtf8(kRunningCaption));
-    DialogBuilder build(this, 282, 165);
+    // The list goes between the output group and the button row, which moves down to make room.
+    const int room = lists_pictures ? kListRoom : 0;
+    DialogBuilder build(this, 282, 165 + room);
     using B = DialogBuilder;
-    button_ = build.Button(1, QString::fromUtf8(kStopLabel), {216, 144, 50, 14}, true);
+    button_ = build.Button(1, QString::fromUtf8(kStopLabel), {216, 144 + room, 50, 14}, true);
     build.GroupBox(QStringLiteral("入力画像"), {6, 6, 264, 54});
     source_ = build.Edit(1019, {18, 24, 241, 12}, B::kEditReadOnly);
     target_bar_ = build.ProgressBar(1022, {18, 36, 168, 12});
@@ -48,7 +68,20 @@ StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std:
     shrunk_ = build.Place(new QLabel, kShrunkId, {18, 121, 168, 8});
     shrunk_->setTextFormat(Qt::PlainText);
     shrunk_->hide();
-    auto_close_ = build.CheckBox(1021, QStringLiteral("次回から処理が終了したら自動的にこのウインドウを閉じる"), {6, 150, 172, 10});
+    if (lists_pictures) {
+        pictures_ = build.Place(new QTreeWidget, kPictureListId, {6, 142, 270, 100});
+        pictures_->setRootIsDecorated(false);
+        pictures_->setUniformRowHeights(true);
+        pictures_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        pictures_->setHeaderLabels({QStringLiteral("ファイル"), QStringLiteral("結果"), QStringLiteral("品質"),
+                                    QStringLiteral("サイズ"), QStringLiteral("内容")});
+        pictures_->header()->setStretchLastSection(true);
+        pictures_->header()->setSectionResizeMode(QHeaderView::Interactive);
+        counts_ = build.Place(new QLabel, kCountsId, {6, 245, 270, 8});
+        counts_->setTextFormat(Qt::PlainText);
+    }
+    auto_close_ = build.CheckBox(1021, QStringLiteral("次回から処理が終了したら自動的にこのウインドウを閉じる"),
+                                 {6, 150 + room, 172, 10});
     build.Finish();
 
     connect(button_, &QPushButton::clicked, this, &StatusDialog::OnButton);
@@ -106,13 +139,66 @@ void StatusDialog::UpdateStatusReadouts() {
         shrunk_->clear();
         shrunk_->hide();
     } else {
-        shrunk_->setText(QStringLiteral("縮小 %1×%2 → %3×%4")
-                             .arg(progress.shrunk_from.width)
-                             .arg(progress.shrunk_from.height)
-                             .arg(progress.shrunk_to.width)
-                             .arg(progress.shrunk_to.height));
+        shrunk_->setText(ShrunkText(progress.shrunk_from, progress.shrunk_to));
         shrunk_->show();
     }
+}
+
+QString StatusDialog::ShownName(const std::string& path) const {
+    const std::string shown = messages::ShownSource(path);
+    if (!base_folder_.empty() && shown.size() > base_folder_.size() + 1 && shown.starts_with(base_folder_) &&
+        shown[base_folder_.size()] == '/') {
+        return ToQtPath(shown.substr(base_folder_.size() + 1));
+    }
+    return ToQtPath(shown);
+}
+
+void StatusDialog::AddNotice(const engine::Report& report) {
+    if (!pictures_) return;
+    const std::string text = messages::Text(report);
+    auto* row = new QTreeWidgetItem(pictures_);
+    row->setText(kFileColumn, ShownName(report.path));
+    row->setText(kDetailColumn, FirstLine(text));
+    row->setToolTip(kDetailColumn, QString::fromStdString(text));
+    pictures_->resizeColumnToContents(kFileColumn);
+    pictures_->scrollToItem(row);
+}
+
+void StatusDialog::ShowResults(const std::vector<pipeline::ImageOutcome>& outcomes) {
+    if (!pictures_) return;
+    std::vector<const pipeline::ImageOutcome*> order;
+    order.reserve(outcomes.size());
+    for (const pipeline::ImageOutcome& outcome : outcomes) order.push_back(&outcome);
+    std::stable_partition(order.begin(), order.end(),
+                          [](const pipeline::ImageOutcome* outcome) { return messages::MissedTarget(outcome->status); });
+    pictures_->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(order.size()));
+    using Status = pipeline::ImageOutcome::Status;
+    for (const pipeline::ImageOutcome* outcome : order) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(kFileColumn, ShownName(outcome->source));
+        row->setText(kResultColumn, QString::fromStdString(messages::OutcomeWord(outcome->status)));
+        const bool written = outcome->status == Status::Written || outcome->status == Status::WrittenOverTarget;
+        if (written) row->setText(kQualityColumn, QString::number(outcome->quality));
+        if (written || outcome->status == Status::Unchanged) {
+            row->setText(kSizeColumn, QString::fromStdString(messages::FormatInUnit(outcome->size, outcome->report.unit)));
+            row->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        row->setTextAlignment(kQualityColumn, Qt::AlignRight | Qt::AlignVCenter);
+        if (!outcome->shrunk_to.Empty()) {
+            row->setText(kDetailColumn, ShrunkText(outcome->shrunk_from, outcome->shrunk_to));
+        } else if (messages::MissedTarget(outcome->status)) {
+            const std::string text = messages::Text(outcome->report);
+            row->setText(kDetailColumn, FirstLine(text));
+            row->setToolTip(kDetailColumn, QString::fromStdString(text));
+        }
+        rows.append(row);
+    }
+    pictures_->addTopLevelItems(rows);
+    for (int column : {kFileColumn, kResultColumn, kQualityColumn, kSizeColumn}) pictures_->resizeColumnToContents(column);
+    if (!rows.isEmpty()) pictures_->scrollToItem(rows.constFirst());
+    counts_->setText(QString::fromStdString(messages::OutcomeCounts(outcomes)));
 }
 
 void StatusDialog::ShowCloseLabel() { button_->setText(QString::fromUtf8(kCloseLabel)); }

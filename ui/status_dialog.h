@@ -3,7 +3,9 @@
 // start of a run and closes it. While it is shown it reads the run's progress every 100 ms; its
 // button asks for a stop, and once the run is over closes it; its check box says whether it
 // closes by itself at the end of runs. A picture that is shrunk to fit says so under the output's
-// bar.
+// bar. A run of several pictures also lists, under the output group, what it tells about each
+// picture as it goes, and at its end every picture's result (those that missed the target first)
+// and the counts.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -13,8 +15,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "pipeline/run_observer.h"
 #include "pipeline/run_progress.h"
+
+class QTreeWidget;
 
 namespace ui {
 
@@ -29,10 +36,17 @@ public:
     // The line that tells the sizes of a picture shrunk to fit: a control of our own in the output
     // group's free room.
     static constexpr int kShrunkId = 1027;
+    // The list of pictures and the line of counts under it, in a dialog that lists pictures.
+    static constexpr int kPictureListId = 1028;
+    static constexpr int kCountsId = 1029;
+    enum Column { kFileColumn, kResultColumn, kQualityColumn, kSizeColumn, kDetailColumn };
 
     // `progress` gives the run's read-outs; `refreshing` says whether they are to be shown now
-    // (the run has measured something, is going on and was not asked to stop).
-    StatusDialog(std::function<pipeline::RunProgress()> progress, std::function<bool()> refreshing);
+    // (the run has measured something, is going on and was not asked to stop). With
+    // `lists_pictures` the dialog is taller and lists the pictures of the run; names in the list
+    // are shown from `base_folder` on when they lie in it.
+    StatusDialog(std::function<pipeline::RunProgress()> progress, std::function<bool()> refreshing,
+                 bool lists_pictures = false, std::string base_folder = {});
     ~StatusDialog() override;
 
     void SetAutoClose(bool checked);
@@ -45,6 +59,13 @@ public:
     void ShowCloseLabel();
     void ShowComplete(bool come_forward = true);
     bool ShowsCloseLabel() const;
+
+    // A notice about `report.path`, added to the list as it comes (a dialog that lists pictures).
+    void AddNotice(const engine::Report& report);
+    // The results of the run in place of its notices: those that missed the target first, then
+    // the others, each group in the order of the inputs; and the counts under the list.
+    void ShowResults(const std::vector<pipeline::ImageOutcome>& outcomes);
+    bool ListsPictures() const { return pictures_ != nullptr; }
 
 signals:
     // The button while it reads "中止".
@@ -64,6 +85,7 @@ protected:
 private:
     void OnButton();
     void OnTimer();
+    QString ShownName(const std::string& path) const;
 
     std::function<pipeline::RunProgress()> progress_;
     std::function<bool()> refreshing_;
@@ -78,6 +100,9 @@ private:
     QLineEdit* quality_ = nullptr;
     QLabel* shrunk_ = nullptr;
     QCheckBox* auto_close_ = nullptr;
+    QTreeWidget* pictures_ = nullptr;
+    QLabel* counts_ = nullptr;
+    std::string base_folder_;
 };
 
 }  // namespace ui

@@ -117,6 +117,33 @@ TEST_F(Install, PutsEveryFileInItsPlace) {
               std::string::npos);
 }
 
+// The desktop program answers --help and --version as Qt programs do, on its standard output and
+// without a window system: no display is reachable here, so a window would end the program.
+TEST_F(Install, TheDesktopProgramPrintsItsHelpAndVersionWithoutAWindow) {
+    if (!TESSAVO_WITH_UI) GTEST_SKIP() << "built without the desktop program";
+    EXPECT_TRUE(fs::is_regular_file(Installed("share/man/man1/tessavo.1")));
+    testsupport::ScopedEnvironment no_display("DISPLAY", std::nullopt);
+    testsupport::ScopedEnvironment no_wayland("WAYLAND_DISPLAY", std::nullopt);
+    testsupport::ScopedEnvironment no_platform("QT_QPA_PLATFORM", std::nullopt);
+    struct Case {
+        const char* argument;
+        int status;
+        const char* printed;  // on standard output for 0, on standard error otherwise
+    };
+    const Case cases[] = {
+        {"--help", 0, "--version"},
+        {"-h", 0, "--help"},
+        {"--version", 0, "Tessavo " TESSAVO_PROJECT_VERSION "\n"},
+        {"--no-such-option", 2, "no-such-option"},
+    };
+    for (const Case& c : cases) {
+        const Result result = RunProgram({Installed("bin/tessavo"), c.argument}, elsewhere_, scratch_);
+        EXPECT_EQ(result.status, c.status) << c.argument << "\n" << result.err;
+        EXPECT_NE((c.status == 0 ? result.out : result.err).find(c.printed), std::string::npos)
+            << c.argument << "\n" << result.out << result.err;
+    }
+}
+
 TEST_F(Install, TheManPageDocumentsEveryOptionOfTheHelp) {
     const Result help = RunCli({"--help"});
     ASSERT_EQ(help.status, 0) << help.err;

@@ -32,7 +32,7 @@ const Placement kTemplate[] = {
     {1001, {10, 20, 206, 14}}, {1002, {222, 18, 50, 14}},  {1003, {277, 18, 50, 14}},  {1004, {10, 50, 206, 14}},
     {1005, {222, 48, 50, 14}}, {1010, {277, 48, 46, 10}},  {1015, {12, 78, 150, 150}}, {1007, {241, 84, 78, 57}},
     {1006, {241, 102, 37, 14}}, {1008, {282, 102, 36, 55}}, {1024, {186, 122, 82, 10}}, {1023, {289, 120, 19, 14}},
-    {1009, {186, 138, 136, 10}}, {1011, {186, 150, 136, 10}}, {1012, {186, 162, 136, 10}}, {1030, {270, 177, 50, 14}},
+    {1009, {186, 138, 136, 10}}, {1011, {186, 150, 136, 18}}, {1012, {186, 170, 136, 10}}, {1030, {270, 181, 50, 14}},
     {1014, {174, 204, 156, 22}},
 };
 
@@ -58,11 +58,14 @@ TEST_F(Controls, SitAtTheTemplatePositionsInTabOrderAndShowTheirWholeText) {
     // Every text fits its control, and no control overlaps another (group boxes hold theirs).
     const QList<QWidget*> children = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* widget : children) {
+        // ... at the dialog font: none is squeezed into a smaller one.
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+            EXPECT_EQ(button->font(), window->font()) << button->text().toStdString();
         }
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+            EXPECT_EQ(label->font(), window->font()) << label->text().toStdString();
         }
         for (QWidget* other : children) {
             if (other == widget || qobject_cast<QGroupBox*>(widget) || qobject_cast<QGroupBox*>(other)) continue;

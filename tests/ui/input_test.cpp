@@ -13,6 +13,7 @@
 
 #include "tests/support/pictures.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/preview_bitmaps.h"
 #include "ui/preview_canvas.h"
 
 namespace uitest {
@@ -354,15 +355,25 @@ TEST_P(StartFolders, TheDialogsStartInTheFolderOfTheInputOrTheOutput) {
     QTest::mouseClick(Control(window.get(), 1005), Qt::LeftButton, Qt::ShiftModifier);
     LetGoOfShift(window.get());
     const auto expected = [&](const char* name) { return std::string(name) == "~" ? home : Path(name); };
+    // A folder's output is chosen in the folder browser, with or without Shift: the plain click
+    // on 保存 is the browser's first call then.
+    const bool folder_input = c.input == Chosen::Folder;
     ASSERT_EQ(open_starts_.size(), 1u);
-    ASSERT_EQ(save_starts_.size(), 1u);
-    ASSERT_EQ(folder_calls_.size(), 2u);
+    ASSERT_EQ(save_starts_.size(), folder_input ? 0u : 1u);
+    ASSERT_EQ(folder_calls_.size(), folder_input ? 3u : 2u);
+    const FolderCall& input_browser = folder_calls_[folder_input ? 1 : 0];
+    const FolderCall& output_browser = folder_calls_[folder_input ? 2 : 1];
     EXPECT_EQ(open_starts_[0], expected(c.input_start));
-    EXPECT_EQ(folder_calls_[0].start_folder, expected(c.input_start));
-    EXPECT_FALSE(folder_calls_[0].allow_new_folder);
-    EXPECT_EQ(save_starts_[0], expected(c.output_start));
-    EXPECT_EQ(folder_calls_[1].start_folder, expected(c.output_start));
-    EXPECT_TRUE(folder_calls_[1].allow_new_folder);
+    EXPECT_EQ(input_browser.start_folder, expected(c.input_start));
+    EXPECT_FALSE(input_browser.allow_new_folder);
+    if (folder_input) {
+        EXPECT_EQ(folder_calls_[0].start_folder, expected(c.output_start));
+        EXPECT_TRUE(folder_calls_[0].allow_new_folder);
+    } else {
+        EXPECT_EQ(save_starts_[0], expected(c.output_start));
+    }
+    EXPECT_EQ(output_browser.start_folder, expected(c.output_start));
+    EXPECT_TRUE(output_browser.allow_new_folder);
     EXPECT_TRUE(recorder_.Messages().empty());
 }
 
@@ -370,6 +381,27 @@ INSTANTIATE_TEST_SUITE_P(Choices, StartFolders, ::testing::ValuesIn(kStartFolder
                          [](const ::testing::TestParamInfo<StartFolderCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A large photograph is held only as large as the preview shows it; the information line still
+// tells its own size, and it is drawn into its place.
+TEST_F(Input, ALargePhotographIsHeldAtTheSizeThePreviewShows) {
+    const std::string photo = Jpeg("large.jpg", 3000, 2000);
+    auto window = MakeWindow();
+    ASSERT_TRUE(window->LoadInput(photo));
+    EXPECT_TRUE(window->InfoLine().startsWith(QStringLiteral("画像情報 : 3000 x 2000 (24 bit, "))) << window->InfoLine().toStdString();
+    EXPECT_EQ(window->Loader().Width(), 3000u);
+    EXPECT_EQ(window->Loader().Height(), 2000u);
+    ASSERT_TRUE(window->Loader().Picture());
+    // Placed at (0, 23), 260 x 173.
+    EXPECT_EQ(window->Loader().Picture()->width, 260u);
+    EXPECT_EQ(window->Loader().Picture()->height, 173u);
+    const QImage& canvas = window->PreviewFrame()->Canvas();
+    const QColor grey(ui::kBackgroundRed, ui::kBackgroundGreen, ui::kBackgroundBlue);
+    EXPECT_EQ(canvas.pixelColor(130, 10), grey);
+    EXPECT_NE(canvas.pixelColor(130, 100), grey);
+    EXPECT_EQ(canvas.pixelColor(130, 210), grey);
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
 
 TEST_F(Input, OfThreeDroppedFilesOnlyTheFirstIsLoaded) {
     const std::string first = Jpeg("first.jpg", 30, 20);

@@ -5,7 +5,14 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -105,6 +112,43 @@ TEST_F(QtPlatform, AWorkersMessageBoxRunsOnTheGuiThreadAndBlocksTheWorker) {
     EXPECT_EQ(seen->parent, &owner);
     EXPECT_TRUE(seen->worker_waiting);
     EXPECT_EQ(answer, platform::MessageAnswer::No);
+}
+
+// Lines that pair a label and a value with a tab have their values start at one place, however
+// long each label is; a text without tabs stays plain.
+TEST_F(QtPlatform, TheValuesAfterTabsLineUpInABox) {
+    ui::QtMessageBoxes boxes;
+    const std::string text =
+        "指定されたファイルは既に上限サイズ以下になっています\n\n画像ファイル\t: /photos/a<b>.jpg\n"
+        "画像ファイルサイズ\t: 12 KB\n上限サイズ\t: 100 KB";
+    std::vector<qreal> colons;
+    QString shown;
+    BoxWatcher watcher([&](QMessageBox& box) {
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label) {
+            // The label's own layout of its text: where each line's colon is drawn.
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setHtml(label->text());
+            // Laid out now, so that each line has its place.
+            document.setTextWidth(label->width());
+            document.size();
+            shown = document.toPlainText();
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const qsizetype colon = block.text().indexOf(QLatin1Char(':'));
+                if (colon < 0 || !block.layout() || block.layout()->lineCount() == 0) continue;
+                const QRectF frame = document.documentLayout()->blockBoundingRect(block);
+                colons.push_back(frame.left() + block.layout()->lineAt(0).cursorToX(static_cast<int>(colon)));
+            }
+        }
+        box.button(QMessageBox::Ok)->click();
+    });
+    boxes.Show(nullptr, {text, "Tessavo", platform::kWarningStyle});
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_TRUE(shown.contains(QStringLiteral("/photos/a<b>.jpg"))) << shown.toStdString();
+    ASSERT_EQ(colons.size(), 3u);
+    EXPECT_NEAR(colons[1], colons[0], 0.5);
+    EXPECT_NEAR(colons[2], colons[0], 0.5);
 }
 
 TEST_F(QtPlatform, AMessageBoxOfADisabledOwnerStillTakesInput) {
@@ -229,6 +273,50 @@ TEST_F(QtPlatform, TheDecoderGivesTheDepthsOfColourGreyAndAlphaPictures) {
     EXPECT_FALSE(decoder.Decode(dir / "missing.jpg"));
 }
 
+// For the preview a large picture is decoded no larger than it is shown, in the orientation it
+// is shown in, and its own size is told beside it; a small one is never enlarged.
+TEST_F(QtPlatform, TheDecoderReducesAPictureToTheSizeItIsShownAt) {
+    testsupport::TempDir dir;
+    const struct {
+        const char* name;
+        uint32_t width, height;  // as stored
+        int orientation;         // 0: no Exif segment
+        bool grey;
+        uint32_t own_width, own_height;
+        uint32_t shown_width, shown_height;
+    } cases[] = {
+        {"large.jpg", 800, 600, 0, false, 800, 600, 200, 150},
+        {"turned.jpg", 800, 600, 6, false, 600, 800, 150, 200},
+        {"grey.jpg", 640, 480, 0, true, 640, 480, 160, 120},
+        {"small.jpg", 40, 30, 0, false, 40, 30, 40, 30},
+    };
+    ui::QtImageFileDecoder decoder;
+    for (const auto& c : cases) {
+        testsupport::JpegOptions options{.quality = 90};
+        if (c.grey) options.color = testsupport::JpegColor::Grey;
+        if (c.orientation != 0) options.leading_segments = {testsupport::ExifOrientationSegment(c.orientation)};
+        testsupport::WriteFile(dir / c.name, testsupport::EncodeJpeg(testsupport::PhotoLike(c.width, c.height, 4), options));
+        std::vector<platform::ImageFileDecoder::Size> asked;
+        const auto shown = decoder.DecodeToShow(dir / c.name, [&](platform::ImageFileDecoder::Size own) {
+            asked.push_back(own);
+            // A quarter of each side, at most; what is already small stays as it is.
+            return own.width > 100 ? platform::ImageFileDecoder::Size{own.width / 4, own.height / 4}
+                                   : platform::ImageFileDecoder::Size{own.width * 2, own.height * 2};
+        });
+        ASSERT_TRUE(shown) << c.name;
+        ASSERT_EQ(asked.size(), 1u) << c.name;
+        EXPECT_EQ(asked[0].width, c.own_width) << c.name;
+        EXPECT_EQ(asked[0].height, c.own_height) << c.name;
+        EXPECT_EQ(shown->own.width, c.own_width) << c.name;
+        EXPECT_EQ(shown->own.height, c.own_height) << c.name;
+        EXPECT_EQ(shown->bitmap.width, c.shown_width) << c.name;
+        EXPECT_EQ(shown->bitmap.height, c.shown_height) << c.name;
+        EXPECT_EQ(shown->bitmap.bits_per_pixel, c.grey ? 8 : 24) << c.name;
+        EXPECT_EQ(shown->bitmap.rows.size(), shown->bitmap.RowBytes() * shown->bitmap.height) << c.name;
+    }
+    EXPECT_FALSE(decoder.DecodeToShow(dir / "missing.jpg", [](platform::ImageFileDecoder::Size own) { return own; }));
+}
+
 TEST_F(QtPlatform, ThePreviewCanvasKeepsWhatWasPainted) {
     ui::PreviewCanvas canvas;
     EXPECT_EQ(canvas.Canvas().size(), QSize(260, 220));
@@ -292,6 +380,49 @@ SeenDialog SeeAndCancel(const std::function<std::string()>& ask) {
     poll.start();
     EXPECT_EQ(ask(), "");
     return seen;
+}
+
+// In the detail view of the open dialog, the size, type and date columns are as wide as what they
+// show at the dialog font: "727 KiB" is not cut.
+TEST_F(QtPlatform, TheOpenDialogsDetailColumnsShowTheirWholeTexts) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "photo.jpg", std::vector<uint8_t>(744448, 0));
+    const ui::FileDialogs dialogs = ui::FileDialogs::Standard();
+    std::vector<std::pair<int, int>> widths;  // each column's width and the width its texts need
+    int ticks_with_rows = 0;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(top);
+            if (!dialog || !dialog->isVisible()) continue;
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            // The folder is listed in the background; the columns follow a moment later.
+            if (!details || details->model()->rowCount(details->rootIndex()) < 1 || ++ticks_with_rows < 5) return;
+            QHeaderView* header = details->header();
+            for (int column = 1; column < header->count(); ++column) {
+                if (!header->isSectionHidden(column)) {
+                    widths.emplace_back(header->sectionSize(column),
+                                        static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column));
+                }
+            }
+            poll.stop();
+            dialog->reject();
+            return;
+        }
+        if (waited.elapsed() > kPatienceMs) {
+            poll.stop();
+            ADD_FAILURE() << "no file dialog with the file came up";
+            for (QWidget* top : QApplication::topLevelWidgets()) top->close();
+        }
+    });
+    poll.start();
+    EXPECT_EQ(dialogs.open_file(nullptr, "画像ファイル (*.jpg)|*.jpg|", dir.Path()), "");
+    ASSERT_EQ(widths.size(), 3u);
+    for (const auto& [width, needed] : widths) EXPECT_GE(width, needed);
 }
 
 TEST_F(QtPlatform, TheFolderBrowserHasTheTitleAndOffersANewFolderOnlyWhenAsked) {

@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "engine/encoder_options.h"
 #include "engine/jpeg/encoder.h"
+#include "messages/sizes.h"
 #include "tests/inputs/plugin_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/prepared.h"
@@ -114,10 +116,13 @@ public:
         std::filesystem::create_directories(Path(name));
         return Path(name);
     }
-    // The output as the save dialog gives it.
+    // The output as the save dialog gives it, or for a folder's output the folder browser.
     void ChooseOutput(ui::MainWindow& window, const std::string& path) {
         save_answers_ = {path};
+        folder_answers_ = {path};
         window.OnSave();
+        save_answers_.clear();
+        folder_answers_.clear();
     }
     // A window with `input` as input, `output` as output (none when empty) and half the
     // photograph's size as the target.
@@ -225,10 +230,11 @@ const RefusalCase kRefusals[] = {
          SetUnit(w, engine::kUnitGB);
      },
      "ファイルサイズを調整する画像が読み込まれていません"},
+    // Typed: the folder browser gives no file.
     {"FolderIntoAFile",
-     [](Run& test, ui::MainWindow& w, auto& photo, auto&) {
+     [](Run&, ui::MainWindow& w, auto& photo, auto&) {
          w.LoadInput(std::filesystem::path(photo).parent_path().string());
-         test.ChooseOutput(w, photo);
+         SetText(w, 1004, photo.c_str());
      },
      "出力先に無効なパスが指定されています"},
     // A load that failed took its path as the source, but the box stayed empty: nothing is chosen.
@@ -768,6 +774,195 @@ TEST_F(Run, OverwritingAFileDoesNotLeaveItAsTheOutputOfLaterRuns) {
     EXPECT_EQ(recorder_.Texts(), std::vector<std::string>{"ファイルサイズ調整後の出力先が指定されていません"});
     EXPECT_FALSE(window->RunInProgress());
 }
+
+// ---- Runs of several pictures go unattended ----
+
+// The rows of the status dialog's list of pictures: file, result, quality, size and detail.
+std::vector<std::vector<std::string>> ListedRows(ui::StatusDialog* status) {
+    std::vector<std::vector<std::string>> rows;
+    auto* list = ui::FindControl<QTreeWidget>(status, ui::StatusDialog::kPictureListId);
+    if (!list) return rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        std::vector<std::string> row;
+        for (int column = 0; column < list->columnCount(); ++column) {
+            row.push_back(list->topLevelItem(i)->text(column).toStdString());
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(Run, AFolderRunShowsNoBoxesCopiesSmallPicturesAndEndsWithEveryResult) {
+    // Warnings are on: even so no picture stops the run with a box.
+    WriteSettings("[AdvOption]\nNotUseSusie=1\nNo ErrorMessage=0\n");
+    const std::string input = MakeFolder("in");
+    const std::string output = MakeFolder("out");
+    WritePhoto(input + "/a.jpg");
+    const std::vector<uint8_t> small = testsupport::EncodeJpeg(testsupport::PhotoLike(32, 24, 5), {.quality = 50});
+    testsupport::WriteFile(input + "/b.jpg", small);
+    testsupport::WriteText(input + "/c.jpg", "no JPEG stream");
+    auto window = PreparedWindow(input, output);
+    ASSERT_LT(small.size(), Target());
+    // A list that shows a picture that missed its target stays open to be read.
+    window->Options().AutoCloseStatusDialog = 1;
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    EXPECT_TRUE(recorder_.Messages().empty());
+    ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+
+    ASSERT_TRUE(testsupport::FileExists(output + "/a.jpg"));
+    ASSERT_TRUE(testsupport::FileExists(output + "/b.jpg"));
+    EXPECT_FALSE(testsupport::FileExists(output + "/c.jpg"));
+    EXPECT_LE(testsupport::FileSize(output + "/b.jpg"), small.size());
+    const auto size_of = [&](const std::string& name) {
+        return messages::FormatInUnit(testsupport::FileSize(output + "/" + name), engine::kUnitByte);
+    };
+    const std::vector<std::vector<std::string>> rows = ListedRows(status);
+    ASSERT_EQ(rows.size(), 3u);
+    // The failed one first, then the others in the order of the inputs.
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"c.jpg", "失敗", "", "", "対応していないフォーマットです"}));
+    EXPECT_EQ(rows[1][0], "a.jpg");
+    EXPECT_EQ(rows[1][1], "書き込み");
+    EXPECT_GE(std::stoi(rows[1][2]), 1);
+    EXPECT_EQ(rows[1][3], size_of("a.jpg"));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"b.jpg", "そのまま", "", size_of("b.jpg"), ""}));
+    EXPECT_EQ(Control<QLabel>(status, ui::StatusDialog::kCountsId)->text().toStdString(),
+              "書き込み 1 件, そのまま 1 件, スキップ 0 件, 失敗 1 件");
+
+    Press(status, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+TEST_F(Run, AFolderRunListsWhatItTellsAsItHappens) {
+    MakeFolder("in");
+    testsupport::WriteText(Path("in/0.jpg"), "no JPEG stream");
+    HeldFolderRun run;
+    ASSERT_NO_FATAL_FAILURE(StartHeldFolderRun(run));
+    // 0.jpg has failed and a.jpg is written; the worker waits on in/sub/held.tsh.
+    EXPECT_TRUE(recorder_.Messages().empty());
+    auto* list = Control<QTreeWidget>(Status(*run.window), ui::StatusDialog::kPictureListId);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(ui::StatusDialog::kFileColumn), "0.jpg");
+    EXPECT_EQ(list->topLevelItem(0)->text(ui::StatusDialog::kDetailColumn), "対応していないフォーマットです");
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(ui::StatusDialog::kDetailColumn).toStdString(),
+              "対応していないフォーマットです\n" + run.input + "/0.jpg");
+
+    run.hold->Release();
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*run.window); }));
+    const std::vector<std::vector<std::string>> rows = ListedRows(Status(*run.window));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "0.jpg");
+    EXPECT_EQ(rows[1][0], "a.jpg");
+    EXPECT_EQ(rows[2][0], "sub/held.tsh");
+    EXPECT_EQ(rows[2][1], "書き込み");
+    EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+TEST_F(Run, ASingleFileRunListsNothingAndKeepsItsBoxes) {
+    WriteSettings("[AdvOption]\nNotUseSusie=1\nNo ErrorMessage=0\n");
+    const std::vector<uint8_t> small = testsupport::EncodeJpeg(testsupport::PhotoLike(32, 24, 5), {.quality = 50});
+    const std::string photo = Path("small.jpg");
+    testsupport::WriteFile(photo, small);
+    auto window = PreparedWindow(photo, Path("out.jpg"));
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+    ASSERT_EQ(recorder_.Messages().size(), 1u);
+    EXPECT_EQ(recorder_.Messages()[0].text.rfind("指定されたファイルは既に上限サイズ以下になっています", 0), 0u);
+    EXPECT_FALSE(window->Session().ListsPictures());
+    EXPECT_FALSE(testsupport::FileExists(Path("out.jpg")));
+}
+
+// A file's output typed as an existing folder goes into it under the input's name.
+struct IntoFolderCase {
+    const char* name;
+    bool plugin_file;     // a picture the holding plug-in reads, written under its JPEG name
+    const char* trailing;  // after the folder's name in the box
+    const char* written;   // under the folder
+};
+
+void PrintTo(const IntoFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class IntoFolder : public Run, public ::testing::WithParamInterface<IntoFolderCase> {};
+
+TEST_P(IntoFolder, AFileRunIntoAnExistingFolderWritesUnderTheInputsName) {
+    const IntoFolderCase& c = GetParam();
+    if (c.plugin_file) UseHoldingPlugin();
+    const std::string input = c.plugin_file ? WriteHeldPicture(Path("photo.tsh")) : WritePhoto(Path("photo.jpg"));
+    const std::string folder = MakeFolder("out");
+    auto window = PreparedWindow(input, "");
+    const std::string typed = folder + c.trailing;
+    SetText(*window, 1004, typed.c_str());
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    EXPECT_TRUE(recorder_.Messages().empty());
+    ASSERT_TRUE(testsupport::FileExists(folder + "/" + c.written));
+    EXPECT_LT(testsupport::FileSize(folder + "/" + c.written), Target());
+    EXPECT_EQ(Read(Status(*window), 1020).toStdString(), folder + "/" + c.written);
+    // The box keeps the folder, for the next file.
+    EXPECT_EQ(window->DestinationPath(), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, IntoFolder,
+                         ::testing::Values(IntoFolderCase{"JpegFile", false, "", "photo.jpg"},
+                                           IntoFolderCase{"FolderWrittenWithASlash", false, "/", "photo.jpg"},
+                                           IntoFolderCase{"PluginFile", true, "", "photo.jpg"}),
+                         [](const ::testing::TestParamInfo<IntoFolderCase>& param) { return std::string(param.param.name); });
+
+// A run asks before writing over a file typed into the output box; the save dialog has asked
+// about one chosen there.
+struct ReplaceCase {
+    const char* name;
+    bool existing;  // out.jpg is there before the run
+    bool typed;     // typed into the box, else chosen in the save dialog
+    platform::MessageAnswer answer;
+    bool asked;
+    bool written;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+
+const ReplaceCase kReplaceCases[] = {
+    {"TypedAndRefused", true, true, platform::MessageAnswer::No, true, false},
+    {"TypedAndAccepted", true, true, platform::MessageAnswer::Yes, true, true},
+    {"ChosenInTheSaveDialog", true, false, platform::MessageAnswer::No, false, true},
+    {"TypedNewFile", false, true, platform::MessageAnswer::No, false, true},
+};
+
+class ReplaceTyped : public Run, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ReplaceTyped, AsksBeforeWritingOverAnExistingOutput) {
+    const ReplaceCase& c = GetParam();
+    const std::string photo = WritePhoto(Path("photo.jpg"));
+    const std::string output = Path("out.jpg");
+    if (c.existing) testsupport::WriteText(output, "the user's own file");
+    auto window = PreparedWindow(photo, c.typed ? "" : output);
+    if (c.typed) SetText(*window, 1004, output.c_str());
+    recorder_.ScriptAnswers({c.answer});
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window) || Completed(*window); }));
+    if (c.asked) {
+        const std::vector<testsupport::RecordedMessage> messages = recorder_.Messages();
+        ASSERT_GE(messages.size(), 1u);
+        const testsupport::RecordedMessage& question = messages[0];
+        EXPECT_EQ(question.text, "出力先に同じ名前のファイルが既にあります\n置き換えますか?\n\n" + output);
+        EXPECT_EQ(question.style.buttons, platform::MessageButtons::YesNo);
+        EXPECT_EQ(question.owner, window.get());
+    } else {
+        EXPECT_TRUE(recorder_.Messages().empty());
+    }
+    if (c.written) {
+        EXPECT_TRUE(Completed(*window));
+        EXPECT_LT(testsupport::FileSize(output), Target());
+    } else {
+        EXPECT_FALSE(window->RunInProgress());
+        EXPECT_EQ(testsupport::ReadText(output), "the user's own file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ReplaceTyped, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace uitest

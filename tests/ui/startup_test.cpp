@@ -9,6 +9,7 @@
 #include "tests/support/pictures.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/application.h"
+#include "ui/command_line.h"
 
 namespace uitest {
 namespace {
@@ -173,6 +174,53 @@ TEST_F(StartUp, OnlyTheFirstArgumentIsLoaded) {
     EXPECT_TRUE(info.startsWith(QStringLiteral("画像情報 : 64 x 48 (24 bit, "))) << info.toStdString();
     EXPECT_TRUE(recorder_.Messages().empty());
 }
+
+// What the command line asks for: the window with its first input, or a text printed instead.
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;  // after the program's name
+    ui::DesktopCommandLine::Action action;
+    std::optional<QString> input;
+    const char* printed;  // a part of the text, for Print and Refuse
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, OpensTheWindowOrPrints) {
+    const CommandLineCase& c = GetParam();
+    using Action = ui::DesktopCommandLine::Action;
+    // The program's name and version as main() sets them, for this test's time.
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationName(QStringLiteral("Tessavo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8"));
+    const ui::DesktopCommandLine line = ui::ReadDesktopCommandLine(QStringList{QStringLiteral("tessavo")} + c.arguments);
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.input, c.input);
+    if (c.action == Action::Open) {
+        EXPECT_TRUE(line.text.isEmpty());
+    } else {
+        EXPECT_TRUE(line.text.contains(QString::fromUtf8(c.printed))) << line.text.toStdString();
+    }
+}
+
+using Action = ui::DesktopCommandLine::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(CommandLineCase{"Nothing", {}, Action::Open, std::nullopt, ""},
+                      CommandLineCase{"APicture", {"photo.jpg"}, Action::Open, QStringLiteral("photo.jpg"), ""},
+                      CommandLineCase{"TwoPictures", {"a.jpg", "b.jpg"}, Action::Open, QStringLiteral("a.jpg"), ""},
+                      CommandLineCase{"ANameLikeAnOption", {"--", "-a.jpg"}, Action::Open, QStringLiteral("-a.jpg"), ""},
+                      CommandLineCase{"Help", {"--help"}, Action::Print, std::nullopt, "--version"},
+                      CommandLineCase{"HelpBeforeAPicture", {"-h", "a.jpg"}, Action::Print, std::nullopt, "--help"},
+                      CommandLineCase{"HelpAll", {"--help-all"}, Action::Print, std::nullopt, "--version"},
+                      CommandLineCase{"Version", {"--version"}, Action::Print, std::nullopt, "Tessavo 9.8\n"},
+                      CommandLineCase{"UnknownOption", {"--bogus"}, Action::Refuse, std::nullopt, "bogus"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace uitest
