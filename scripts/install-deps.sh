@@ -17,6 +17,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the Python module, its tests and the Dask batch example
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed
   # tests: cjpeg is the independent reference for the encoder
   libjpeg-turbo-progs
   # tests: the validators of the desktop entry and of the AppStream metadata
