@@ -4,7 +4,12 @@
 # in one run. For each image, target and tool: the median wall time over several runs, whether the
 # target was met (size <= target), and the size reached.
 #
-#   bench/peers.sh [--runs N] [--fractions "3 9"] [IMAGE.jpg ...]
+#   bench/peers.sh [--runs N] [--fractions "3 9"] [--tools "tessavo-cli decode+encode"]
+#                  [--earlier PATH] [IMAGE.jpg ...]
+#
+# --tools times only the tools named; --earlier also times another tessavo-cli (an earlier build)
+# beside the rest, as "earlier-cli". The runs of the tools alternate (one run of each, then the
+# next), so that a machine whose load changes over a run treats every tool alike.
 #
 # Without images it takes the photographs of Debian's mate-backgrounds. The targets of an image
 # are its size divided by each fraction (default: a third and a ninth), in bytes.
@@ -21,14 +26,21 @@ build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
 cli=$build/bin/tessavo-cli
 runs=3
 fractions="3 9"
+tools=(tessavo-cli decode+encode imagemagick jpegoptim)
+earlier=
 images=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --fractions) fractions=$2; shift 2 ;;
+    --tools) read -r -a tools <<<"$2"; shift 2 ;;
+    --earlier) earlier=$(realpath "$2"); shift 2 ;;
     *) images+=("$(realpath "$1")"); shift ;;
   esac
 done
+# tessavo-cli always runs: its quality is the plain encode's, and the ratios are its own.
+[[ " ${tools[*]} " == *" tessavo-cli "* ]] || tools=(tessavo-cli "${tools[@]}")
+[ -n "$earlier" ] && tools+=(earlier-cli)
 
 # The real ImageMagick, not a stand-in earlier on the path.
 convert=$( [ -x /usr/bin/convert ] && echo /usr/bin/convert || echo convert)
@@ -57,6 +69,8 @@ run_tool() {
   case "$1" in
     tessavo-cli)
       "$cli" --size "${4}B" "$2" "$3" >"$work/summary.txt" 2>/dev/null || true ;;
+    earlier-cli)
+      "$earlier" --size "${4}B" "$2" "$3" >/dev/null 2>&1 || true ;;
     decode+encode)
       if [ "$grey" = yes ]; then
         djpeg "$2" | cjpeg -baseline -grayscale -quality "$quality" >"$3"
@@ -68,7 +82,6 @@ run_tool() {
   esac
 }
 
-tools=(tessavo-cli decode+encode imagemagick jpegoptim)
 declare -A log_sum
 for tool in "${tools[@]}"; do log_sum[$tool]=0; done
 count=0
@@ -78,34 +91,38 @@ for image in "${images[@]}"; do
   bytes=$(stat -c %s "$image")
   for fraction in $fractions; do
     target=$(( bytes / fraction ))
-    declare -A ms=()
-    for tool in "${tools[@]}"; do
-      out="$work/out.jpg"
-      if [ "$tool" = decode+encode ] && [ "$quality" -eq 0 ]; then
+    # The quality tessavo-cli writes at, for the plain decode and encode.
+    rm -f "$work/out.jpg"
+    run_tool tessavo-cli "$image" "$work/out.jpg" "$target"
+    # 書き込み<TAB>品質 Q<TAB>... : the quality the reference encodes at.
+    quality=$(awk -F'\t' '/^書き込み\t品質/ { sub("品質 ", "", $2); print $2; exit }' "$work/summary.txt")
+    [ -n "$quality" ] || quality=0
+    grey=no
+    [ -s "$work/out.jpg" ] && [ "$(djpeg "$work/out.jpg" | head -c 2)" = P5 ] && grey=yes
+    declare -A times=() sizes=() ms=()
+    for _ in $(seq "$runs"); do
+      for tool in "${tools[@]}"; do
         # tessavo-cli wrote nothing (the target is out of its reach): no quality to encode at.
-        printf '%-28s %10s  %-14s %9s\n' "$(basename "$image")" "$target" "$tool" "-"
-        continue
-      fi
-      times=()
-      for _ in $(seq "$runs"); do
+        [ "$tool" = decode+encode ] && [ "$quality" -eq 0 ] && continue
+        out="$work/out-$tool.jpg"
         rm -f "$out"
         start=$(now_ns)
         run_tool "$tool" "$image" "$out" "$target"
-        times+=("$(( ($(now_ns) - start) / 1000 ))")
+        times[$tool]+="$(( ($(now_ns) - start) / 1000 )) "
+        sizes[$tool]=$( [ -s "$out" ] && stat -c %s "$out" || echo 0)
       done
-      size=$( [ -s "$out" ] && stat -c %s "$out" || echo 0)
-      shown_q=""
-      if [ "$tool" = tessavo-cli ]; then
-        # 書き込み<TAB>品質 Q<TAB>... : the quality the reference encodes at.
-        quality=$(awk -F'\t' '/^書き込み\t品質/ { sub("品質 ", "", $2); print $2; exit }' "$work/summary.txt")
-        [ -n "$quality" ] || quality=0
-        shown_q=$quality
-        grey=no
-        [ -s "$out" ] && [ "$(djpeg "$out" | head -c 2)" = P5 ] && grey=yes
+    done
+    for tool in "${tools[@]}"; do
+      if [ -z "${times[$tool]:-}" ]; then
+        printf '%-28s %10s  %-14s %9s\n' "$(basename "$image")" "$target" "$tool" "-"
+        continue
       fi
+      size=${sizes[$tool]}
       met=no
       [ "$size" -gt 0 ] && [ "$size" -le "$target" ] && met=yes
-      ms[$tool]=$(printf '%s\n' "${times[@]}" | median | awk '{ printf "%.1f", $1 / 1000 }')
+      ms[$tool]=$(printf '%s\n' ${times[$tool]} | median | awk '{ printf "%.1f", $1 / 1000 }')
+      shown_q=""
+      [ "$tool" = tessavo-cli ] && shown_q=$quality
       printf '%-28s %10s  %-14s %9s  %-4s %10s %5s\n' "$(basename "$image")" "$target" "$tool" "${ms[$tool]}" "$met" "$size" "$shown_q"
     done
     [ "$quality" -eq 0 ] && continue  # only pairs that every tool was timed on
@@ -118,6 +135,7 @@ done
 
 echo
 echo "tessavo-cli's time over each tool's, geometric mean over $count image-target pairs:"
-for tool in decode+encode imagemagick jpegoptim; do
+for tool in "${tools[@]}"; do
+  [ "$tool" = tessavo-cli ] && continue
   awk -v s="${log_sum[$tool]}" -v n="$count" -v t="$tool" 'BEGIN { printf "  %-14s %.2f\n", t, exp(s / n) }'
 done

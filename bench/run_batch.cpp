@@ -1,6 +1,9 @@
 // A folder of eight photographs (mate-backgrounds) through a whole run, one image at a time and
 // with two images in flight: the wall time of each (median of three), the ratio, and whether the
-// outputs are byte for byte the same.
+// outputs are byte for byte the same. Then the run as tessavo-cli makes it by default (as many
+// images in flight as the machine has cores) beside its limit: the sum over the photographs of
+// one `djpeg | cjpeg -baseline -quality Q` each at the quality the run chose, divided by the cores,
+// timed in the same rounds.
 //   run_batch [TARGET_KB]     (default 150)
 
 #include <sys/resource.h>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "messages/wording.h"
@@ -50,7 +54,7 @@ double CpuMs() {
 }
 
 double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32_t in_flight, size_t* written,
-               double* cpu_ms, int32_t trials_per_image = 0) {
+               double* cpu_ms, int32_t trials_per_image = 0, std::vector<pipeline::ImageOutcome>* outcomes = nullptr) {
     fs::remove_all(out);
     fs::create_directories(out);
     engine::OptionSettings option = engine::DefaultOptionSettings();
@@ -75,7 +79,22 @@ double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32
     *written = static_cast<size_t>(std::count_if(observer.outcomes.begin(), observer.outcomes.end(), [](const auto& o) {
         return o.status == pipeline::ImageOutcome::Status::Written;
     }));
+    if (outcomes) *outcomes = observer.outcomes;
     return ms;
+}
+
+// One plain decoding and encoding of each written picture at its quality, one after the other.
+double LimitsMs(const std::vector<pipeline::ImageOutcome>& outcomes) {
+    double total = 0;
+    for (const pipeline::ImageOutcome& outcome : outcomes) {
+        if (outcome.status != pipeline::ImageOutcome::Status::Written) continue;
+        const std::string command = "djpeg '" + outcome.source + "' | cjpeg -baseline -quality " +
+                                    std::to_string(outcome.quality) + " > /dev/null";
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "run_batch: %s failed\n", command.c_str());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    return total;
 }
 
 double Median(std::vector<double> values) {
@@ -99,8 +118,10 @@ int main(int argc, char** argv) {
         fs::copy_file(source, in / source.filename());
     }
     // One image at a time with its trials side by side (what --jobs 1 does), and on one core.
-    std::vector<double> one, two, one_cpu, two_cpu, single_core;
-    size_t written_one = 0, written_two = 0, written_single = 0;
+    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<double> one, two, one_cpu, two_cpu, single_core, by_default, limits;
+    size_t written_one = 0, written_two = 0, written_single = 0, written_default = 0;
+    std::vector<pipeline::ImageOutcome> outcomes;
     for (int round = 0; round < 3; ++round) {
         double cpu = 0;
         one.push_back(RunOnce(in, work / "out1", target_kb, 1, &written_one, &cpu));
@@ -108,17 +129,26 @@ int main(int argc, char** argv) {
         single_core.push_back(RunOnce(in, work / "out0", target_kb, 1, &written_single, &cpu, 1));
         two.push_back(RunOnce(in, work / "out2", target_kb, 2, &written_two, &cpu));
         two_cpu.push_back(cpu);
+        by_default.push_back(RunOnce(in, work / "outd", target_kb, cores, &written_default, &cpu, 0, &outcomes));
+        limits.push_back(LimitsMs(outcomes) / cores);
     }
     bool same = written_one == written_two && written_one == written_single;
     for (const auto& entry : fs::directory_iterator(work / "out1")) {
         same = same && Bytes(entry.path()) == Bytes(work / "out2" / entry.path().filename()) &&
                Bytes(entry.path()) == Bytes(work / "out0" / entry.path().filename());
     }
+    same = same && written_default == written_one;
+    for (const auto& entry : fs::directory_iterator(work / "out1")) {
+        same = same && Bytes(entry.path()) == Bytes(work / "outd" / entry.path().filename());
+    }
     const double ratio = Median(two) / Median(one);
     std::printf("8 photographs, target %d KB, median of 3: 1 at a time %.0f ms (CPU %.0f ms), 2 in flight %.0f ms "
                 "(CPU %.0f ms): ratio %.2f; 1 at a time on one core %.0f ms: ratio %.2f; %zu written, outputs %s\n",
                 target_kb, Median(one), Median(one_cpu), Median(two), Median(two_cpu), ratio, Median(single_core),
                 Median(two) / Median(single_core), written_one, same ? "identical" : "DIFFERENT");
+    std::printf("By default (%d in flight): %.0f ms; the limit, the sum of one decoding and encoding of each at its "
+                "quality over %d cores: %.0f ms; ratio %.2f\n",
+                cores, Median(by_default), cores, Median(limits), Median(by_default) / Median(limits));
     fs::remove_all(work);
     return same ? 0 : 1;
 }

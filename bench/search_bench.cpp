@@ -7,12 +7,20 @@
 //   Search/count-first    ... counting bits before coding every sequential trial
 //   Search/limited        ... stopped at the target, the fitting stream kept (no compression again)
 //   Search/parallel-N     ... N trials side by side
+//   LookAhead/N           a count-down of twelve trials that each take 20 ms without working (so
+//                         the machine's load does not matter), N at once: fails when it takes more
+//                         than 0.7 of the time of one at a time (2 at once take about 0.55, 3 about
+//                         0.4), as when the look-ahead stops running the count-down's next trials
+//                         beside the one it waits on (then about 1)
 // Every variant gives the same stream; the benchmark says so when it does not. CPU is the whole
 // process's, all threads included.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -139,6 +147,39 @@ void BM_SearchParallel(benchmark::State& state) {
     Search(state, engine::TransformedTrials(Transformed()), static_cast<int32_t>(state.range(1)));
 }
 
+// Trials that take 20 ms each, without working, on a falling size curve.
+class WaitingTrials : public engine::QualityTrials {
+public:
+    engine::TrialSize Measure(int32_t quality) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return {true, Size(quality), {}};
+    }
+    engine::TrialStream Encode(int32_t quality) const override { return {true, std::vector<uint8_t>(Size(quality)), {}}; }
+    static uint64_t Size(int32_t quality) { return 1000 + 50 * static_cast<uint64_t>(std::clamp(quality, 0, 100)); }
+};
+
+double LookAheadMs(int32_t at_once) {
+    engine::SearchPlan plan;
+    plan.target_bytes = WaitingTrials::Size(90) + 1;  // 100, 0, then 99 down to 90
+    plan.coarse_pass = false;
+    plan.parallel_trials = at_once;
+    const auto start = std::chrono::steady_clock::now();
+    engine::SearchQuality(WaitingTrials(), plan, {});
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LookAhead(benchmark::State& state) {
+    const int32_t at_once = static_cast<int32_t>(state.range(0));
+    static const double one_at_a_time = LookAheadMs(1);
+    double ms = 0;
+    for (auto _ : state) ms = LookAheadMs(at_once);
+    state.counters["one_at_a_time_ms"] = one_at_a_time;
+    state.counters["share"] = ms / one_at_a_time;
+    if (at_once > 1 && ms > 0.7 * one_at_a_time) {
+        state.SkipWithError("trials side by side take nearly the time of one at a time: the look-ahead is lost");
+    }
+}
+
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
 BENCHMARK(BM_DecodeIntoTransform)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
 BENCHMARK(BM_SearchFull)->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
@@ -152,6 +193,7 @@ BENCHMARK(BM_SearchParallel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MeasureProcessCPUTime()
     ->MinTime(2.0);
+BENCHMARK(BM_LookAhead)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -1,21 +1,24 @@
 // Trials of a quality search on a 2560x1600 photograph: a full compression beside the parts of
 // a transformed picture's trials (the transform done once, a trial that codes, one that only
-// counts bytes, and the bit-count lower bound alone), for standard tables, optimised tables and
-// progressive streams.
+// counts bytes, the bit-count lower bound alone, and the row-by-row count that proves a trial too
+// large, on each vector unit), for standard tables, optimised tables and progressive streams.
 //
 // The photograph comes from Debian's mate-backgrounds (scripts/install-deps.sh bench); without
 // it a photo-like picture of the same size stands in.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_pictures.h"
 #include "engine/jpeg/collected_error.h"
 #include "engine/jpeg/encoder_setup.h"
+#include "engine/jpeg/row_bit_count.h"
 #include "engine/jpeg/stream_destinations.h"
 #include "engine/jpeg/transformed_picture.h"
 #include "engine/jpeg/trial_encoder.h"
@@ -180,11 +183,67 @@ void BM_TrialLowerBound(benchmark::State& state) {
     state.SetLabel(std::string("quantise and count bits, ") + ModeName(state.range(0)));
 }
 
+// A limit just at the lower bound: the count runs through every row before it proves the trial
+// too large, without coding a byte (what a trial that cannot fit costs at most).
+void BM_TrialProof(benchmark::State& state) {
+    const engine::TransformedPicture& picture = Transformed(0);
+    const uint64_t bound = engine::MeasureTrial(picture, kQuality, 1, engine::CountFirst::Always).bytes;
+    engine::TrialLength size;
+    for (auto _ : state) size = engine::MeasureTrial(picture, kQuality, bound, engine::CountFirst::ToTheLimit);
+    if (!size.by_bound) state.SkipWithError("the trial was not decided by the count");
+    state.SetLabel("quantise and count bits row by row up to the target, standard tables");
+}
+
+// Every row's bits counted on one vector unit: 0 plain C++, 1 SSE2, 2 AVX2.
+void BM_RowCount(benchmark::State& state) {
+    const auto unit = static_cast<engine::VectorUnit>(state.range(0));
+    if (!engine::CanRun(unit)) {
+        state.SkipWithError("this processor cannot run that unit");
+        return;
+    }
+    const engine::TransformedPicture& picture = Transformed(0);
+    const engine::PictureGeometry& geometry = picture.Geometry();
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    engine::SetInputFormat(&cinfo, geometry.width, geometry.height, geometry.components);
+    engine::ApplyEncoderOptions(&cinfo, picture.Options(), kQuality);
+    engine::BlockQuantizer quantizers[NUM_QUANT_TBLS];
+    engine::SymbolCosts costs[3];
+    std::vector<int16_t> dc_values(engine::DcValuesNeeded(geometry));
+    engine::RowBitCounter counter{};
+    counter.picture = &picture;
+    counter.unit = unit;
+    counter.dc_values = dc_values.data();
+    const int components[3] = {0, 1, 2};
+    engine::LayOutScan(geometry, components, geometry.components, &counter.scan);
+    for (int c = 0; c < geometry.components; ++c) {
+        const jpeg_component_info& info = cinfo.comp_info[c];
+        quantizers[info.quant_tbl_no].Prepare(picture.DctMethod(), cinfo.quant_tbl_ptrs[info.quant_tbl_no]->quantval,
+                                              picture.Rounding());
+        counter.quantizer[c] = &quantizers[info.quant_tbl_no];
+        engine::PriceSymbols(*cinfo.dc_huff_tbl_ptrs[info.dc_tbl_no], *cinfo.ac_huff_tbl_ptrs[info.ac_tbl_no], &costs[c]);
+        counter.costs[c] = &costs[c];
+    }
+    int64_t bits = 0;
+    for (auto _ : state) {
+        std::fill(std::begin(counter.last_dc), std::end(counter.last_dc), 0);
+        bits = 0;
+        for (uint32_t row = 0; row < geometry.imcu_rows; ++row) bits += engine::CountRowOfMcus(&counter, row);
+    }
+    jpeg_destroy_compress(&cinfo);
+    state.counters["bytes"] = static_cast<double>(bits / 8);
+    state.SetLabel(unit == engine::VectorUnit::Avx2 ? "AVX2" : unit == engine::VectorUnit::Sse2 ? "SSE2" : "plain C++");
+}
+
 BENCHMARK(BM_FullCompression)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TransformOnce)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TrialEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TrialMeasure)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TrialLowerBound)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TrialProof)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RowCount)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

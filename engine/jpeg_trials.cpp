@@ -71,7 +71,15 @@ TrialResult TransformedTrials::Try(int32_t quality, const TrialAsk& ask) const {
     TrialRequest request;
     request.limit = ask.limit == kUnlimitedTrial ? kNoLimit : ask.limit;
     request.keep_bytes = ask.keep_stream;
-    request.count_first = counting_ == TrialCounting::Always ? CountFirst::Always : CountFirst::WhenItPays;
+    switch (counting_) {
+        case TrialCounting::ToTheLimit:
+            // A stream that is likely to fit is coded at once: counting it first would only tell
+            // what coding tells anyway.
+            request.count_first = ask.likely_fits ? CountFirst::WhenItPays : CountFirst::ToTheLimit;
+            break;
+        case TrialCounting::WhenItPays: request.count_first = CountFirst::WhenItPays; break;
+        case TrialCounting::Always: request.count_first = CountFirst::Always; break;
+    }
     request.stop = ask.stop;
     TrialOutcome outcome = RunQualityTrial(picture_, quality, request);
     TrialResult result;
@@ -79,6 +87,7 @@ TrialResult TransformedTrials::Try(int32_t quality, const TrialAsk& ask) const {
     result.ok = !outcome.abandoned && outcome.length.Ok();
     result.size = outcome.length.bytes;
     result.at_least = outcome.length.at_least;
+    result.expected_size = outcome.length.at_least ? outcome.length.expected : outcome.length.bytes;
     result.error = std::move(outcome.length.error);
     if (result.ok && !result.at_least && ask.keep_stream && result.size < ask.limit) {
         result.has_stream = true;

@@ -30,13 +30,13 @@ private:
     const EncoderOptions& options_;
 };
 
-// Whether to count a sequential trial's bits before coding it; see trial_encoder.h.
-enum class TrialCounting { WhenItPays, Always };
+// Whether to count a sequential trial's bits before coding it; see CountFirst in trial_encoder.h.
+enum class TrialCounting { ToTheLimit, WhenItPays, Always };
 
 class TransformedTrials : public QualityTrials {
 public:
     // The picture must outlive the trials.
-    explicit TransformedTrials(const TransformedPicture& picture, TrialCounting counting = TrialCounting::WhenItPays)
+    explicit TransformedTrials(const TransformedPicture& picture, TrialCounting counting = TrialCounting::ToTheLimit)
         : picture_(picture), counting_(counting) {}
 
     TrialSize Measure(int32_t quality) const override;

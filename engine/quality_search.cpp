@@ -1,9 +1,11 @@
 #include "engine/quality_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace engine {
@@ -12,16 +14,34 @@ namespace {
 // The places a trial has in the count-down; they decide how it is run and what is shown of it.
 enum class TrialKind { FullQuality, Lowest, Coarse, Floor, Fine };
 
+// How far below the count-down's next trial a trial where the sizes put its end may begin.
+constexpr int32_t kEndAhead = 3;
+
 bool Published(TrialKind kind) { return kind == TrialKind::Lowest || kind == TrialKind::Floor || kind == TrialKind::Fine; }
 
-TrialAsk AskFor(TrialKind kind, const SearchPlan& plan, std::stop_token stop) {
+TrialAsk AskFor(TrialKind kind, const SearchPlan& plan, std::stop_token stop, bool likely_fits) {
     TrialAsk ask;
     ask.stop = std::move(stop);
     // 100 scales the read-outs and 0 tells how close an unreachable target came: both whole.
     if (kind == TrialKind::FullQuality || kind == TrialKind::Lowest) return ask;
     ask.limit = plan.target_bytes;
     ask.keep_stream = kind == TrialKind::Floor || kind == TrialKind::Fine;
+    ask.likely_fits = likely_fits;
     return ask;
+}
+
+// Where a quality lies on libjpeg's scaling of its tables: the logarithm of the percentage they
+// are scaled by (qualities outside 1 to 100 act as their nearest end).
+double ScalePosition(int32_t quality) {
+    const int32_t q = std::clamp<int32_t>(quality, 1, 100);
+    const double percent = q < 50 ? 5000.0 / q : 200.0 - 2.0 * q;
+    return std::log(std::max(percent, 1.0));
+}
+
+// The size a trial's result tells of its whole stream, for guesses; 0 for none.
+uint64_t KnownSize(const TrialResult& result) {
+    if (!result.ok || result.abandoned) return 0;
+    return result.at_least && result.expected_size != 0 ? result.expected_size : result.size;
 }
 
 enum class Ending { Unreachable, Finish, Stopped, Halted };
@@ -93,8 +113,18 @@ private:
     SearchResult Finish(SearchStatus status, int32_t quality);
 
     // Helpers: the next trial the count-down would ask for, assuming that every trial not yet
-    // done lets it go on (0 and the floor fit, the others do not). Called with the lock held.
+    // done lets it go on (0 and the floor fit, the others do not); or, while the count-down
+    // waits on a trial already running, the one where the sizes measured so far put its end.
+    // Called with the lock held, as are the guesses below.
     Slot* NextAhead(int32_t* quality);
+    // The size of `quality`'s stream as the trials done put it: between the nearest qualities
+    // measured above and below, straight in the logarithms of size and of table scale (near
+    // enough for photographs); none without a measure on both sides.
+    std::optional<double> PredictedSize(int32_t quality) const;
+    bool LikelyFits(int32_t quality) const;
+    // The highest quality from `from` down to `lowest` that is likely to fit, when no trial has
+    // begun there and no trial done in between ends the count-down first.
+    std::optional<int32_t> PredictedEnd(int32_t from, int32_t lowest) const;
     void Help();
     void RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex>& lock);
 
@@ -144,7 +174,7 @@ bool CountDown::Trial(int32_t quality, TrialKind kind) {
 
 void CountDown::RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex>& lock) {
     slot.state = State::Running;
-    const TrialAsk ask = AskFor(slot.kind, plan_, abandon_.get_token());
+    const TrialAsk ask = AskFor(slot.kind, plan_, abandon_.get_token(), LikelyFits(quality));
     lock.unlock();
     TrialResult result = trials_.Try(quality, ask);
     lock.lock();
@@ -156,6 +186,8 @@ void CountDown::RunSlot(int32_t quality, Slot& slot, std::unique_lock<std::mutex
 CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
     uint64_t size = 0;
     Slot* next = nullptr;
+    TrialKind next_kind = TrialKind::Fine;
+    bool served = false;  // the count-down waits on a trial that is running
     Walk(
         plan_, size,
         [&](int32_t q, TrialKind kind) {
@@ -163,6 +195,7 @@ CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
             if (at == board_.end() || at->second.state == State::Waiting) {
                 *quality = q;
                 next = at == board_.end() ? &board_.try_emplace(q, Slot{kind, State::Waiting, {}}).first->second : &at->second;
+                next_kind = kind;
                 return false;
             }
             const Slot& slot = at->second;
@@ -170,13 +203,64 @@ CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
                 if (slot.result.abandoned) return false;
                 if (slot.result.ok) size = slot.result.size;
             } else {
+                served = true;
                 const bool goes_on_by_fitting = kind == TrialKind::Lowest || kind == TrialKind::Floor;
                 size = goes_on_by_fitting ? 0 : plan_.target_bytes;
             }
             return true;
         },
         [] { return false; });
+    if (next != nullptr && served && next_kind == TrialKind::Fine) {
+        // The stream most likely written is begun early, beside the trials above it, and no trial
+        // below the end is begun for nothing. Only a few qualities ahead: from further away the
+        // guess is too rough, and a wrong one codes a whole stream for nothing.
+        const int32_t lowest = std::max(plan_.floor_enabled ? plan_.floor_quality : 0, *quality - kEndAhead);
+        if (const std::optional<int32_t> end = PredictedEnd(*quality, lowest)) {
+            *quality = *end;
+            return &board_.try_emplace(*end, Slot{TrialKind::Fine, State::Waiting, {}}).first->second;
+        }
+    }
     return next;
+}
+
+std::optional<double> CountDown::PredictedSize(int32_t quality) const {
+    int32_t above = 0, below = 0;
+    uint64_t above_size = 0, below_size = 0;
+    for (const auto& [q, slot] : board_) {
+        if (slot.state != State::Done) continue;
+        const uint64_t size = KnownSize(slot.result);
+        if (size == 0 || q == quality) continue;
+        if (q > quality && (above_size == 0 || q < above)) above = q, above_size = size;
+        if (q < quality && (below_size == 0 || q > below)) below = q, below_size = size;
+    }
+    if (above_size == 0 || below_size == 0) return std::nullopt;
+    const double from = ScalePosition(above);
+    const double to = ScalePosition(below);
+    if (to <= from) return static_cast<double>(above_size);
+    const double share = (ScalePosition(quality) - from) / (to - from);
+    return std::exp(std::log(static_cast<double>(above_size)) +
+                    share * (std::log(static_cast<double>(below_size)) - std::log(static_cast<double>(above_size))));
+}
+
+bool CountDown::LikelyFits(int32_t quality) const {
+    const std::optional<double> size = PredictedSize(quality);
+    return size && *size < static_cast<double>(plan_.target_bytes);
+}
+
+std::optional<int32_t> CountDown::PredictedEnd(int32_t from, int32_t lowest) const {
+    for (int32_t q = from; q >= lowest; --q) {
+        const auto at = board_.find(q);
+        const bool begun = at != board_.end() && at->second.state != State::Waiting;
+        if (begun && at->second.state == State::Done) {
+            const TrialResult& result = at->second.result;
+            if (result.ok && !result.at_least && result.size < plan_.target_bytes) return std::nullopt;
+            continue;
+        }
+        if (!LikelyFits(q)) continue;
+        if (begun) return std::nullopt;
+        return q;
+    }
+    return std::nullopt;
 }
 
 void CountDown::Help() {

@@ -54,6 +54,10 @@ struct TrialAsk {
     uint64_t limit = kUnlimitedTrial;
     // The stream is wanted whole when it ends below the limit (it may become the result).
     bool keep_stream = false;
+    // The sizes measured so far put this quality's stream below the limit. Only a guess, for
+    // the trial to choose how to run (code at once rather than first prove that it cannot fit);
+    // what it reports does not depend on it.
+    bool likely_fits = false;
     // Asked to stop: the trial may end at once, abandoned.
     std::stop_token stop;
 };
@@ -64,6 +68,9 @@ struct TrialResult {
     uint64_t size = 0;
     bool at_least = false;
     bool abandoned = false;  // ended by the stop: neither size nor error
+    // With at_least, the size the whole stream is expected to have (from the share of the
+    // picture done when the trial stopped); 0 when not known. Only for guesses.
+    uint64_t expected_size = 0;
     bool has_stream = false;
     std::vector<uint8_t> stream;
     std::string error;

@@ -42,10 +42,9 @@ private:
     std::mutex mutex_;
 };
 
-RunProgress InitialProgress(const RunRequest& request, const engine::OptionSettings& option,
-                            uint64_t full_quality_bytes) {
+RunProgress InitialProgress(const RunRequest& request, uint64_t target_bytes, uint64_t full_quality_bytes) {
     RunProgress progress;
-    progress.target_bytes = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
+    progress.target_bytes = target_bytes;
     progress.source = request.kind == InputKind::Clipboard ? std::string(kClipboardSource) : request.source;
     progress.destination = request.destination;
     progress.full_quality_bytes = full_quality_bytes;
@@ -180,9 +179,10 @@ Run::Run(RunPlan plan, const engine::OptionSettings& option, const engine::AdvOp
       options_(options),
       option_(option),
       adv_(adv),
+      target_bytes_(engine::TargetBytes(option.MaxSize, option.MaxSizeUnit)),
       services_(services),
       observer_(observer),
-      progress_(InitialProgress(plan_.requests.empty() ? RunRequest{} : plan_.requests.front(), option_,
+      progress_(InitialProgress(plan_.requests.empty() ? RunRequest{} : plan_.requests.front(), target_bytes_,
                                 previous_full_quality_bytes)) {}
 
 Run::~Run() {
@@ -207,7 +207,7 @@ void Run::Work() {
     }
     MakeOutputFolders(plan_);
     const engine::EncoderOptions encoder = engine::EncoderOptionsFromSettings(option_, adv_);
-    const uint64_t target = engine::TargetBytes(option_.MaxSize, option_.MaxSizeUnit);
+    const uint64_t target = target_bytes_;
     const std::stop_token stop = stop_.get_token();
     const size_t in_flight = std::clamp<size_t>(static_cast<size_t>(std::max<int32_t>(options_.images_in_flight, 1)), 1,
                                                 std::max<size_t>(plan_.jobs.size(), 1));

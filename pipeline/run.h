@@ -68,6 +68,8 @@ public:
     void Wait();
 
     RunProgress Progress() const { return progress_.Snapshot(); }
+    // The target in bytes, worked out once from the settings of the run's start.
+    uint64_t TargetBytes() const { return target_bytes_; }
 
 private:
     void Work();
@@ -76,6 +78,7 @@ private:
     const RunOptions options_;
     const engine::OptionSettings option_;
     const engine::AdvOptionSettings adv_;
+    const uint64_t target_bytes_;
     const RunServices services_;
     RunObserver& observer_;
     ProgressBoard progress_;

@@ -2,8 +2,8 @@
 // A picture that no quality brings under its target, made smaller instead: the largest size (the
 // longer side in whole pixels, the aspect ratio kept) whose stream fits at the shrink quality,
 // each size resampled from the whole picture. The sides tried come from the engine's search
-// (engine/shrink_search.h): a regula falsi that takes the bytes to grow with the area, with a
-// bisection step where it slows, so that a handful of resampled trials find the size.
+// (engine/shrink_search.h), two at a time, side by side, where the sizes measured so far put
+// the answer, so that a handful of resampled trials find the size.
 
 #include <cstdint>
 #include <optional>
@@ -29,7 +29,7 @@ struct ShrinkAttempt {
     std::optional<SearchablePicture> picture;
     engine::PictureSides size;
     std::string error;
-    int32_t sizes_tried = 0;
+    int32_t sizes_tried = 0;  // on the whole picture
 };
 
 // `whole` is the picture as it would have been written (upright, grey when asked for);

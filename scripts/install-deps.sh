@@ -11,8 +11,6 @@ packages=(
   # build
   cmake make g++ pkg-config
   libjpeg62-turbo-dev libpng-dev
-  # the resampling filter of pictures shrunk to fit
-  libstb-dev
   # tessavo-cli's option parser and JSON writer
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins
@@ -29,7 +27,8 @@ packages=(
   fonts-ipafont-gothic fontconfig libfontconfig-dev
 )
 if [ "${1:-}" = "bench" ]; then
-  packages+=(imagemagick jpegoptim hyperfine time mate-backgrounds)
+  # stb_image_resize: bench/resize_compare sets the shrink's resampler beside it
+  packages+=(imagemagick jpegoptim hyperfine time mate-backgrounds libstb-dev)
 fi
 if [ "${1:-}" = "screenshots" ]; then
   packages+=(xvfb x11-utils xdotool imagemagick mate-backgrounds)

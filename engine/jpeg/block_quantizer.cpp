@@ -5,7 +5,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace engine {
@@ -105,6 +105,10 @@ void BlockQuantizer::Quantize(const int16_t* raw, JCOEF* out) const {
         return;
     }
 #endif
+    QuantizePortably(raw, out);
+}
+
+void BlockQuantizer::QuantizePortably(const int16_t* raw, JCOEF* out) const {
     for (int i = 0; i < DCTSIZE2; ++i) {
         const int value = raw[i];
         const Wide magnitude = static_cast<Wide>(value < 0 ? -value : value);
@@ -112,6 +116,49 @@ void BlockQuantizer::Quantize(const int16_t* raw, JCOEF* out) const {
         const LibraryDctElement quotient = static_cast<LibraryDctElement>(product);
         out[i] = static_cast<JCOEF>(value < 0 ? -quotient : quotient);
     }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The lanes' division on AVX2: two rows of a block at a time.
+__attribute__((target("avx2"))) void QuantizeBlocksAvx2(const int16_t* raw, JCOEF* out, size_t count,
+                                                        const BlockQuantizer::Lanes& lanes) {
+    __m256i correction[4], reciprocal[4], scale[4];
+    for (int i = 0; i < 4; ++i) {
+        correction[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.correction + 16 * i));
+        reciprocal[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.reciprocal + 16 * i));
+        scale[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.scale + 16 * i));
+    }
+    for (size_t block = 0; block < count; ++block, raw += DCTSIZE2, out += DCTSIZE2) {
+        for (int i = 0; i < 4; ++i) {
+            const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + 16 * i));
+            const __m256i sign = _mm256_srai_epi16(value, 15);
+            __m256i magnitude = _mm256_add_epi16(_mm256_abs_epi16(value), correction[i]);
+            magnitude = _mm256_mulhi_epu16(_mm256_mulhi_epu16(magnitude, reciprocal[i]), scale[i]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * i),
+                                _mm256_sub_epi16(_mm256_xor_si256(magnitude, sign), sign));
+        }
+    }
+}
+
+}  // namespace
+#endif
+
+BlockQuantizer::Lanes BlockQuantizer::InLanes() const {
+    if (!lanes_) return {nullptr, nullptr, nullptr};
+    return {lane_correction_.data(), lane_reciprocal_.data(), lane_scale_.data()};
+}
+
+void BlockQuantizer::QuantizeBlocks(const int16_t* raw, JCOEF* out, size_t count, VectorUnit unit) const {
+#if defined(__SSE2__)
+    if (lanes_ && unit == VectorUnit::Avx2) return QuantizeBlocksAvx2(raw, out, count, InLanes());
+#endif
+    if (unit == VectorUnit::Portable) {
+        for (size_t block = 0; block < count; ++block) QuantizePortably(raw + block * DCTSIZE2, out + block * DCTSIZE2);
+        return;
+    }
+    for (size_t block = 0; block < count; ++block) Quantize(raw + block * DCTSIZE2, out + block * DCTSIZE2);
 }
 
 void BlockQuantizer::Quantize(const float* raw, JCOEF* out) const {

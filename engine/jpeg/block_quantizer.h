@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "engine/jpeg/raw_dct.h"
+#include "engine/jpeg/vector_unit.h"
 
 namespace engine {
 
@@ -28,8 +29,22 @@ public:
 
     void Quantize(const int16_t* raw, JCOEF* out) const;
     void Quantize(const float* raw, JCOEF* out) const;
+    // `count` blocks, one after the other, on the vector unit given (all give the same values).
+    void QuantizeBlocks(const int16_t* raw, JCOEF* out, size_t count, VectorUnit unit) const;
+
+    // The division in 16-bit lanes, when this quantiser uses it: the magnitude of a value plus
+    // its correction, the high half of its product with the reciprocal, then the high half of
+    // that with the scale. Kernels that quantise as they go use these; null without lanes.
+    struct Lanes {
+        const uint16_t* correction;
+        const uint16_t* reciprocal;
+        const uint16_t* scale;
+    };
+    Lanes InLanes() const;
 
 private:
+    void QuantizePortably(const int16_t* raw, JCOEF* out) const;
+
     using Wide = std::conditional_t<sizeof(LibraryDctElement) == 2, uint32_t, uint64_t>;
     std::array<Wide, DCTSIZE2> reciprocal_{};
     std::array<Wide, DCTSIZE2> correction_{};
@@ -39,9 +54,9 @@ private:
     // The same division in 16-bit lanes, as libjpeg's SIMD quantiser does it: usable when every
     // divisor needs a shift past the word, which also is when libjpeg uses that quantiser.
     bool lanes_ = false;
-    alignas(16) std::array<uint16_t, DCTSIZE2> lane_reciprocal_{};
-    alignas(16) std::array<uint16_t, DCTSIZE2> lane_correction_{};
-    alignas(16) std::array<uint16_t, DCTSIZE2> lane_scale_{};
+    alignas(32) std::array<uint16_t, DCTSIZE2> lane_reciprocal_{};
+    alignas(32) std::array<uint16_t, DCTSIZE2> lane_correction_{};
+    alignas(32) std::array<uint16_t, DCTSIZE2> lane_scale_{};
 };
 
 }  // namespace engine

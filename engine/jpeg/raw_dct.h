@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include "engine/jpeg/vector_unit.h"
+
 namespace engine {
 
 // The DCT workspace type of the installed library: 16 bits in SIMD builds, int otherwise.
@@ -23,6 +25,11 @@ using LibraryDctElement = int;
 // integer arithmetic as the library's own SIMD routine, so the same results, several times faster
 // than the C routine.
 void IntegerBlockDct(J_DCT_METHOD method, const JSAMPROW* rows, JDIMENSION column, int16_t out[DCTSIZE2]);
+// `count` blocks side by side in the same rows from `column` on, into consecutive blocks of
+// `out`: with AVX2, two at a time. The results are those of IntegerBlockDct on every unit (the
+// portable one is the library's C routine).
+void IntegerBlockDcts(J_DCT_METHOD method, const JSAMPROW* rows, JDIMENSION column, uint32_t count, int16_t* out,
+                      VectorUnit unit);
 // Always the library's C routine: the witness for the SSE2 one.
 void LibraryIntegerBlockDct(J_DCT_METHOD method, const JSAMPROW* rows, JDIMENSION column, int16_t out[DCTSIZE2]);
 void FloatBlockDct(const JSAMPROW* rows, JDIMENSION column, float out[DCTSIZE2]);

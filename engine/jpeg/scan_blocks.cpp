@@ -46,13 +46,13 @@ void QuantizeRow(const QuantizedRows& rows, int component, uint32_t imcu_row, JB
         if (block_row >= geometry.height_in_blocks) break;
         const size_t first = static_cast<size_t>(block_row) * geometry.width_in_blocks;
         JBLOCK* row = out + static_cast<size_t>(y) * geometry.width_in_blocks;
+        if (!floating) {
+            quantizer.QuantizeBlocks(picture.IntegerBlocks(component) + first * DCTSIZE2, row[0],
+                                     geometry.width_in_blocks, rows.unit);
+            continue;
+        }
         for (uint32_t x = 0; x < geometry.width_in_blocks; ++x) {
-            const size_t at = (first + x) * DCTSIZE2;
-            if (floating) {
-                quantizer.Quantize(picture.FloatBlocks(component) + at, row[x]);
-            } else {
-                quantizer.Quantize(picture.IntegerBlocks(component) + at, row[x]);
-            }
+            quantizer.Quantize(picture.FloatBlocks(component) + (first + x) * DCTSIZE2, row[x]);
         }
     }
 }

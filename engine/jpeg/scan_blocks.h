@@ -11,6 +11,7 @@
 
 #include "engine/jpeg/block_quantizer.h"
 #include "engine/jpeg/transformed_picture.h"
+#include "engine/jpeg/vector_unit.h"
 
 namespace engine {
 
@@ -39,6 +40,7 @@ struct QuantizedRows {
     const BlockQuantizer* quantizer[3];
     JBLOCK* blocks[3];  // v_samp rows of width_in_blocks blocks: one row of MCUs
     int64_t held[3];    // the row of MCUs held (-1 for none)
+    VectorUnit unit;
 };
 
 JBLOCKROW QuantizedRow(QuantizedRows* rows, int component, uint32_t imcu_row);

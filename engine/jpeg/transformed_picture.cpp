@@ -17,12 +17,20 @@
 namespace engine {
 namespace {
 
+// Asks the kernel to fill a range before it is written (Linux 5.14 on); older kernels refuse it.
+#if defined(MADV_POPULATE_WRITE)
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
+
 // What the taken-over coefficient step of the compression needs; plain data, as libjpeg errors
 // may jump over the frames that use it.
 struct DctCapture {
     PictureGeometry geometry;
     J_DCT_METHOD method;
     uint32_t imcu_row;  // the next row of MCUs libjpeg hands over
+    VectorUnit unit;
     int16_t* integer[3];
     float* floating[3];
 };
@@ -41,13 +49,13 @@ boolean CaptureRowOfMcus(j_compress_ptr cinfo, JSAMPIMAGE samples) {
             if (block_row >= component.height_in_blocks) break;
             const JSAMPROW* rows = samples[c] + y * DCTSIZE;
             const size_t first = static_cast<size_t>(block_row) * component.width_in_blocks * DCTSIZE2;
+            if (capture->method != JDCT_FLOAT) {
+                IntegerBlockDcts(capture->method, rows, 0, component.width_in_blocks, capture->integer[c] + first,
+                                 capture->unit);
+                continue;
+            }
             for (uint32_t x = 0; x < component.width_in_blocks; ++x) {
-                const size_t at = first + static_cast<size_t>(x) * DCTSIZE2;
-                if (capture->method == JDCT_FLOAT) {
-                    FloatBlockDct(rows, x * DCTSIZE, capture->floating[c] + at);
-                } else {
-                    IntegerBlockDct(capture->method, rows, x * DCTSIZE, capture->integer[c] + at);
-                }
+                FloatBlockDct(rows, x * DCTSIZE, capture->floating[c] + first + static_cast<size_t>(x) * DCTSIZE2);
             }
         }
     }
@@ -134,11 +142,15 @@ bool CoefficientStore::Allocate(size_t bytes) {
     data_.reset();
     bytes_ = 0;
     void* data = nullptr;
-    if (bytes >= kHugePage) {
+    if (bytes >= kHugePage / 2) {
         const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         data = std::aligned_alloc(kHugePage, rounded);
-        // Only a hint: without huge pages the memory is the same, only slower to fill.
-        if (data) madvise(data, rounded, MADV_HUGEPAGE);
+        // Only hints: without huge pages, or on a kernel that cannot fill the memory ahead, the
+        // memory is the same, only slower to fill.
+        if (data) {
+            madvise(data, rounded, MADV_HUGEPAGE);
+            madvise(data, rounded, kPopulateWrite);
+        }
     } else {
         data = std::malloc(std::max<size_t>(bytes, 1));
     }
@@ -156,12 +168,6 @@ bool CanTransformOnce(const EncoderOptions& options) {
         case JDCT_FLOAT: return library.floating;
     }
     return false;
-}
-
-size_t TransformedPicture::CoefficientBytes() const {
-    size_t bytes = 0;
-    for (int c = 0; c < 3; ++c) bytes += store_[c].Bytes();
-    return bytes;
 }
 
 PictureTransform::PictureTransform() = default;
@@ -198,17 +204,23 @@ bool PictureTransform::Begin(uint32_t width, uint32_t height, int components, co
         run.picture.dct_method_ = run.cinfo.dct_method;
         run.picture.rounding_ = LibraryDctReproduction().float_rounding;
         run.capture.method = run.cinfo.dct_method;
+        run.capture.unit = FastestVectorUnit();
+        const size_t result_bytes = run.capture.method == JDCT_FLOAT ? sizeof(float) : sizeof(int16_t);
+        size_t bytes = 0;
         for (int c = 0; c < components; ++c) {
             const jpeg_component_info& info = run.cinfo.comp_info[c];
             geometry.component[c] = {info.h_samp_factor, info.v_samp_factor, info.width_in_blocks, info.height_in_blocks};
-            const size_t count = static_cast<size_t>(info.width_in_blocks) * info.height_in_blocks * DCTSIZE2;
-            CoefficientStore& store = run.picture.store_[c];
+            run.picture.component_offset_[c] = bytes;
+            bytes += static_cast<size_t>(info.width_in_blocks) * info.height_in_blocks * DCTSIZE2 * result_bytes;
+        }
+        CoefficientStore& store = run.picture.store_;
+        if (!store.Allocate(bytes)) return Fail("not enough memory for the DCT results of the picture");
+        for (int c = 0; c < components; ++c) {
+            char* first = static_cast<char*>(store.Data()) + run.picture.component_offset_[c];
             if (run.capture.method == JDCT_FLOAT) {
-                if (!store.Allocate(count * sizeof(float))) return Fail("not enough memory for the DCT results of the picture");
-                run.capture.floating[c] = static_cast<float*>(store.Data());
+                run.capture.floating[c] = reinterpret_cast<float*>(first);
             } else {
-                if (!store.Allocate(count * sizeof(int16_t))) return Fail("not enough memory for the DCT results of the picture");
-                run.capture.integer[c] = static_cast<int16_t*>(store.Data());
+                run.capture.integer[c] = reinterpret_cast<int16_t*>(first);
             }
         }
         run.capture.geometry = geometry;

@@ -53,8 +53,10 @@ struct PictureGeometry {
     std::array<ComponentGeometry, 3> component{};
 };
 
-// Room for the DCT results of a component: not cleared (the transform writes every result), and
-// when large, in huge pages, so that filling it takes a handful of page faults, not thousands.
+// Room for the DCT results of all components at once: not cleared (the transform writes every
+// result), and when large, in huge pages asked to be there before the first write, so that
+// filling it takes a handful of page faults, not thousands (a fault costs microseconds, more in a
+// virtual machine).
 class CoefficientStore {
 public:
     // False when the memory cannot be had.
@@ -82,9 +84,9 @@ public:
 
     // 64 results per block in natural order, blocks left to right, block rows top to bottom.
     // Integer methods fill IntegerBlocks, the float method FloatBlocks.
-    const int16_t* IntegerBlocks(int component) const { return static_cast<const int16_t*>(store_[component].Data()); }
-    const float* FloatBlocks(int component) const { return static_cast<const float*>(store_[component].Data()); }
-    size_t CoefficientBytes() const;
+    const int16_t* IntegerBlocks(int component) const { return static_cast<const int16_t*>(Blocks(component)); }
+    const float* FloatBlocks(int component) const { return static_cast<const float*>(Blocks(component)); }
+    size_t CoefficientBytes() const { return store_.Bytes(); }
 
 private:
     friend class PictureTransform;
@@ -93,7 +95,11 @@ private:
     PictureMarkers markers_;
     J_DCT_METHOD dct_method_ = JDCT_ISLOW;
     FloatRounding rounding_ = FloatRounding::NearestEven;
-    std::array<CoefficientStore, 3> store_;
+    const void* Blocks(int component) const {
+        return static_cast<const char*>(store_.Data()) + component_offset_[static_cast<size_t>(component)];
+    }
+    CoefficientStore store_;
+    std::array<size_t, 3> component_offset_{};  // in bytes
 };
 
 class PictureTransform {

@@ -12,6 +12,7 @@
 #include "engine/jpeg/collected_error.h"
 #include "engine/jpeg/encoder_setup.h"
 #include "engine/jpeg/huffman_bit_count.h"
+#include "engine/jpeg/row_bit_count.h"
 #include "engine/jpeg/scan_blocks.h"
 #include "engine/jpeg/stream_destinations.h"
 
@@ -42,6 +43,13 @@ struct TrialCoefficients {
     bool check_bound;
     int64_t coded_bits;
     uint64_t bound;
+    // A sequential measure with standard tables counts its bits row by row up to the limit
+    // before coding, once the headers are written.
+    bool count_to_limit;
+    uint32_t rows_counted;     // by a count that reached the limit,
+    uint64_t bytes_counted;    // and the bytes it had counted then (at least the limit)
+    SymbolCosts* costs;  // one per component, priced for the count
+    int16_t* dc_values;  // the count's room for a row of MCUs' DC values
     const std::stop_token* stop;  // abandons the trial between rows of MCUs
 };
 
@@ -64,9 +72,55 @@ void StartCoefficientPass(j_compress_ptr cinfo, J_BUF_MODE mode) {
     coefficients->imcu_row = 0;
 }
 
+// Counts the rows' bits until headers, bits and end marker reach the limit: then the stream
+// cannot fit, and nothing need be coded. False when the count ends below the limit, or meets a
+// block the coder must show what it makes of.
+bool CountReachesTheLimit(j_compress_ptr cinfo, TrialCoefficients* coefficients) {
+    RowBitCounter counter{};
+    counter.picture = coefficients->rows->picture;
+    counter.scan = coefficients->scan;
+    counter.unit = coefficients->rows->unit;
+    counter.dc_values = coefficients->dc_values;
+    for (int s = 0; s < cinfo->comps_in_scan; ++s) {
+        const jpeg_component_info& component = *cinfo->cur_comp_info[s];
+        const JHUFF_TBL* dc = cinfo->dc_huff_tbl_ptrs[component.dc_tbl_no];
+        const JHUFF_TBL* ac = cinfo->ac_huff_tbl_ptrs[component.ac_tbl_no];
+        if (dc == nullptr || ac == nullptr) return false;
+        const int c = component.component_index;
+        PriceSymbols(*dc, *ac, &coefficients->costs[c]);
+        counter.costs[c] = &coefficients->costs[c];
+        counter.quantizer[c] = coefficients->rows->quantizer[c];
+    }
+    const uint64_t headers = CountedBytes(*coefficients->counting);
+    const uint64_t limit = coefficients->counting->limit;
+    const uint32_t rows = coefficients->rows->picture->Geometry().imcu_rows;
+    int64_t bits = 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+        if (coefficients->stop->stop_requested()) Abandon(cinfo);
+        const int64_t row_bits = CountRowOfMcus(&counter, row);
+        if (row_bits < 0) return false;
+        bits += row_bits;
+        const uint64_t bytes = headers + static_cast<uint64_t>((bits + 7) / 8) + 2;
+        if (bytes >= limit) {
+            coefficients->rows_counted = row + 1;
+            coefficients->bytes_counted = bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
 boolean CodeRowOfMcus(j_compress_ptr cinfo, JSAMPIMAGE) {
     TrialCoefficients* coefficients = Coefficients(cinfo);
     if (coefficients->stop->stop_requested()) Abandon(cinfo);
+    if (coefficients->count_to_limit) {
+        coefficients->count_to_limit = false;
+        if (CountReachesTheLimit(cinfo, coefficients)) {
+            // The read-outs show a trial stopped at the limit alike however it was stopped.
+            coefficients->bound = coefficients->counting->limit;
+            std::longjmp(reinterpret_cast<CollectedError*>(cinfo->err)->recovery, kBoundReached);
+        }
+    }
     if (coefficients->check_bound) {
         coefficients->check_bound = false;
         // Headers so far, whole bytes of codes (the last one padded), and the end marker.
@@ -102,12 +156,15 @@ struct Trial {
     TrialCoefficients coefficients{};
     jvirt_barray_ptr unused_arrays[MAX_COMPONENTS] = {};
     SymbolCounts counts;
+    SymbolCosts costs[3];
+    std::vector<int16_t> dc_values;
     std::stop_token stop;
     std::vector<uint8_t> kept;
 
     Trial(const TransformedPicture& picture, std::stop_token stop_token) : stop(std::move(stop_token)) {
         const PictureGeometry& geometry = picture.Geometry();
         rows.picture = &picture;
+        rows.unit = FastestVectorUnit();
         for (int c = 0; c < geometry.components; ++c) {
             const ComponentGeometry& component = geometry.component[c];
             row_blocks[c].resize(static_cast<size_t>(component.v_samp) * component.width_in_blocks * DCTSIZE2);
@@ -116,6 +173,9 @@ struct Trial {
         }
         coefficients.rows = &rows;
         coefficients.padding = reinterpret_cast<JBLOCK*>(padding.data());
+        coefficients.costs = costs;
+        dc_values.resize(DcValuesNeeded(geometry));
+        coefficients.dc_values = dc_values.data();
         coefficients.stop = &stop;
     }
     ~Trial() {
@@ -126,7 +186,7 @@ struct Trial {
 struct TrialJob {
     int quality;
     uint64_t limit;
-    bool always_count;
+    CountFirst count_first;
 };
 
 // Counts the symbols of the single sequential scan; false when libjpeg must code the trial
@@ -226,7 +286,10 @@ int RunTrial(Trial* trial, const TrialJob* job) {
 
     const bool sequential = cinfo->scan_info == nullptr;
     const bool optimize = cinfo->optimize_coding != FALSE;
-    const bool bound_wanted = job->limit != kNoLimit && job->always_count;
+    const bool limited = job->limit != kNoLimit;
+    const bool bound_wanted = limited && job->count_first == CountFirst::Always;
+    trial->coefficients.count_to_limit =
+        sequential && !optimize && limited && job->count_first == CountFirst::ToTheLimit;
     if (sequential && (optimize || bound_wanted) && CountSequentialSymbols(trial)) {
         const int64_t bits = SequentialCodedBits(trial, optimize);
         if (bits >= 0) {
@@ -254,6 +317,13 @@ std::string DivisorMessage(const TransformedPicture& picture) {
                  "which libjpeg cannot use";
 }
 
+// A sequential stream's length if the rest of the rows are like those done.
+uint64_t Expected(const TransformedPicture& picture, uint64_t reached, uint32_t rows_done) {
+    if (picture.Options().progressive || rows_done == 0) return 0;
+    const uint32_t rows = picture.Geometry().imcu_rows;
+    return reached * rows / std::min(rows_done, rows);
+}
+
 size_t ExpectedStreamBytes(const TransformedPicture& picture) {
     const PictureGeometry& geometry = picture.Geometry();
     return static_cast<size_t>(geometry.width) * geometry.height * static_cast<size_t>(geometry.components) / 8 + 1024;
@@ -276,7 +346,7 @@ TrialOutcome RunQualityTrial(const TransformedPicture& picture, int quality, con
         Trial trial(picture, request.stop);
         if (request.keep_bytes) trial.kept.reserve(std::min<uint64_t>(request.limit, ExpectedStreamBytes(picture)));
         UseCountingDestination(&trial.cinfo, &trial.counting, request.limit, request.keep_bytes ? &trial.kept : nullptr);
-        const TrialJob job{quality, request.limit, request.count_first == CountFirst::Always};
+        const TrialJob job{quality, request.limit, request.count_first};
         switch (RunTrial(&trial, &job)) {
             case 0:
                 length.bytes = CountedBytes(trial.counting);
@@ -285,11 +355,16 @@ TrialOutcome RunQualityTrial(const TransformedPicture& picture, int quality, con
             case kLimitReached:
                 length.bytes = request.limit;
                 length.at_least = true;
+                // Stopped in the row of MCUs being coded.
+                length.expected = Expected(picture, request.limit, trial.coefficients.imcu_row + 1);
                 break;
             case kBoundReached:
                 length.bytes = trial.coefficients.bound;
                 length.at_least = true;
                 length.by_bound = true;
+                length.expected = trial.coefficients.rows_counted != 0
+                                      ? Expected(picture, trial.coefficients.bytes_counted, trial.coefficients.rows_counted)
+                                      : trial.coefficients.bound;
                 break;
             case kAbandoned: result.abandoned = true; break;
             case kDivisorWraps: length.error = DivisorMessage(picture); break;

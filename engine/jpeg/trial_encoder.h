@@ -28,6 +28,9 @@ struct TrialLength {
     uint64_t bytes = 0;
     bool at_least = false;
     bool by_bound = false;  // at_least was decided by counting bits, before any byte was coded
+    // With at_least, the length expected of the whole stream from the share of the picture's
+    // rows counted or coded when the trial stopped (sequential streams; 0 otherwise).
+    uint64_t expected = 0;
     std::string error;
     bool Ok() const { return error.empty(); }
 };
@@ -40,6 +43,11 @@ enum class CountFirst {
     WhenItPays,
     // Every sequential stream with a limit: the bound then always comes before any coding.
     Always,
+    // Sequential streams with a limit and standard tables count row by row, quantising as they
+    // go (row_bit_count.h), only until the bound reaches the limit: a proof that the stream does
+    // not fit at a fraction of the cost of coding it, the stopped trial reporting the limit.
+    // Only a stream that may fit is coded; optimised tables are counted as with WhenItPays.
+    ToTheLimit,
 };
 
 // The whole stream of a trial.

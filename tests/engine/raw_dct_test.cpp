@@ -1,5 +1,5 @@
-// The slow integer DCT's SSE2 routine against the library's C routine, on blocks that reach the
-// extremes of 8-bit samples and on random ones.
+// The slow integer DCT's SSE2 and AVX2 routines against the library's C routine, on blocks that
+// reach the extremes of 8-bit samples and on random ones.
 
 #include "engine/jpeg/raw_dct.h"
 
@@ -59,6 +59,29 @@ TEST(RawDct, SlowIntegerRoutineIsTheLibrarysOwn) {
         for (uint8_t& sample : samples) sample = ends ? ((random() & 1) ? 255 : 0) : static_cast<uint8_t>(random());
         const JDIMENSION column = static_cast<JDIMENSION>(block % 17);
         ASSERT_EQ(Dct(false, samples, stride, column), Dct(true, samples, stride, column)) << "block " << block;
+    }
+}
+
+// Rows of blocks at once, on every vector unit (AVX2 takes two blocks at a time), give the
+// library's results block by block.
+TEST(RawDct, RowsOfBlocksOnEveryUnitAreTheLibrarysOwn) {
+    std::mt19937 random(11);
+    for (uint32_t blocks : {1u, 2u, 5u, 8u}) {
+        const int stride = static_cast<int>(blocks) * DCTSIZE + 3;
+        std::vector<uint8_t> samples(static_cast<size_t>(stride) * DCTSIZE);
+        for (uint8_t& sample : samples) sample = random() % 4 == 0 ? 255 : static_cast<uint8_t>(random());
+        std::array<JSAMPROW, DCTSIZE> rows{};
+        for (int y = 0; y < DCTSIZE; ++y) rows[y] = samples.data() + y * stride;
+        std::vector<int16_t> expected(blocks * DCTSIZE2);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            engine::LibraryIntegerBlockDct(JDCT_ISLOW, rows.data(), 3 + b * DCTSIZE, expected.data() + b * DCTSIZE2);
+        }
+        for (engine::VectorUnit unit : {engine::VectorUnit::Portable, engine::VectorUnit::Sse2, engine::VectorUnit::Avx2}) {
+            if (!engine::CanRun(unit)) continue;
+            std::vector<int16_t> out(blocks * DCTSIZE2);
+            engine::IntegerBlockDcts(JDCT_ISLOW, rows.data(), 3, blocks, out.data(), unit);
+            EXPECT_EQ(out, expected) << blocks << " blocks, unit " << static_cast<int>(unit);
+        }
     }
 }
 

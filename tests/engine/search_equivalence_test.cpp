@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -354,6 +356,82 @@ TEST(ParallelSearch, AStopEndsTheSearchAfterTheTrialItFollows) {
     }
 }
 
+// Trials that hold until they have run beside as many others as the search may run at once (or
+// until half a second has gone by, or the search abandons them).
+class GatedTrials : public engine::QualityTrials {
+public:
+    explicit GatedTrials(int32_t at_once) : at_once_(at_once) {}
+
+    engine::TrialSize Measure(int32_t quality) const override { return {true, Falling(quality), {}}; }
+    engine::TrialStream Encode(int32_t quality) const override {
+        return {true, std::vector<uint8_t>(Falling(quality), 1), {}};
+    }
+    engine::TrialResult Try(int32_t quality, const engine::TrialAsk& ask) const override {
+        // Before the lock: a stop asked for already runs the callback at once.
+        const std::stop_callback on_stop(ask.stop, [this] {
+            std::lock_guard wake(mutex_);
+            changed_.notify_all();
+        });
+        std::unique_lock lock(mutex_);
+        // Beside the trials running now and every one begun while this one runs.
+        int32_t& beside = beside_[quality];
+        beside = static_cast<int32_t>(beside_.size()) - 1;
+        for (auto& [q, others] : beside_) {
+            if (q != quality) ++others;
+        }
+        changed_.notify_all();
+        const bool together = changed_.wait_for(lock, std::chrono::milliseconds(500), [&] {
+            return beside >= at_once_ - 1 || ask.stop.stop_requested();
+        });
+        if (!together) alone_.push_back(quality);
+        beside_.erase(quality);
+        engine::TrialResult result;
+        result.ok = true;
+        result.size = Falling(quality);
+        if (result.size >= ask.limit) {
+            result.size = ask.limit;
+            result.at_least = true;
+        } else if (ask.keep_stream) {
+            result.has_stream = true;
+            result.stream = std::vector<uint8_t>(result.size, 1);
+        }
+        return result;
+    }
+
+    // The trials that waited in vain for others beside them.
+    std::vector<int32_t> Alone() const {
+        std::lock_guard lock(mutex_);
+        return alone_;
+    }
+
+private:
+    int32_t at_once_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable std::map<int32_t, int32_t> beside_;  // running trials, by quality: how many ran beside each
+    mutable std::vector<int32_t> alone_;
+};
+
+// Side by side, the count-down never waits on a trial alone: its next trials run beside the one
+// it waits on (the mistake this guards against, assuming that trials still running end the
+// count-down, keeps the answer and loses the speed).
+TEST(ParallelSearch, TheCountDownsNextTrialsRunWhileItWaits) {
+    for (int32_t at_once : {2, 3}) {
+        SCOPED_TRACE(std::to_string(at_once) + " at once");
+        for (bool coarse : {false, true}) {
+            engine::SearchPlan plan;
+            plan.target_bytes = Falling(94) + 1;
+            plan.coarse_pass = coarse;
+            plan.parallel_trials = at_once;
+            const GatedTrials trials(at_once);
+            const Searched run = Search(trials, plan);
+            EXPECT_EQ(run.result.status, SearchStatus::Fits);
+            EXPECT_EQ(run.result.quality, 94);
+            EXPECT_EQ(trials.Alone(), std::vector<int32_t>{}) << (coarse ? "coarse pass" : "no coarse pass");
+        }
+    }
+}
+
 TransformedOrNull TransformPhoto(const EncoderOptions& options, uint32_t width, uint32_t height) {
     Input input{"photo", testsupport::PhotoLike(width, height, 4), {}};
     input.markers.icc_profile = testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen,
@@ -389,6 +467,39 @@ TEST(ParallelSearch, RealTrialsSideBySideGiveTheSameSearch) {
                 const Searched actual = Search(trials, plan);
                 ExpectSameResult(actual.result, expected.result);
                 ExpectSameReports(actual.reports, expected.reports);
+            }
+        }
+    }
+}
+
+// A guess that a trial fits changes how it runs (coded at once, not counted first), never what it
+// tells: the same size, the same stream, the same stop at the limit.
+TEST(SearchEquivalence, AGuessThatATrialFitsChangesNothingItTells) {
+    for (bool optimised : {false, true}) {
+        EncoderOptions options;
+        options.optimize_coding = optimised;
+        const auto picture = TransformPhoto(options, 96, 64);
+        ASSERT_TRUE(picture);
+        const engine::TransformedTrials trials(*picture);
+        for (int32_t quality : {30, 80}) {
+            const uint64_t size = trials.Measure(quality).size;
+            for (uint64_t limit : {size / 2, size - 1, size, size + 1}) {
+                for (bool keep : {false, true}) {
+                    SCOPED_TRACE((optimised ? "optimised, quality " : "quality ") + std::to_string(quality) + ", limit " +
+                                 std::to_string(limit) + (keep ? ", kept" : ""));
+                    engine::TrialAsk ask;
+                    ask.limit = limit;
+                    ask.keep_stream = keep;
+                    const engine::TrialResult counted = trials.Try(quality, ask);
+                    ask.likely_fits = true;
+                    const engine::TrialResult coded = trials.Try(quality, ask);
+                    EXPECT_EQ(coded.ok, counted.ok);
+                    EXPECT_EQ(coded.size, counted.size);
+                    EXPECT_EQ(coded.at_least, counted.at_least);
+                    EXPECT_EQ(coded.has_stream, counted.has_stream);
+                    EXPECT_EQ(coded.stream, counted.stream);
+                    EXPECT_EQ(counted.at_least, limit <= size);
+                }
             }
         }
     }

@@ -1,8 +1,9 @@
-// Shrinking to fit: the bisection on the longer side against size rules, the sides of a scaled
+// Shrinking to fit: the search on the longer side against size rules, the sides of a scaled
 // picture, and the resampling in linear light.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -30,34 +31,53 @@ const SizeRule kRules[] = {
     {"cliff", [](uint32_t side) { return side <= 700 ? uint64_t{900} : uint64_t{1} << 40; }},
 };
 
+// A size rule's trials, round by round.
+struct Rounds {
+    std::vector<std::vector<uint32_t>> asked;
+    engine::SideTries Tries(uint64_t (*size)(uint32_t), uint64_t target) {
+        return [this, size, target](const std::vector<uint32_t>& sides) {
+            asked.push_back(sides);
+            std::vector<engine::SideTrial> trials;
+            for (uint32_t side : sides) trials.push_back({size(side) < target ? SizeFit::Fits : SizeFit::TooLarge, size(side)});
+            return trials;
+        };
+    }
+    std::vector<uint32_t> All() const {
+        std::vector<uint32_t> all;
+        for (const auto& round : asked) all.insert(all.end(), round.begin(), round.end());
+        return all;
+    }
+};
+
 TEST(ShrinkSearch, FindsTheLargestSideThatFitsUnderEverySizeRule) {
     for (const SizeRule& rule : kRules) {
         for (const uint32_t original : {17u, 18u, 1000u, 5640u}) {
             for (const uint64_t target : {uint64_t{700}, uint64_t{5000}, uint64_t{60000}, uint64_t{2000000}}) {
                 if (rule.size(16) >= target || rule.size(original) < target) continue;
-                std::vector<uint32_t> asked;
+                Rounds rounds;
                 const ShrinkSearchResult result =
-                    LargestFittingLongSide(original, target, rule.size(original), [&](uint32_t side) {
-                        asked.push_back(side);
-                        const uint64_t size = rule.size(side);
-                        return engine::SideTrial{size < target ? SizeFit::Fits : SizeFit::TooLarge, size};
-                    });
+                    LargestFittingLongSide(original, target, rule.size(original), 600, rounds.Tries(rule.size, target));
                 SCOPED_TRACE(std::string(rule.name) + " " + std::to_string(original) + " " + std::to_string(target));
                 ASSERT_EQ(result.status, ShrinkSearchResult::Status::Found);
                 EXPECT_LT(rule.size(result.long_side), target);
                 EXPECT_GE(rule.size(result.long_side + 1), target);
-                EXPECT_EQ(asked.front(), engine::kSmallestLongSide);
-                // Never the original itself, never a side twice, and no more than about three times
-                // a bisection's count of tries, whatever the rule.
+                // Never the original itself nor below the smallest side, never a side twice, at most
+                // two at a time, and no more rounds than about twice a bisection's tries, whatever the
+                // rule.
+                const std::vector<uint32_t> asked = rounds.All();
                 for (size_t i = 0; i < asked.size(); ++i) {
                     EXPECT_LT(asked[i], original);
+                    EXPECT_GE(asked[i], engine::kSmallestLongSide);
                     for (size_t j = 0; j < i; ++j) EXPECT_NE(asked[i], asked[j]);
                 }
-                EXPECT_LE(asked.size(), 2u + 3u * static_cast<size_t>(std::log2(original)));
+                for (const auto& round : rounds.asked) EXPECT_LE(round.size(), 2u);
+                EXPECT_LE(rounds.asked.size(), 2u + 2u * static_cast<size_t>(std::log2(original)));
                 EXPECT_EQ(result.sizes_tried, static_cast<int32_t>(asked.size()));
-                // Bytes that follow the area are found in a handful of tries.
+                EXPECT_EQ(result.rounds, static_cast<int32_t>(rounds.asked.size()));
+                // Bytes that follow the area are found in a few rounds: mostly the first guess and
+                // the side above it, or one more pair.
                 if (std::string(rule.name) == "area") {
-                    EXPECT_LE(asked.size(), 6u);
+                    EXPECT_LE(rounds.asked.size(), 3u);
                 }
             }
         }
@@ -65,25 +85,32 @@ TEST(ShrinkSearch, FindsTheLargestSideThatFitsUnderEverySizeRule) {
 }
 
 TEST(ShrinkSearch, NothingFitsFailuresAndPicturesTooSmallToShrink) {
-    int calls = 0;
-    const auto never = [&](uint32_t) {
-        ++calls;
-        return engine::SideTrial{SizeFit::TooLarge, 5000};
-    };
-    EXPECT_EQ(LargestFittingLongSide(4000, 1000, 0, never).status, ShrinkSearchResult::Status::NothingFits);
-    EXPECT_EQ(calls, 1);  // only the smallest side is tried
-    calls = 0;
-    EXPECT_EQ(LargestFittingLongSide(16, 1000, 0, never).status, ShrinkSearchResult::Status::NothingFits);
-    EXPECT_EQ(calls, 0);
+    Rounds never;
+    const auto too_large = [](uint32_t) -> uint64_t { return 5000; };
+    const ShrinkSearchResult nothing = LargestFittingLongSide(4000, 1000, 0, 600, never.Tries(too_large, 1000));
+    EXPECT_EQ(nothing.status, ShrinkSearchResult::Status::NothingFits);
+    // Down to the smallest side, which says so, in a few rounds.
+    const std::vector<uint32_t> asked = never.All();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), engine::kSmallestLongSide), asked.end());
+    EXPECT_LE(never.asked.size(), 2u + static_cast<size_t>(std::log2(4000)));
+    Rounds small;
+    EXPECT_EQ(LargestFittingLongSide(16, 1000, 0, 600, small.Tries(too_large, 1000)).status,
+              ShrinkSearchResult::Status::NothingFits);
+    EXPECT_TRUE(small.asked.empty());
 
-    for (int failing_call : {1, 2, 5}) {
-        int asked = 0;
-        const ShrinkSearchResult result = LargestFittingLongSide(4000, 1000, 0, [&](uint32_t side) {
-            if (++asked == failing_call) return engine::SideTrial{SizeFit::Failed, 0};
-            return side < 700 ? engine::SideTrial{SizeFit::Fits, 900} : engine::SideTrial{SizeFit::TooLarge, 2000};
-        });
-        EXPECT_EQ(result.status, ShrinkSearchResult::Status::Failed) << failing_call;
-        EXPECT_EQ(asked, failing_call);
+    for (int failing_round : {1, 2, 4}) {
+        int rounds = 0;
+        const ShrinkSearchResult result =
+            LargestFittingLongSide(4000, 1000, 0, 600, [&](const std::vector<uint32_t>& sides) {
+                std::vector<engine::SideTrial> trials;
+                if (++rounds == failing_round) return trials;  // a failure: no answers
+                for (uint32_t side : sides) {
+                    trials.push_back(side < 700 ? engine::SideTrial{SizeFit::Fits, 900} : engine::SideTrial{SizeFit::TooLarge, 2000});
+                }
+                return trials;
+            });
+        EXPECT_EQ(result.status, ShrinkSearchResult::Status::Failed) << failing_round;
+        EXPECT_EQ(rounds, failing_round);
     }
 }
 
@@ -140,6 +167,27 @@ TEST(PictureResize, ResamplesInLinearLightAndKeepsWhatTravelsWithThePicture) {
     for (uint32_t i = 0; i < 16 * 10; ++i) EXPECT_EQ(small->samples[i], 90) << i;
 
     EXPECT_FALSE(engine::ResizePicture(grey, 0, 10));
+}
+
+// Every vector unit resamples to the same bytes, smaller or larger, colour or grey.
+TEST(PictureResize, EveryVectorUnitGivesTheSamePicture) {
+    const engine::PreparedPicture colour = testsupport::Prepared(testsupport::PhotoLike(97, 61, 3));
+    const engine::PreparedPicture grey = testsupport::Prepared(testsupport::PhotoLike(50, 80, 4), true);
+    for (const engine::PreparedPicture* picture : {&colour, &grey}) {
+        for (const engine::PictureSides sides : {engine::PictureSides{31, 19}, engine::PictureSides{13, 40},
+                                                 engine::PictureSides{150, 90}, engine::PictureSides{1, 1}}) {
+            const auto expected = engine::ResizePicture(*picture, sides.width, sides.height, engine::VectorUnit::Portable);
+            ASSERT_TRUE(expected);
+            for (engine::VectorUnit unit : {engine::VectorUnit::Sse2, engine::VectorUnit::Avx2}) {
+                if (!engine::CanRun(unit)) continue;
+                const auto resampled = engine::ResizePicture(*picture, sides.width, sides.height, unit);
+                ASSERT_TRUE(resampled);
+                EXPECT_TRUE(std::equal(expected->samples.get(), expected->samples.get() + expected->RowBytes() * sides.height,
+                                       resampled->samples.get()))
+                    << picture->components << " channels, " << sides.width << "x" << sides.height;
+            }
+        }
+    }
 }
 
 }  // namespace
