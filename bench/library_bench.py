@@ -5,8 +5,10 @@
 
 Without images it takes the photographs of Debian's mate-backgrounds (scripts/install-deps.sh
 bench). Each picture's target is a third of its size. Per picture: the median wall time of
-`tessavo-cli -s T in out` (a process per picture, as a shell loop runs it), of tessavo.fit_file
-and of tessavo.fit on bytes already read, and the ratio module / tessavo-cli. Then the Dask example
+`tessavo-cli -s T in out` (a process per picture, as a shell loop runs it), of the same with
+plug-ins off (a settings file with NotUseSusie=1: no plug-in helper processes are started), of
+tessavo.fit_file and of tessavo.fit on bytes already read, the ratio fit_file / tessavo-cli
+without plug-ins, and whether all of them made the same bytes. Then the Dask example
 over all the pictures, one task each, on a LocalCluster of 1 and of 2 worker processes (each task
 one trial at a time): the wall time of the tasks, cluster start-up apart, and their ratio.
 """
@@ -59,22 +61,41 @@ def main():
     scratch = tempfile.mkdtemp()
     output = os.path.join(scratch, "out.jpg")
 
-    print(f"{'picture':34} {'target':>9} {'cli s':>7} {'fit_file s':>10} {'fit s':>7} {'file/cli':>8} {'same':>5}")
+    no_plugins = os.path.join(scratch, "no-plugins.ini")
+    with open(no_plugins, "w") as settings:
+        settings.write("[AdvOption]\nNotUseSusie=1\n")
+
+    def cli(*options):
+        if os.path.exists(output):
+            os.remove(output)
+        subprocess.run([CLI, "-q", *options, image, output], env=env, check=False, stderr=subprocess.DEVNULL)
+        return open(output, "rb").read() if os.path.exists(output) else b""
+
+    def by_file():
+        if os.path.exists(output):
+            os.remove(output)
+        tessavo.fit_file(image, output, target)
+        return open(output, "rb").read() if os.path.exists(output) else b""
+
+    print(f"{'picture':34} {'target':>9} {'cli s':>7} {'cli-plugins s':>13} {'fit_file s':>10} {'fit s':>7}"
+          f" {'file/cli-plugins':>16} {'same':>5}")
     ratios = []
     for image in images:
         data = open(image, "rb").read()
         target = len(data) // 3
-        cli = median_time(arguments.runs, lambda: subprocess.run(
-            [CLI, "-q", "-f", "-s", f"{target}B", image, output], env=env, check=False))
-        cli_bytes = open(output, "rb").read()
-        by_file = median_time(arguments.runs, lambda: tessavo.fit_file(image, output, target, force=True))
+        size = f"{target}B"
+        with_plugins = median_time(arguments.runs, lambda: cli("-s", size))
+        without = median_time(arguments.runs, lambda: cli("-s", size, f"--settings={no_plugins}"))
+        written = median_time(arguments.runs, by_file)
         in_memory = median_time(arguments.runs, lambda: tessavo.fit(data, target))
-        same = tessavo.fit(data, target).data == cli_bytes == open(output, "rb").read()
-        ratios.append(by_file / cli)
+        made = {cli("-s", size), cli("-s", size, f"--settings={no_plugins}"), by_file(),
+                tessavo.fit(data, target).data or b""}
+        ratios.append(written / without)
         name = os.path.relpath(image, "/usr/share/backgrounds/mate")[-34:]
-        print(f"{name:34} {target:9} {cli:7.3f} {by_file:10.3f} {in_memory:7.3f} {by_file / cli:8.3f} {str(same):>5}")
+        print(f"{name:34} {target:9} {with_plugins:7.3f} {without:13.3f} {written:10.3f} {in_memory:7.3f}"
+              f" {written / without:16.3f} {str(len(made) == 1):>5}", flush=True)
     mean = math.exp(sum(math.log(r) for r in ratios) / len(ratios))
-    print(f"geometric mean fit_file / tessavo-cli: {mean:.3f} ({(mean - 1) * 100:+.1f} %)")
+    print(f"geometric mean fit_file / tessavo-cli without plug-ins: {mean:.3f} ({(mean - 1) * 100:+.1f} %)")
 
     # The Dask example: the same pictures in one folder, each task one trial at a time.
     from dask.distributed import Client, LocalCluster

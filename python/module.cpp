@@ -313,7 +313,9 @@ Result Fit(const py::buffer& data, const py::object& target, const py::kwargs& k
     ProgressHook hook;
     const OptionsHandle options = MakeOptions(keywords, hook);
     const py::buffer_info buffer = data.request();
-    if (buffer.ndim != 1 || buffer.itemsize != 1) throw py::type_error("tessavo: data must be bytes or a bytes-like object");
+    if (buffer.ndim != 1 || buffer.itemsize != 1 || (buffer.size > 1 && buffer.strides[0] != 1)) {
+        throw py::type_error("tessavo: data must be bytes or a contiguous bytes-like object");
+    }
     tessavo_result* result = nullptr;
     int code = 0;
     {

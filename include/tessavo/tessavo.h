@@ -74,10 +74,10 @@ typedef struct tessavo_options tessavo_options;
 typedef struct tessavo_result tessavo_result;
 typedef struct tessavo_stop tessavo_stop;
 
-/* Called after each trial that the search shows, one call at a time, from the call's thread or
- * one the library started for it: the quality tried, the file's size at it (Exif included), and
- * over_target (non-zero) when the trial stopped counting at the target, so that the size is only
- * a lower bound. Return 0 to go on, anything else to stop. */
+/* Called after each trial that the search shows, one call at a time for each fit, from the
+ * fit's thread or one the library started for it: the quality tried, the file's size at it (Exif
+ * included), and over_target (non-zero) when the trial stopped counting at the target, so that the
+ * size is only a lower bound. Return 0 to go on, anything else to stop. */
 typedef int (*tessavo_progress_fn)(void* user, int quality, uint64_t bytes, int over_target);
 
 /* The library's version, "2.32". */
