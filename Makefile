@@ -46,7 +46,8 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The search's steps, tessavo-cli beside its peers and one decode and encode, peak memory, a
-# folder with images in flight, and a picture through a plug-in's helper process.
+# folder with images in flight, a picture through a plug-in's helper process, and the Python
+# module beside tessavo-cli with the Dask example on one and two workers.
 bench:
 	@scripts/install-deps.sh bench
 	$(MAKE) build
@@ -56,6 +57,7 @@ bench:
 	BUILD_DIR=$(BUILD_DIR) bench/shrink.sh
 	$(BUILD_DIR)/bench/run_batch
 	$(BUILD_DIR)/bench/plugin_bench
+	BUILD_DIR=$(BUILD_DIR) /usr/bin/python3 bench/library_bench.py
 
 # The core (no Qt) under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

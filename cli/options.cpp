@@ -22,17 +22,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The unit index a suffix names, or none; a plain number is in KB, as in a fresh settings file.
-std::optional<int32_t> UnitOf(const std::string& suffix) {
-    const std::string unit = Lower(suffix);
-    if (unit.empty()) return engine::kUnitKB;
-    if (unit == "b" || unit == "byte" || unit == "bytes") return engine::kUnitByte;
-    if (unit == "k" || unit == "kb") return engine::kUnitKB;
-    if (unit == "m" || unit == "mb") return engine::kUnitMB;
-    if (unit == "g" || unit == "gb") return engine::kUnitGB;
-    return std::nullopt;
-}
-
 bool EndsWithIni(const std::string& text) { return text.size() > 4 && Lower(text.substr(text.size() - 4)) == ".ini"; }
 
 // The switches: each turns its value on, its --no- form off; the later given counts.
@@ -117,12 +106,12 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
         invocation.jobs = static_cast<int>(jobs);
     }
     if (app.count("--mode") > 0) {
-        static const char* const kModes[] = {"standard", "progressive", "optimized", "optimized-progressive"};
-        const auto found = std::find(std::begin(kModes), std::end(kModes), parsed.mode);
-        if (found == std::end(kModes)) {
+        const auto& modes = engine::kCompModeNames;
+        const auto found = std::find(modes.begin(), modes.end(), parsed.mode);
+        if (found == modes.end()) {
             return "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください";
         }
-        settings.mode = static_cast<int32_t>(found - std::begin(kModes));
+        settings.mode = static_cast<int32_t>(found - modes.begin());
     }
     if (app.count("--lowest-quality") > 0) {
         int64_t quality = -1;
@@ -242,50 +231,6 @@ const char* const kUsage =
 
 const char* const kSeeHelp = "詳しくは tessavo-cli --help を見てください";
 
-
-std::optional<TargetSize> ParseSize(const std::string& text) {
-    // The number: digits, at most one point with digits after it.
-    size_t end = 0;
-    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
-    const std::string number = text.substr(0, end);
-    const size_t point = number.find('.');
-    if (number.empty() || number.find('.', point == std::string::npos ? 0 : point + 1) != std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string whole = point == std::string::npos ? number : number.substr(0, point);
-    const std::string fraction = point == std::string::npos ? std::string() : number.substr(point + 1);
-    if ((whole.empty() && fraction.empty()) || (point != std::string::npos && fraction.empty())) return std::nullopt;
-    // Enough digits for any size up to the limit, few enough that the arithmetic below fits 64 bits.
-    if (whole.size() > 12 || fraction.size() > 9) return std::nullopt;
-    const std::optional<int32_t> unit = UnitOf(text.substr(end));
-    if (!unit) return std::nullopt;
-
-    // Exactly, in bytes: whole * factor + fraction * factor / 10^digits, cut to a whole byte.
-    const uint64_t factor = engine::UnitFactor(*unit);
-    int64_t whole_value = 0, fraction_value = 0;
-    if (!whole.empty() && !ParseNumber(whole, whole_value)) return std::nullopt;
-    if (!fraction.empty() && !ParseNumber(fraction, fraction_value)) return std::nullopt;
-    // Checked before the product, which could otherwise wrap round to a small size.
-    if (static_cast<uint64_t>(whole_value) > kLargestTargetBytes) return std::nullopt;
-    uint64_t scale = 1;
-    for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
-    const uint64_t bytes =
-        static_cast<uint64_t>(whole_value) * factor + static_cast<uint64_t>(fraction_value) * factor / scale;
-    if (bytes == 0 || bytes > kLargestTargetBytes) return std::nullopt;
-    // Said in the unit given, or else in the largest smaller one, or else the smallest larger one,
-    // that holds it as a whole number the settings can keep.
-    std::vector<int32_t> units;
-    for (int32_t u = *unit; u >= engine::kUnitByte; --u) units.push_back(u);
-    for (int32_t u = *unit + 1; u <= engine::kUnitGB; ++u) units.push_back(u);
-    for (int32_t chosen : units) {
-        const uint64_t factor_chosen = engine::UnitFactor(chosen);
-        if (bytes % factor_chosen != 0) continue;
-        const uint64_t count = bytes / factor_chosen;
-        if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) continue;
-        return TargetSize{static_cast<int32_t>(count), chosen};
-    }
-    return std::nullopt;
-}
 
 void SettingChanges::ApplyTo(engine::OptionSettings& option) const {
     if (size) {

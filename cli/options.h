@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "engine/settings.h"
+#include "engine/target_size.h"
 
 namespace cli {
 
-// A target as the settings hold it: MaxSize in a MaxSizeUnit.
-struct TargetSize {
-    int32_t max_size = 0;
-    int32_t unit = 0;
-    friend bool operator==(const TargetSize&, const TargetSize&) = default;
-};
+// The target's reading is the engine's, shared with the library.
+using engine::ParseSize;
+using engine::TargetSize;
+using engine::kLargestTargetBytes;
 
 // What the command line says about the settings; a setting it does not name keeps its value.
 struct SettingChanges {
@@ -77,14 +76,6 @@ struct ParseResult {
     std::string error;
 };
 ParseResult ParseArguments(const std::vector<std::string>& arguments);
-
-// The largest target: what a run can be given in any unit.
-inline constexpr uint64_t kLargestTargetBytes = uint64_t{4} << 30;
-
-// "300KB", "300k", "1.5MB", "2m", "4GB", "120000B" and the like (a plain number is in KB, 1024
-// bytes), as the settings hold it: in the unit given, or the largest smaller one in which the size
-// is a whole number. None for anything else, for 0, and for more than kLargestTargetBytes.
-std::optional<TargetSize> ParseSize(const std::string& text);
 
 extern const char* const kUsage;
 extern const char* const kVersion;

@@ -21,18 +21,7 @@ const char* TextOf(const InputResult& result) {
     return "失敗";
 }
 
-const char* JsonStatusOf(const InputResult& result) {
-    switch (result.status) {
-        case Status::Written: return "written";
-        case Status::Unchanged: return "unchanged";
-        case Status::WrittenOverTarget: return "over-target";
-        case Status::Skipped: return "skipped";
-        case Status::Stopped: return "stopped";
-        case Status::NotStarted: return "not-started";
-        case Status::Failed: break;
-    }
-    return "failed";
-}
+std::string JsonStatusOf(const InputResult& result) { return std::string(pipeline::StatusName(result.status)); }
 
 std::string Dimensions(const pipeline::PictureSize& size, const char* times) {
     return std::to_string(size.width) + times + std::to_string(size.height);

@@ -38,6 +38,10 @@ enum CompModeIndex : int32_t {
     kCompOptimizedProgressive = 3,
 };
 
+// The modes as the command line and the library name them, in the order of their indexes.
+inline constexpr std::array<const char*, 4> kCompModeNames{"standard", "progressive", "optimized",
+                                                           "optimized-progressive"};
+
 enum MaxSizeUnitIndex : int32_t { kUnitByte = 0, kUnitKB = 1, kUnitMB = 2, kUnitGB = 3 };
 
 // How the low bits of a 5-bit channel are filled when it is widened to 8 bits.

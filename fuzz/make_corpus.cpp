@@ -221,6 +221,21 @@ void JpegSeeds() {
     Write(h, "cut-short", cut);
 }
 
+// The library's harness: four bytes of settings and target (choices, a quality, the target's low
+// and high byte), then the picture.
+void ApiSeeds() {
+    const std::string h = "api_fit_jpeg";
+    const auto with = [](Bytes header, const Bytes& picture) {
+        header.insert(header.end(), picture.begin(), picture.end());
+        return header;
+    };
+    Write(h, "defaults-1500", with({0, 0, 0xDC, 0x05}, EncodeJpeg({.width = 48, .height = 32})));
+    Write(h, "optimized-grey-floor-400", with({2 | 4 | 16, 40, 0x90, 0x01}, EncodeJpeg({.width = 32, .height = 32})));
+    Write(h, "progressive-exif-shrink-300",
+          with({1 | 8 | 32, 70, 0x2C, 0x01}, EncodeJpeg({.width = 40, .height = 24, .exif = ExifPayload(false, 6)})));
+    Write(h, "already-small", with({0, 0, 0xFF, 0xFF}, EncodeJpeg({.width = 8, .height = 8})));
+}
+
 void ExifSeeds() {
     const std::string h = "exif_segment";
     Write(h, "little-endian-6", EncodeJpeg({.width = 8, .height = 8, .exif = ExifPayload(false, 6)}));
@@ -574,6 +589,7 @@ int main(int argc, char** argv) {
     fs::create_directories(g_root);
     JpegSeeds();
     ExifSeeds();
+    ApiSeeds();
     IccSeeds();
     BmpSeeds();
     PngSeeds();

@@ -238,11 +238,19 @@ bool ImageTask::ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector
 
 bool ImageTask::Write(std::span<const uint8_t> exif, std::span<const uint8_t> stream) {
     if (!InputIntact()) return false;
+    if (context_.output_bytes) {
+        *context_.output_bytes = JpegOutputBytes(exif, stream);
+        return true;
+    }
     return Told(WriteJpegOutput(job_.destination, exif, stream, Terms()));
 }
 
 bool ImageTask::WriteCopy(std::span<const uint8_t> bytes) {
     if (!InputIntact()) return false;
+    if (context_.output_bytes) {
+        context_.output_bytes->assign(bytes.begin(), bytes.end());
+        return true;
+    }
     return Told(WriteCopyOutput(job_.destination, bytes, Terms()));
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "engine/encoder_options.h"
 #include "engine/settings.h"
@@ -53,6 +54,9 @@ struct ImageWorkContext {
     // What the request asks of outputs (RunRequest's fields of the same names).
     bool keep_file_times = false;
     bool keep_already_small = false;
+    // The output is kept here instead of written to the job's destination (the library's jobs in
+    // memory): the bytes the file would have held.
+    std::vector<uint8_t>* output_bytes = nullptr;
 };
 
 ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context);

@@ -55,15 +55,20 @@ void KeepAsItIs(ImageTask& task, std::span<const uint8_t> bytes, const ExifLocat
 
 void ProcessJpegFile(ImageTask& task) {
     const ImageJob& job = task.Job();
-    const ImageWorkContext& context = task.Context();
-    // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file,
-    // whatever its name says, and is refused from its first bytes alone.
-    platform::MappedFileOpening opened = platform::MapFileForReading(
-        job.source, 3, [](std::span<const uint8_t> head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8; });
+    // Whatever its name says, a file is refused from its first bytes alone.
+    platform::MappedFileOpening opened = platform::MapFileForReading(job.source, 3, StartsLikeJpeg);
     task.RememberSourceTimes();
     if (!opened.file) return ReadFailed(task, opened);
     const std::span<const uint8_t> bytes = opened.file->Bytes();
     task.HoldMapped(std::move(*opened.file));
+    ProcessJpegBytes(task, bytes);
+}
+
+bool StartsLikeJpeg(std::span<const uint8_t> head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8; }
+
+void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes) {
+    const ImageWorkContext& context = task.Context();
+    if (!StartsLikeJpeg(bytes)) return task.Fail(task.About(Reason::unsupported));
     const ExifLocation exif = FindExifSegment(bytes);
 
     const uint64_t target = context.target_bytes;

@@ -33,8 +33,8 @@ void Unavailable(ImageTask& task, const Report& why) {
 
 // Grey when asked for.
 engine::Result<engine::PreparedPicture> PrepareWhole(ImageTask& task, platform::ByteBuffer samples, uint32_t width,
-                                                     uint32_t height) {
-    return engine::PreparePicture(std::move(samples), width, height, 3, task.Context().option.GrayScale);
+                                                     uint32_t height, int components) {
+    return engine::PreparePicture(std::move(samples), width, height, components, task.Context().option.GrayScale);
 }
 
 }  // namespace
@@ -53,20 +53,27 @@ void ProcessLoadedPicture(ImageTask& task) {
     const uint32_t height = loader.Height();
     platform::ByteBuffer pixels = loader.TakeRgb(context.option.BitFillMethod);
     if (!pixels) return Unavailable(task, loader.LastReport());
+    ProcessPixels(task, std::move(pixels), width, height, 3);
+}
 
+void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width, uint32_t height, int components) {
+    ImageWorkContext& context = task.Context();
     const uint64_t stream_target = context.target_bytes;
     task.ResetProgress(stream_target, 0);
     ImageTask::WholePicture whole_picture;
     if (context.option.ShrinkToFit) {
         // Kept for a picture that has to be shrunk: the search's own copy may be transformed and
         // its pixels let go.
-        auto kept = std::make_shared<platform::ByteBuffer>(platform::TryAllocate(uint64_t{width} * height * 3));
+        const uint64_t bytes = uint64_t{width} * height * static_cast<uint64_t>(components);
+        auto kept = std::make_shared<platform::ByteBuffer>(platform::TryAllocate(bytes));
         if (*kept) {
-            std::memcpy(kept->get(), pixels.get(), static_cast<size_t>(uint64_t{width} * height * 3));
-            whole_picture = [&task, kept, width, height] { return PrepareWhole(task, std::move(*kept), width, height); };
+            std::memcpy(kept->get(), pixels.get(), static_cast<size_t>(bytes));
+            whole_picture = [&task, kept, width, height, components] {
+                return PrepareWhole(task, std::move(*kept), width, height, components);
+            };
         }
     }
-    engine::Result<engine::PreparedPicture> whole = PrepareWhole(task, std::move(pixels), width, height);
+    engine::Result<engine::PreparedPicture> whole = PrepareWhole(task, std::move(pixels), width, height, components);
     if (!whole) return task.FailWith(whole.failure());
     task.SearchAndWrite(engine::MakeSearchable(std::move(*whole), context.encoder), stream_target, {}, whole_picture);
 }

@@ -25,6 +25,16 @@ OutputResult WriteJpegOutput(const std::string& destination, std::span<const uin
     return WriteParts(destination, {stream.first(2), exif_segment, stream.subspan(2)}, terms);
 }
 
+std::vector<uint8_t> JpegOutputBytes(std::span<const uint8_t> exif_segment, std::span<const uint8_t> stream) {
+    std::vector<uint8_t> bytes;
+    if (stream.size() < 2) return bytes;
+    bytes.reserve(stream.size() + exif_segment.size());
+    for (const std::span<const uint8_t> part : {stream.first(2), exif_segment, stream.subspan(2)}) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
 OutputResult WriteCopyOutput(const std::string& destination, std::span<const uint8_t> bytes,
                              const OutputTerms& terms) {
     return WriteParts(destination, {bytes}, terms);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/file_identity.h"
 #include "platform/replacement_file.h"
@@ -39,6 +40,8 @@ struct OutputTerms {
 // encoder wrote after its own start-of-image marker.
 OutputResult WriteJpegOutput(const std::string& destination, std::span<const uint8_t> exif_segment,
                              std::span<const uint8_t> stream, const OutputTerms& terms);
+// The same bytes, in memory.
+std::vector<uint8_t> JpegOutputBytes(std::span<const uint8_t> exif_segment, std::span<const uint8_t> stream);
 // A file's bytes as they are.
 OutputResult WriteCopyOutput(const std::string& destination, std::span<const uint8_t> bytes,
                              const OutputTerms& terms);

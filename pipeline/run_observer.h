@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pipeline/image_job.h"
 #include "pipeline/run_progress.h"
@@ -41,6 +42,9 @@ struct ImageOutcome {
     PictureSize shrunk_from;
     PictureSize shrunk_to;
 };
+
+// The status's stable name, as --json and the library give it ("over-target").
+std::string_view StatusName(ImageOutcome::Status status);
 
 struct ImageProgress {
     size_t index = 0;  // of the image in the run's jobs

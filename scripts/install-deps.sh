@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tests: tessavo-cli split across jobs the way several hosts would run it
   parallel
+  # the Python module, its tests and the Dask batch example
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-distributed
   # tests: cjpeg is the independent reference for the encoder
   libjpeg-turbo-progs
   # tests: the validators of the desktop entry and of the AppStream metadata

@@ -18,7 +18,7 @@ shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(jpeg_decoder exif_segment icc_profile bmp_reader png_reader dib_conversion ini_document
-             settings_file size_option arguments input_planning plugin_helper_messages)
+             settings_file size_option arguments input_planning plugin_helper_messages api_fit_jpeg)
 fi
 jobs=${FUZZ_JOBS:-2}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +28,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 max_len() {
   case $1 in
     jpeg_decoder | bmp_reader | png_reader) echo 65536 ;;
+    api_fit_jpeg) echo 16384 ;;
     dib_conversion) echo 32768 ;;
     plugin_helper_messages) echo 8192 ;;
     exif_segment) echo 16384 ;;
