@@ -511,7 +511,9 @@ int tessavo_fit_file(const tessavo_options* options, const char* source, const c
         if (const auto refusal = pipeline::StartRefusal(request, call.option)) {
             return Refused(*refusal, ReturnCode(Status::Failed, refusal->reason), result);
         }
-        pipeline::RunPlan plan = pipeline::PlanRun({std::move(request)}, pipeline::OutputPolicy{options->replace_existing});
+        pipeline::OutputPolicy policy;
+        policy.replace_existing = options->replace_existing;
+        pipeline::RunPlan plan = pipeline::PlanRun({std::move(request)}, policy);
         if (plan.outputs.clash) return Refused(*plan.outputs.clash, TESSAVO_ERROR_OUTPUT, result);
 
         std::stop_source stop;
