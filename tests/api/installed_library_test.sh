@@ -17,7 +17,8 @@ if nm -D --defined-only "$prefix/$libdir/libtessavo.so" | awk '$2 ~ /[TDBR]/ {pr
   echo "symbols other than tessavo_* are exported"; exit 1
 fi
 
-cjpeg -quality 95 >"$work/in.jpg" < <(printf 'P6\n64 48\n255\n'; head -c $((64 * 48 * 3)) /dev/urandom)
+# Noise of 128x96 at quality 95 is about 15 KB: over the 6000-byte target below, which a lower quality reaches.
+cjpeg -quality 95 >"$work/in.jpg" < <(printf 'P6\n128 96\n255\n'; head -c $((128 * 96 * 3)) /dev/urandom)
 cat >"$work/fit.c" <<'C'
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,8 +37,9 @@ int main(int argc, char** argv) {
     return 0;
 }
 C
+# The .pc names the configured prefix; the test installs elsewhere, so it says where.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-cc -std=c99 -Wall -Werror -o "$work/fit" "$work/fit.c" $(pkg-config --cflags --libs tessavo) -Wl,-rpath,"$prefix/$libdir"
+cc -std=c99 -Wall -Werror -o "$work/fit" "$work/fit.c" $(pkg-config --define-variable=prefix="$prefix" --cflags --libs tessavo) -Wl,-rpath,"$prefix/$libdir"
 [ "$("$work/fit" "$work/in.jpg" 100)" = "-4 unreachable 0" ]
 read -r code reason bytes < <("$work/fit" "$work/in.jpg" 6000)
 [ "$code $reason" = "0 fits" ] && [ "$bytes" -le 6000 ] && [ "$bytes" -gt 0 ]
