@@ -1,0 +1,170 @@
+// A run's set under one budget, measured before anything is written: every picture's stream sized
+// at the qualities its count-down may ask for (a first pass over the set), then at those its
+// one-by-one count-down still needs (a second pass), the pictures side by side, each held only
+// while it is measured; then the common quality, and each picture's order for the write.
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
+#include <thread>
+
+#include "pipeline/job_board.h"
+#include "pipeline/run.h"
+
+namespace pipeline {
+namespace {
+
+using engine::Reason;
+using Status = ImageOutcome::Status;
+
+// Runs `work` for every index below `count`, on `threads` threads, until a stop.
+void ForEachIndex(size_t count, size_t threads, const std::stop_token& stop, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    const auto loop = [&] {
+        for (;;) {
+            if (stop.stop_requested()) return;
+            const size_t index = next++;
+            if (index >= count) return;
+            work(index);
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (size_t i = 1; i < threads; ++i) helpers.emplace_back(loop);
+    loop();
+}
+
+ImageOutcome Ending(const ImageJob& job, Status status, engine::Report report) {
+    ImageOutcome outcome;
+    outcome.status = status;
+    outcome.source = job.source;
+    outcome.destination = job.destination;
+    report.path = job.source;
+    report.destination = job.destination;
+    outcome.report = std::move(report);
+    return outcome;
+}
+
+}  // namespace
+
+Run::SetRun Run::MeasureSet(const engine::EncoderOptions& encoder, int32_t cores, RunObserver& observer) {
+    const size_t count = plan_.jobs.size();
+    const std::stop_token stop = stop_.get_token();
+    SetRun set;
+    set.per_file_bytes = options_.per_file_bytes != 0 ? options_.per_file_bytes : kNoTarget;
+    set.members.resize(count);
+    set.work.resize(count);
+    set.finals.resize(count);
+    set.outcome.budget_bytes = target_bytes_;
+    set.outcome.per_file_bytes = options_.per_file_bytes;
+    const SetSearch search(engine::SearchPlanFromSettings(option_, target_bytes_));
+    progress_.Update([&](RunProgress& progress) {
+        progress.set = true;
+        progress.set_pictures = count;
+    });
+
+    // The pictures are measured side by side, one a core, each on its own thread; the trials of
+    // one picture run one after the other.
+    const size_t threads = std::clamp<size_t>(
+        static_cast<size_t>(std::max<int32_t>({options_.images_in_flight, cores, 1})), 1, std::max<size_t>(count, 1));
+    const auto measure = [&](const std::vector<int32_t>& qualities, bool first) {
+        ForEachIndex(count, threads, stop, [&](size_t index) {
+            if (set.finals[index]) return;
+            const ImageJob& job = plan_.jobs[index];
+            // A later input with an earlier one's output name is skipped, as in any run; the earlier
+            // one leaves its output there.
+            const size_t earlier = plan_.outputs.earlier_same_place[index];
+            std::optional<std::string> taken_by;
+            if (earlier != kNoEarlierJob) taken_by = plan_.jobs[earlier].source;
+            if (first) {
+                progress_.Update([&](RunProgress& progress) {
+                    progress.source = job.source;
+                    progress.destination = job.destination;
+                });
+                observer.ImageStarted(job, index);
+            }
+            SetMember& member = set.members[index];
+            // It is in the set again only once this pass has measured it.
+            member.taken = false;
+            SetWork& work = set.work[index];
+            work = SetWork{SetWork::Step::Measure, &member, qualities, first && options_.per_file_bytes != 0, {}};
+            ImageWorkContext context = ContextFor(index, encoder, taken_by, observer, 1, nullptr);
+            context.target_bytes = set.per_file_bytes;
+            context.set = &work;
+            ImageOutcome outcome = Process(job, index, context, observer, nullptr);
+            if (!member.taken) set.finals[index] = std::move(outcome);
+        });
+    };
+
+    std::vector<int32_t> qualities = search.FirstQualities();
+    SetDecision decision;
+    // One pass settles the one-by-one count-down; another is needed only when a picture failed in
+    // it (its file went meanwhile) and the sums without it lead the count-down elsewhere.
+    constexpr int kMostPasses = 4;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        measure(qualities, pass == 0);
+        if (stop.stop_requested()) break;
+        decision = search.Decide(set.members);
+        if (decision.ending != engine::Ending::Halted) break;
+        qualities = decision.to_measure;
+    }
+
+    size_t pictures = 0;
+    uint64_t input_bytes = 0;
+    for (const SetMember& member : set.members) {
+        if (!member.taken) continue;
+        ++pictures;
+        input_bytes += member.copy_bytes.value_or(0);
+    }
+    set.outcome.pictures = pictures;
+    progress_.Update([&](RunProgress& progress) {
+        progress.set_pictures = pictures;
+        progress.set_input_bytes = input_bytes;
+        progress.set_quality = decision.quality;
+        progress.set_total_bytes = decision.total;
+    });
+
+    const auto end_members = [&](Status status, const engine::Report& report) {
+        for (size_t index = 0; index < count; ++index) {
+            if (set.finals[index] && !set.members[index].taken) continue;
+            set.finals[index] = Ending(plan_.jobs[index], set.members[index].taken ? status : Status::NotStarted,
+                                       set.members[index].taken ? report : engine::ReportOf(Reason::not_started));
+        }
+    };
+    if (stop.stop_requested()) {
+        // Nothing is written until the quality is known.
+        set.outcome.status = SetOutcome::Status::Stopped;
+        end_members(Status::Stopped, engine::ReportOf(Reason::stopped));
+        return set;
+    }
+    if (pictures == 0) {
+        set.outcome.status = SetOutcome::Status::Empty;
+        return set;
+    }
+    if (decision.ending != engine::Ending::Finish || decision.status != engine::SearchStatus::Fits) {
+        // No common quality brings the set under its budget: nothing of it is written.
+        set.outcome.status = SetOutcome::Status::Unreachable;
+        set.outcome.quality = decision.quality;
+        set.outcome.total_bytes = decision.total;
+        engine::Report report = engine::ReportOf(Reason::set_unreachable);
+        report.bytes = decision.total;
+        report.limit_bytes = target_bytes_;
+        report.unit = option_.MaxSizeUnit;
+        report.number = decision.quality;
+        if (!adv_.NoErrorMessage) observer.Notice(RunNotice{report, true});
+        end_members(Status::Failed, report);
+        return set;
+    }
+    set.outcome.status = SetOutcome::Status::Fits;
+    set.outcome.quality = decision.quality;
+    for (size_t index = 0; index < count; ++index) {
+        if (!set.members[index].taken) continue;
+        SetWork& work = set.work[index];
+        work.step = SetWork::Step::Write;
+        work.qualities.clear();
+        work.output = *OutputAt(set.members[index], decision.quality);
+    }
+    return set;
+}
+
+}  // namespace pipeline
