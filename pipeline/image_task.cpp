@@ -95,7 +95,8 @@ void ImageTask::ResetProgress(uint64_t stream_target, uint64_t exif_bytes) {
         progress.quality = 100;
         progress.current_bytes = 0;
         progress.exif_bytes = exif_bytes;
-        progress.target_bytes = stream_target + exif_bytes;
+        // A set's read-outs keep its budget.
+        if (!context_.set) progress.target_bytes = stream_target + exif_bytes;
         progress.shrunk_from = {};
         progress.shrunk_to = {};
     });

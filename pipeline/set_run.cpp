@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "pipeline/file_facts.h"
 #include "pipeline/job_board.h"
 #include "pipeline/run.h"
 
@@ -58,9 +59,12 @@ Run::SetRun Run::MeasureSet(const engine::EncoderOptions& encoder, int32_t cores
     set.outcome.budget_bytes = target_bytes_;
     set.outcome.per_file_bytes = options_.per_file_bytes;
     const SetSearch search(engine::SearchPlanFromSettings(option_, target_bytes_));
+    uint64_t input_bytes = 0;
+    for (const ImageJob& job : plan_.jobs) input_bytes += QueryFileSize(job.source);
     progress_.Update([&](RunProgress& progress) {
         progress.set = true;
         progress.set_pictures = count;
+        progress.set_input_bytes = input_bytes;
     });
 
     // The pictures are measured side by side, one a core, each on its own thread; the trials of
@@ -109,17 +113,11 @@ Run::SetRun Run::MeasureSet(const engine::EncoderOptions& encoder, int32_t cores
         qualities = decision.to_measure;
     }
 
-    size_t pictures = 0;
-    uint64_t input_bytes = 0;
-    for (const SetMember& member : set.members) {
-        if (!member.taken) continue;
-        ++pictures;
-        input_bytes += member.copy_bytes.value_or(0);
-    }
+    const size_t pictures = static_cast<size_t>(
+        std::count_if(set.members.begin(), set.members.end(), [](const SetMember& member) { return member.taken; }));
     set.outcome.pictures = pictures;
     progress_.Update([&](RunProgress& progress) {
         progress.set_pictures = pictures;
-        progress.set_input_bytes = input_bytes;
         progress.set_quality = decision.quality;
         progress.set_total_bytes = decision.total;
     });
