@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/count_down.h"
+#include "engine/picture_resize.h"
 #include "engine/shrink_to_fit.h"
 
 namespace pipeline {
@@ -212,6 +213,10 @@ void ImageTask::ForSet(const engine::SearchablePicture& picture, uint64_t stream
 
     member.taken = false;
     member.exif_bytes = exif.size();
+    if (work.shrink.side == 0) {
+        member.width = picture.Width();
+        member.height = picture.Height();
+    }
     // A whole measure: the set adds the sizes up, so none may stop at a limit.
     const auto measure = [&](int32_t quality, uint64_t limit) -> std::optional<engine::TrialResult> {
         engine::TrialAsk ask;
@@ -275,6 +280,53 @@ void ImageTask::ForSet(const engine::SearchablePicture& picture, uint64_t stream
         if (!measure(quality, engine::kUnlimitedTrial)) return;
     }
     member.taken = true;
+}
+
+bool ImageTask::SetWantsWholePicture() const {
+    const SetWork* work = context_.set;
+    return work && (work->shrink.side != 0 || !work->sides_to_try.empty());
+}
+
+void ImageTask::ForSetWhole(engine::PreparedPicture whole, uint64_t stream_target, const std::vector<uint8_t>& exif) {
+    SetWork& work = *context_.set;
+    SetMember& member = *work.member;
+    const auto shrunk = [&](const SetShrink& shrink) -> std::optional<engine::PreparedPicture> {
+        const auto [width, height] = ShrunkSides(whole.width, whole.height, shrink);
+        std::optional<engine::PreparedPicture> resized = engine::ResizePicture(whole, width, height);
+        if (!resized) Fail(About(Reason::no_picture_memory));
+        return resized;
+    };
+    if (!work.sides_to_try.empty()) {
+        member.taken = false;
+        member.exif_bytes = exif.size();
+        for (const uint32_t side : work.sides_to_try) {
+            if (member.shrunk_bytes.count(side) != 0) continue;
+            if (context_.stop.stop_requested()) return Stopped();
+            std::optional<engine::PreparedPicture> resized = shrunk(SetShrink{side, work.shrink.largest_side});
+            if (!resized) return;
+            const engine::SearchablePicture picture = engine::MakeSearchable(std::move(*resized), context_.encoder);
+            const engine::PictureTrials trials(picture, context_.encoder);
+            engine::TrialAsk ask;
+            ask.stop = context_.stop;
+            const engine::TrialResult result = trials.Trials().Try(work.shrink_quality, ask);
+            if (result.abandoned) return Stopped();
+            if (!result.ok) {
+                if (!result.error.empty()) TellCodecError(result.error);
+                return Fail(About(Reason::write_failed));
+            }
+            member.shrunk_bytes[side] = result.size;
+        }
+        member.taken = true;
+        return;
+    }
+    std::optional<engine::PreparedPicture> resized = shrunk(work.shrink);
+    if (!resized) return;
+    if (work.step == SetWork::Step::Write) {
+        outcome_.shrunk_from = PictureSize{whole.width, whole.height};
+        outcome_.shrunk_to = PictureSize{resized->width, resized->height};
+    }
+    whole = engine::PreparedPicture{};  // let go before the smaller one is transformed
+    ForSet(engine::MakeSearchable(std::move(*resized), context_.encoder), stream_target, exif);
 }
 
 // ---- Shrinking a picture that no quality brings under the target ----

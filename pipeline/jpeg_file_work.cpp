@@ -114,6 +114,12 @@ void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes) {
         return engine::JpegPictureRequest{bytes,           task.Job().source, orientation, context.encoder,
                                           context.option.GrayScale, task.PixelLimit(), context.stop};
     };
+    if (task.SetWantsWholePicture()) {
+        // A shrunk set's pictures are made smaller from the whole picture.
+        engine::Result<engine::PreparedPicture> whole = engine::DecodeWholePicture(request());
+        if (!whole) return task.FailWith(whole.failure());
+        return task.ForSetWhole(std::move(*whole), stream_target, segment);
+    }
     engine::Result<engine::SearchablePicture> picture = engine::DecodeForSearch(request());
     if (!picture) return task.FailWith(picture.failure());
     // Should the picture have to be shrunk, it is decoded whole once more from the bytes.

@@ -75,6 +75,7 @@ void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width,
     }
     engine::Result<engine::PreparedPicture> whole = PrepareWhole(task, std::move(pixels), width, height, components);
     if (!whole) return task.FailWith(whole.failure());
+    if (task.SetWantsWholePicture()) return task.ForSetWhole(std::move(*whole), stream_target, {});
     task.SearchAndWrite(engine::MakeSearchable(std::move(*whole), context.encoder), stream_target, {}, whole_picture);
 }
 

@@ -89,10 +89,15 @@ private:
         std::vector<SetWork> work;
         std::vector<std::optional<ImageOutcome>> finals;
         SetOutcome outcome;
+        SetShrink shrink;  // the common factor the set is written at, when shrunk
     };
 
     void Work();
     SetRun MeasureSet(const engine::EncoderOptions& encoder, int32_t cores, RunObserver& observer);
+    // The largest common factor (as the set's largest picture's longer side) at which the set fits
+    // at `quality`; none when not even the smallest does, or at a stop.
+    template <typename MeasureFn>
+    std::optional<SetShrink> ShrinkSet(SetRun& set, int32_t quality, MeasureFn& measure);
     ImageWorkContext ContextFor(size_t index, const engine::EncoderOptions& encoder,
                                 std::optional<std::string> place_taken_by, RunObserver& observer, int32_t cores,
                                 engine::TrialPool* pool);

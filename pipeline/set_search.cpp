@@ -1,8 +1,20 @@
 #include "pipeline/set_search.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/picture_resize.h"
 
 namespace pipeline {
+
+std::pair<uint32_t, uint32_t> ShrunkSides(uint32_t width, uint32_t height, const SetShrink& shrink) {
+    if (shrink.side == 0 || shrink.largest_side == 0) return {width, height};
+    const uint32_t long_side = std::max(width, height);
+    const double scaled = std::round(static_cast<double>(long_side) * shrink.side / shrink.largest_side);
+    const uint32_t shrunk = std::clamp<uint32_t>(static_cast<uint32_t>(scaled), 1, long_side);
+    const engine::PictureSides sides = engine::SidesForLongSide(width, height, shrunk);
+    return {sides.width, sides.height};
+}
 
 int32_t MemberQuality(const SetMember& member, int32_t q) { return std::min(q, member.own_quality); }
 

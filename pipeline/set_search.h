@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,21 @@ struct SetMember {
     // is the lowest quality over the target (written there without its Exif segment).
     int32_t own_quality = 100;
     bool own_at_floor = false;
+    // Its sides as the search sees them, and its stream's size at the shrink quality for each
+    // longer side of the set's largest picture tried (the set shrunk by that side over the largest's).
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::map<uint32_t, uint64_t> shrunk_bytes;
 };
+
+// A picture's sides when the set is shrunk so that its largest picture's longer side is
+// `side` of `largest_side`: the same factor for every picture, in whole pixels, aspect kept.
+struct SetShrink {
+    uint32_t side = 0;          // 0: not shrunk
+    uint32_t largest_side = 0;  // the longer side of the set's largest picture
+};
+// The picture's shrunk width and height (its own sides when not shrunk).
+std::pair<uint32_t, uint32_t> ShrunkSides(uint32_t width, uint32_t height, const SetShrink& shrink);
 
 // How one picture is written at a common quality.
 struct MemberOutput {
@@ -60,6 +75,12 @@ struct SetWork {
     // Its own count-down under the per-file target, before the first measures.
     bool find_own_quality = false;
     MemberOutput output;
+    // The set shrunk by a common factor: measured and written at these sides.
+    SetShrink shrink;
+    // Measure: the largest picture's longer sides whose common factor is tried, each measured at
+    // `shrink_quality` (instead of `qualities`).
+    std::vector<uint32_t> sides_to_try;
+    int32_t shrink_quality = 0;
 };
 
 // Where the set's count-down stands.

@@ -12,9 +12,12 @@
 #include <optional>
 
 #include "engine/encoder_options.h"
+#include "engine/picture_resize.h"
+#include "engine/shrink_search.h"
 #include "pipeline/run.h"
 #include "tests/support/full_compression.h"
 #include "tests/support/pictures.h"
+#include "tests/support/prepared.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,6 +76,8 @@ struct Case {
     bool expect_fits = true;
     // A stop comes as the first picture starts, before the quality can be known.
     bool stop_first = false;
+    // Out of reach at every quality, with shrinking to fit.
+    bool shrink = false;
 };
 
 class SetSearch : public ::testing::TestWithParam<Case> {
@@ -161,6 +166,71 @@ protected:
         return *fixture_.observer.end.set;
     }
 
+    // The set's output at the shrink quality when its largest picture's longer side is `side`.
+    uint64_t ShrunkSum(uint32_t side, uint32_t largest, int32_t quality) const {
+        uint64_t sum = 0;
+        for (const Photo& photo : photos_) sum += StreamAt(Shrunk(photo, side, largest), quality) + exif_.size();
+        return sum;
+    }
+    // A picture made smaller by the set's factor, with its stream's size at every quality.
+    Photo Shrunk(const Photo& photo, uint32_t side, uint32_t largest) const {
+        const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(photo.file);
+        const auto [width, height] = pipeline::ShrunkSides(decoded.width, decoded.height, {side, largest});
+        const std::optional<engine::PreparedPicture> resized =
+            engine::ResizePicture(testsupport::Prepared({decoded.width, decoded.height, decoded.samples}), width, height);
+        EXPECT_TRUE(resized.has_value());
+        Photo shrunk;
+        if (!resized) return shrunk;
+        const std::vector<uint8_t> samples(resized->samples.get(), resized->samples.get() + resized->RowBytes() * height);
+        const engine::EncoderOptions options = engine::EncoderOptionsFromSettings(fixture_.option, fixture_.adv);
+        for (int q = 0; q <= 100; ++q) {
+            shrunk.stream_bytes.push_back(testsupport::CompressInFull(samples, width, height, 3, options, q).bytes.size());
+        }
+        return shrunk;
+    }
+
+    // Out of reach at every quality: with shrinking, the largest common factor at which the set
+    // fits at the shrink quality (one pixel more on the largest picture does not), then the
+    // count-down on the shrunk set, never below that quality; or nothing at all when not even
+    // the smallest size fits.
+    void CheckShrunk(uint64_t budget) {
+        fixture_.option.ShrinkToFit = 1;
+        const int32_t quality = fixture_.option.ShrinkQuality;
+        const SetOutcome& set = RunSet(budget, 0);
+        ASSERT_EQ(fixture_.observer.outcomes.size(), photos_.size());
+        const uint32_t largest = 200;  // the 200 x 96 picture's longer side
+        if (!GetParam().expect_fits) {
+            EXPECT_EQ(set.status, SetOutcome::Status::Unreachable);
+            EXPECT_TRUE(testsupport::ListFolder(dir_ / "out").empty());
+            EXPECT_GE(ShrunkSum(engine::kSmallestLongSide, largest, quality), budget);
+            return;
+        }
+        ASSERT_EQ(set.status, SetOutcome::Status::Fits);
+        EXPECT_EQ(set.shrunk_from.width, largest);
+        const uint32_t side = set.shrunk_to.width;
+        EXPECT_LT(ShrunkSum(side, largest, quality), budget);
+        EXPECT_GE(ShrunkSum(side + 1, largest, quality), budget);
+        std::vector<Photo> shrunk;
+        for (const Photo& photo : photos_) shrunk.push_back(Shrunk(photo, side, largest));
+        SearchSettings settings = GetParam().settings;
+        settings.floor = true;
+        settings.floor_quality = quality;
+        const OracleEnd expected = CountDownByHand(settings, budget, [&](int32_t q) {
+            uint64_t sum = 0;
+            for (const Photo& photo : shrunk) sum += StreamAt(photo, q) + exif_.size();
+            return sum;
+        });
+        ASSERT_TRUE(expected.fits);
+        EXPECT_EQ(set.quality, expected.quality);
+        for (size_t i = 0; i < photos_.size(); ++i) {
+            const ImageOutcome& outcome = fixture_.observer.outcomes[i];
+            EXPECT_EQ(outcome.status, Status::Written);
+            EXPECT_EQ(outcome.quality, expected.quality);
+            EXPECT_EQ(outcome.size, StreamAt(shrunk[i], expected.quality) + exif_.size());
+            EXPECT_FALSE(outcome.shrunk_to.Empty());
+        }
+    }
+
     testsupport::TempDir dir_;
     std::vector<uint8_t> exif_ = testsupport::ExifSegment(90);
     std::vector<Photo> photos_;
@@ -175,6 +245,10 @@ TEST_P(SetSearch, FindsTheQualityTheCountDownByHandFinds) {
     for (const Photo& photo : photos_) largest = std::max<uint64_t>(largest, photo.file.size());
     const uint64_t per_file = static_cast<uint64_t>(static_cast<double>(largest) * c.per_file_share);
     const OracleEnd expected = CountDownByHand(c.settings, budget, [&](int32_t q) { return SumAt(q, per_file); });
+    if (c.shrink) {
+        ASSERT_FALSE(expected.fits) << "no quality may reach the budget for a shrink to be asked for";
+        return CheckShrunk(budget);
+    }
     ASSERT_EQ(expected.fits, c.expect_fits) << "the case does not show what it is named for";
 
     if (c.stop_first) {
@@ -247,7 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TheLowestQualityHolds", 0.7, 0, {.floor = true, .floor_quality = 60}},
                       Case{"BelowTheLowestQualityIsOutOfReach", 0.1, 0, {.floor = true, .floor_quality = 60}, 0, false},
                       Case{"BelowQualityZeroIsOutOfReach", 0.02, 0, {}, 0, false},
-                      Case{"AStopBeforeTheQualityIsKnownWritesNothing", 0.5, 0, {}, 0, true, true}),
+                      Case{"AStopBeforeTheQualityIsKnownWritesNothing", 0.5, 0, {}, 0, true, true},
+                      Case{"OutOfReachTheSetIsShrunkByOneFactor", 0.16, 0, {}, 0, true, false, true},
+                      Case{"NotEvenTheSmallestSizeIsInReach", 0.004, 0, {}, 0, false, false, true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace
