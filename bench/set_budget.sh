@@ -55,7 +55,10 @@ for ((run = 0; run < runs; run++)); do
 done
 set_ms=$(printf '%s\n' "${set_times[@]}" | median)
 each_ms=$(printf '%s\n' "${each_times[@]}" | median)
-peak_kb=$( { /usr/bin/time -f '%M' "$cli" -q --total-size "${budget}B" "${images[@]}" -o peak -f >/dev/null 2>/dev/null; } 2>&1 | tail -1 || true)
+peak_kb=
+if /usr/bin/time -f '%M' -o peak.txt "$cli" -q --total-size "${budget}B" "${images[@]}" -o peak >/dev/null 2>&1; then
+  peak_kb=$(tail -1 peak.txt)
+fi
 quality=$(sed -n 's/.*"quality": \([0-9]*\), "total".*/\1/p' set.json | head -1)
 written=$(sed -n 's/.*"total": \([0-9]*\),.*/\1/p' set.json | head -1)
 printf '%d photographs, %d bytes; budget 1/%d: %d bytes\n' "${#images[@]}" "$total" "$fraction" "$budget"
