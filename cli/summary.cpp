@@ -88,6 +88,45 @@ std::string JsonObject(const InputResult& result) {
     return json;
 }
 
+std::string SetSummaryLine(const pipeline::SetOutcome& set) {
+    const std::string budget = "目的サイズ " + std::to_string(set.budget_bytes) + " Byte";
+    switch (set.status) {
+        case pipeline::SetOutcome::Status::Fits:
+            return "合計 " + std::to_string(set.total_bytes) + " Byte (" + budget + "), 共通の品質 " +
+                   std::to_string(set.quality) + ", 画像 " + std::to_string(set.pictures) + " 枚\n";
+        case pipeline::SetOutcome::Status::Unreachable:
+            return "合計 " + std::to_string(set.total_bytes) + " Byte (品質 " + std::to_string(set.quality) + ", " + budget +
+                   ") に収まらないため何も書き込みませんでした\n";
+        case pipeline::SetOutcome::Status::Stopped:
+            return "共通の品質が決まる前に中止したため何も書き込みませんでした (" + budget + ")\n";
+        case pipeline::SetOutcome::Status::Empty: break;
+    }
+    return "合計 0 Byte (" + budget + "), 画像 0 枚\n";
+}
+
+std::string JsonSetSummary(const std::vector<InputResult>& results, const pipeline::SetOutcome& set) {
+    using SetStatus = pipeline::SetOutcome::Status;
+    const char* status = set.status == SetStatus::Fits          ? "fits"
+                         : set.status == SetStatus::Unreachable ? "unreachable"
+                         : set.status == SetStatus::Stopped     ? "stopped"
+                                                                : "empty";
+    const bool has_quality = set.status == SetStatus::Fits || set.status == SetStatus::Unreachable;
+    const bool shrunk = !set.shrunk_to.Empty();
+    std::string json = "{\"set\": {";
+    json += "\"status\": \"" + std::string(status) + "\", ";
+    json += "\"quality\": " + (has_quality ? std::to_string(set.quality) : std::string("null")) + ", ";
+    json += "\"total\": " + std::to_string(set.total_bytes) + ", ";
+    json += "\"budget\": " + std::to_string(set.budget_bytes) + ", ";
+    json += "\"per_file_target\": " + (set.per_file_bytes != 0 ? std::to_string(set.per_file_bytes) : std::string("null")) + ", ";
+    json += "\"pictures\": " + std::to_string(set.pictures) + ", ";
+    json += "\"shrunk_from\": " + (shrunk ? "\"" + Dimensions(set.shrunk_from, "x") + "\"" : std::string("null")) + ", ";
+    json += "\"shrunk_to\": " + (shrunk ? "\"" + Dimensions(set.shrunk_to, "x") + "\"" : std::string("null")) + "},\n";
+    json += "\"inputs\": [";
+    for (size_t i = 0; i < results.size(); ++i) json += (i == 0 ? "\n  " : ",\n  ") + JsonObject(results[i]);
+    json += results.empty() ? "]}\n" : "\n]}\n";
+    return json;
+}
+
 std::string JsonSummary(const std::vector<InputResult>& results) {
     std::string json = "[";
     for (size_t i = 0; i < results.size(); ++i) json += (i == 0 ? "\n  " : ",\n  ") + JsonObject(results[i]);

@@ -9,6 +9,7 @@ std::string_view ReasonName(Reason reason) {
         case Reason::already_small: return "already_small";
         case Reason::unreachable: return "unreachable";
         case Reason::at_floor: return "at_floor";
+        case Reason::set_unreachable: return "set_unreachable";
         case Reason::stopped: return "stopped";
         case Reason::not_started: return "not_started";
         case Reason::missing: return "missing";

@@ -20,6 +20,8 @@ enum class Reason {
     already_small,       // already under the target: kept or copied as it is
     unreachable,         // not even quality 0 brings it under the target
     at_floor,            // over the target at the lowest quality allowed (written so)
+    set_unreachable,     // no common quality brings a set under its budget: nothing of it written
+                         // (bytes: the set's size at the lowest quality tried, number: that quality)
     stopped,             // a stop ended its work
     not_started,         // a stop came before it began
     // The input.

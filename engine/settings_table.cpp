@@ -88,6 +88,8 @@ constexpr SettingKey kTable[] = {
      NumberAt<kOption, &OptionSettings::ShrinkToFit>(0)},
     {kOptionSection, "ShrinkQuality", Number, kShrinkQualityRange, Clamp, BothPrograms,
      NumberAt<kOption, &OptionSettings::ShrinkQuality>(kDefaultShrinkQuality)},
+    {kOptionSection, "TotalSizeTarget", Flag, kFlagRange, Clamp, BothPrograms,
+     NumberAt<kOption, &OptionSettings::TotalSizeTarget>(0)},
 
     {kAdvSection, "DCTMethod", Choice, kDctMethodRange, Default, BothPrograms,
      NumberAt<kAdv, &AdvOptionSettings::DCTMethod>(kDctIntegerSlow)},

@@ -52,6 +52,11 @@ std::string Text(const Report& report, Reader reader) {
         case Reason::at_floor:
             return "目的サイズ以上ですが品質の下限値に達したため処理を中止します" +
                    SizeReached("品質の下限値でのサイズ", report);
+        case Reason::set_unreachable:
+            return "すべての画像を同じ品質にしても合計サイズを目的サイズ以下にできないため、何も書き込みません\n"
+                   "画像を縮小するかパラメータを変更してください\n\n品質 " + std::to_string(report.number) +
+                   " での合計サイズ\t: " + FormatInUnit(report.bytes, report.unit) + "\n上限サイズ\t: " +
+                   FormatInUnit(report.limit_bytes, report.unit);
         case Reason::stopped: return "処理を中止しました";
         case Reason::not_started: return "処理を中止したため処理していません";
         case Reason::missing: return "指定されたファイルが見つかりません\n" + path;
@@ -163,6 +168,7 @@ platform::Message Box(const Report& report, Reader reader) {
         case Reason::already_small:
         case Reason::unreachable:
         case Reason::at_floor:
+        case Reason::set_unreachable:
         case Reason::stopped:
         case Reason::same_name:
         case Reason::existing_output:

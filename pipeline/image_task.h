@@ -63,6 +63,13 @@ public:
     using WholePicture = std::function<engine::Result<engine::PreparedPicture>()>;
     void SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
                         const WholePicture& whole_picture);
+    // A picture of a set: measured for the set's search, or written at the quality it decided.
+    void ForSet(const engine::SearchablePicture& picture, uint64_t stream_target, const std::vector<uint8_t>& exif);
+    // Whether the set's work on this picture starts from the whole picture (the set is shrunk).
+    bool SetWantsWholePicture() const;
+    // A picture of a shrunk set, from its whole picture: measured at the sides tried, or made
+    // smaller by the set's factor and then measured or written as ForSet does.
+    void ForSetWhole(engine::PreparedPicture whole, uint64_t stream_target, const std::vector<uint8_t>& exif);
     // Writes a file's bytes as they are (a copy of a file already small enough).
     bool WriteCopy(std::span<const uint8_t> bytes);
 

@@ -51,6 +51,14 @@ void KeepAsItIs(ImageTask& task, std::span<const uint8_t> bytes, const ExifLocat
     task.End(Status::Unchanged, task.Reached(Reason::already_small, outcome.size));
 }
 
+// The size of the file as KeepAsItIs would leave it; none when it cannot be copied.
+std::optional<uint64_t> KeptSize(const ImageTask& task, std::span<const uint8_t> bytes, const ExifLocation& exif) {
+    if (task.Job().destination == task.Job().source || task.Context().option.SaveExif) return bytes.size();
+    const std::optional<std::vector<uint8_t>> copy = WithoutExifAndXmp(bytes, SourceOrientation(bytes, exif));
+    if (!copy) return std::nullopt;
+    return copy->size();
+}
+
 }  // namespace
 
 void ProcessJpegFile(ImageTask& task) {
@@ -72,8 +80,14 @@ void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes) {
     const ExifLocation exif = FindExifSegment(bytes);
 
     const uint64_t target = context.target_bytes;
-    // A file no larger than the limit (equal counts as within) needs no work.
-    if (bytes.size() <= target) {
+    if (SetWork* set = context.set) {
+        // In a set the set decides: a file stays as it is when its output would be no smaller.
+        if (set->step == SetWork::Step::Write && set->output.copy) return KeepAsItIs(task, bytes, exif);
+        if (set->step == SetWork::Step::Measure && !set->member->copy_bytes) {
+            set->member->copy_bytes = KeptSize(task, bytes, exif);
+        }
+    } else if (bytes.size() <= target) {
+        // A file no larger than the limit (equal counts as within) needs no work.
         if (!context.keep_already_small) return task.Skip(task.Reached(Reason::already_small, bytes.size()));
         return KeepAsItIs(task, bytes, exif);
     }
@@ -100,6 +114,12 @@ void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes) {
         return engine::JpegPictureRequest{bytes,           task.Job().source, orientation, context.encoder,
                                           context.option.GrayScale, task.PixelLimit(), context.stop};
     };
+    if (task.SetWantsWholePicture()) {
+        // A shrunk set's pictures are made smaller from the whole picture.
+        engine::Result<engine::PreparedPicture> whole = engine::DecodeWholePicture(request());
+        if (!whole) return task.FailWith(whole.failure());
+        return task.ForSetWhole(std::move(*whole), stream_target, segment);
+    }
     engine::Result<engine::SearchablePicture> picture = engine::DecodeForSearch(request());
     if (!picture) return task.FailWith(picture.failure());
     // Should the picture have to be shrunk, it is decoded whole once more from the bytes.

@@ -61,7 +61,7 @@ void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width,
     const uint64_t stream_target = context.target_bytes;
     task.ResetProgress(stream_target, 0);
     ImageTask::WholePicture whole_picture;
-    if (context.option.ShrinkToFit) {
+    if (context.option.ShrinkToFit && !context.set) {
         // Kept for a picture that has to be shrunk: the search's own copy may be transformed and
         // its pixels let go.
         const uint64_t bytes = uint64_t{width} * height * static_cast<uint64_t>(components);
@@ -75,6 +75,7 @@ void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width,
     }
     engine::Result<engine::PreparedPicture> whole = PrepareWhole(task, std::move(pixels), width, height, components);
     if (!whole) return task.FailWith(whole.failure());
+    if (task.SetWantsWholePicture()) return task.ForSetWhole(std::move(*whole), stream_target, {});
     task.SearchAndWrite(engine::MakeSearchable(std::move(*whole), context.encoder), stream_target, {}, whole_picture);
 }
 

@@ -122,9 +122,10 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(const engine::AdvOptionSettings& 
 AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
 
 void AdvancedSettingsDialog::Build() {
-    // The template's 311 x 279 units, grown at the bottom by one row for shrinking to fit: the
-    // two columns stay where they were, OK and キャンセル move down to stay at the bottom.
-    constexpr int kShrinkRow = 22;
+    // The template's 311 x 279 units, grown at the bottom by two rows of our own (shrinking to
+    // fit, and the target as the budget of a set): the two columns stay where they were, OK and
+    // キャンセル move down to stay at the bottom.
+    constexpr int kShrinkRow = 36;
     DialogBuilder build(this, 311, 279 + kShrinkRow, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
     BuildTablesColumn(build);
     BuildOptionsColumn(build);
@@ -205,6 +206,8 @@ void AdvancedSettingsDialog::BuildShrinkRow(DialogBuilder& build) {
     shrink_quality_ = build.Edit(kShrinkQualityId, {270, 259, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
     shrink_quality_->setMaxLength(3);
     build.Label(QStringLiteral("%"), {294, 262, 8, 8});
+    total_size_target_ =
+        build.CheckBox(kTotalSizeTargetId, QStringLiteral("合計サイズを目的サイズにする"), {14, 276, 180, 10});
 }
 
 void AdvancedSettingsDialog::OnInitDialog() {
@@ -263,6 +266,7 @@ void AdvancedSettingsDialog::OnInitDialog() {
     shrink_to_fit_->setChecked(options_.ShrinkToFit);
     shrink_quality_->setText(QString::number(options_.ShrinkQuality));
     ApplyShrinkEnableRule();
+    total_size_target_->setChecked(options_.TotalSizeTarget);
 }
 
 void AdvancedSettingsDialog::ApplyShrinkEnableRule() { shrink_quality_->setEnabled(shrink_to_fit_->isChecked()); }
@@ -383,6 +387,7 @@ void AdvancedSettingsDialog::accept() {
     options_.ShrinkToFit = shrink_to_fit_->isChecked();
     // An unusable quality in the greyed box keeps the one that came in.
     if (shrink_quality) options_.ShrinkQuality = *shrink_quality;
+    options_.TotalSizeTarget = total_size_target_->isChecked();
     QDialog::accept();
 }
 
@@ -393,6 +398,7 @@ bool EditAdvancedSettings(engine::AdvOptionSettings& settings, engine::OptionSet
     settings = dialog.Settings();
     options.ShrinkToFit = dialog.Options().ShrinkToFit;
     options.ShrinkQuality = dialog.Options().ShrinkQuality;
+    options.TotalSizeTarget = dialog.Options().TotalSizeTarget;
     return true;
 }
 

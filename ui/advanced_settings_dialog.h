@@ -38,16 +38,18 @@ public:
     // Controls of our own below the template's two columns.
     static constexpr int kShrinkToFitId = 1119;
     static constexpr int kShrinkQualityId = 1120;
+    // For a folder or several files, the target size is the budget of all their outputs together.
+    static constexpr int kTotalSizeTargetId = 1121;
 
-    // `options` gives the shrink-to-fit choice and its quality, the only options of the main
-    // window's record that the dialog edits. `host` may be null: the plug-in list then shows no
+    // `options` gives the shrink-to-fit choice and its quality and the set's budget choice, the
+    // only options of the main window's record that the dialog edits. `host` may be null: the plug-in list then shows no
     // plug-in. `boxes` shows the dialog's questions.
     AdvancedSettingsDialog(const engine::AdvOptionSettings& settings, const engine::OptionSettings& options,
                            const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes, QWidget* parent = nullptr);
     ~AdvancedSettingsDialog() override;
 
     // The working copies; after an accepted run they hold every value of the dialog. Of Options()
-    // only ShrinkToFit and ShrinkQuality are the dialog's; the rest is what came in.
+    // only ShrinkToFit, ShrinkQuality and TotalSizeTarget are the dialog's; the rest is what came in.
     const engine::AdvOptionSettings& Settings() const { return settings_; }
     const engine::OptionSettings& Options() const { return options_; }
     // 1 when the six subsampling choices can be coded, 0 when OK has to ask first.
@@ -103,6 +105,7 @@ private:
     QPushButton* susie_list_ = nullptr;          // 1117
     QCheckBox* shrink_to_fit_ = nullptr;         // 1119
     QLineEdit* shrink_quality_ = nullptr;        // 1120
+    QCheckBox* total_size_target_ = nullptr;     // 1121
 };
 
 // Runs the dialog on copies of `settings` and of the shrink-to-fit options of `options`, and copies

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
@@ -448,6 +449,49 @@ TEST_F(Cli, JsonSummaryForScripts) {
     // Why, as a stable word for the script and in the words a person reads.
     EXPECT_EQ(objects[1].at("reason"), "unsupported");
     EXPECT_EQ(objects[1].at("message").rfind("対応していないフォーマットです", 0), 0u) << objects[1].at("message");
+}
+
+// --total-size: every picture at one quality, the outputs together under the budget, and what the
+// summary and --json say of the set; out of reach, nothing is written and the exit status is 1.
+TEST_F(Cli, TotalSizeWritesEveryPictureAtOneQualityUnderTheBudget) {
+    uint64_t inputs = photo_.size();
+    for (const uint32_t seed : {7u, 8u}) {
+        const std::vector<uint8_t> other = testsupport::EncodeJpeg(testsupport::PhotoLike(160, 120, seed), {.quality = 95});
+        testsupport::WriteFile(dir_ / ("photo" + std::to_string(seed) + ".jpg"), other);
+        inputs += other.size();
+    }
+    const uint64_t budget = inputs / 3;
+    const Result result = Run({"--json", "--total-size", Bytes(budget), "photo.jpg", "photo7.jpg", "photo8.jpg", "-o", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const nlohmann::json summary = nlohmann::json::parse(result.out);
+    const nlohmann::json& set = summary.at("set");
+    EXPECT_EQ(set.at("status"), "fits");
+    EXPECT_EQ(set.at("budget"), budget);
+    EXPECT_EQ(set.at("pictures"), 3);
+    EXPECT_TRUE(set.at("per_file_target").is_null());
+    uint64_t total = 0;
+    for (const nlohmann::json& input : summary.at("inputs")) {
+        EXPECT_EQ(input.at("status"), "written");
+        EXPECT_EQ(input.at("quality"), set.at("quality"));
+        total += testsupport::FileSize(dir_ / input.at("destination").get<std::string>());
+    }
+    EXPECT_EQ(set.at("total"), total);
+    EXPECT_LT(total, budget);
+
+    const Result text = Run({"--total-size", Bytes(budget), "photo.jpg", "photo7.jpg", "photo8.jpg", "-o", "text"});
+    EXPECT_NE(text.out.find("合計 " + std::to_string(total) + " Byte (目的サイズ " + std::to_string(budget) +
+                            " Byte), 共通の品質 " + std::to_string(set.at("quality").get<int>()) + ", 画像 3 枚\n"),
+              std::string::npos)
+        << text.out;
+
+    const Result out_of_reach = Run({"--json", "--total-size", "600B", "photo.jpg", "photo7.jpg", "-o", "none"});
+    EXPECT_EQ(out_of_reach.status, 1);
+    const nlohmann::json unreachable = nlohmann::json::parse(out_of_reach.out);
+    EXPECT_EQ(unreachable.at("set").at("status"), "unreachable");
+    EXPECT_EQ(unreachable.at("set").at("quality"), 0);
+    EXPECT_GT(unreachable.at("set").at("total").get<uint64_t>(), 600u);
+    for (const nlohmann::json& input : unreachable.at("inputs")) EXPECT_EQ(input.at("reason"), "set_unreachable");
+    EXPECT_TRUE(testsupport::ListFolder(dir_ / "none").empty());
 }
 
 // --force replaces a file at the output place; two inputs whose outputs land in one place, however
