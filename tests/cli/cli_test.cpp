@@ -328,6 +328,37 @@ TEST_F(Cli, AnIntervalOutsideItsRangeRefusesToRun) {
     EXPECT_NE(result.err.find("Interval の設定可能範囲は1～99です (現在の設定値 : 100)"), std::string::npos);
 }
 
+// Settings that no picture can be coded with are refused once, before any input is tried, as a
+// mistake of the command (2), with the keys to mend and libjpeg's words; nothing is written.
+TEST_F(Cli, SettingsNoPictureCanBeCodedWithAreRefusedOnceAtTheStart) {
+    testsupport::WriteFile(dir_ / "second.jpg", photo_);
+    const struct {
+        const char* ini;
+        const char* said;
+    } cases[] = {
+        {"[AdvOption]\nDownsampling Y=3x3\nDownsampling Cb=2x2\n",
+         "設定の Downsampling Y, Downsampling Cb, Downsampling Cr は使えないため処理できません\n"
+         "Fractional sampling not implemented yet"},
+        {"[AdvOption]\nCustomQuantizerTable=1\nQuantizerTableY=0,0,0\n",
+         "設定の QuantizerTableY は使えないため処理できません\n値がすべて0です"},
+        {"[Option]\nMaxSize=5000\nMaxSizeUnit=2\n", "処理可能な上限ファイルサイズは4GBです"},
+    };
+    for (const auto& c : cases) {
+        testsupport::WriteText(dir_ / "Tessavo.ini", c.ini);
+        // The size from the file in the last case.
+        std::vector<std::string> arguments{"--settings", "photo.jpg", "second.jpg", "-o", "out/"};
+        if (std::string(c.ini).find("MaxSize") == std::string::npos) arguments.insert(arguments.begin(), {"-s", "10KB"});
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 2) << c.ini;
+        const std::string said = std::string("tessavo-cli: ") + c.said + "\n";
+        EXPECT_EQ(result.err.find(said), 0u) << result.err;
+        // Said once, not once a picture.
+        EXPECT_EQ(result.err.find(c.said, said.size()), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Jpegファイルの作成に失敗"), std::string::npos) << result.err;
+        EXPECT_FALSE(testsupport::FileExists(dir_ / "out/photo.jpg")) << c.ini;
+    }
+}
+
 // The shipped plug-ins are found beside the program wherever it is started; a library lying in
 // the working directory never runs.
 TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
