@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -620,7 +621,22 @@ TEST_F(Cli, ShrinkWritesTheLargestSizeThatFitsAndSaysSo) {
     const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out.jpg"));
     EXPECT_LT(testsupport::FileSize(dir_ / "out.jpg"), target);
     EXPECT_LT(decoded.width, 200u);
-    EXPECT_EQ(decoded.height, engine::SidesForLongSide(200, 150, decoded.width).height);
+    // The aspect ratio kept, the short side rounded to the nearest pixel.
+    const auto short_side = [](uint32_t long_side) { return static_cast<uint32_t>(std::lround(150.0 * long_side / 200.0)); };
+    EXPECT_EQ(decoded.height, short_side(decoded.width));
+    // The largest that fits at the shrink quality (75): one more pixel on the long side does not.
+    const auto size_at = [&](uint32_t long_side) {
+        const auto resized = engine::ResizePicture(testsupport::Prepared({source.width, source.height, source.samples}),
+                                                   long_side, short_side(long_side));
+        EXPECT_TRUE(resized);
+        const engine::MeasuredStream stream = engine::MeasureJpeg(
+            *resized,
+            engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings()), 75);
+        EXPECT_TRUE(stream.ok);
+        return stream.size;
+    };
+    EXPECT_LT(size_at(decoded.width), target) << decoded.width;
+    EXPECT_GE(size_at(decoded.width + 1), target) << decoded.width;
     const std::string shrunk = std::to_string(decoded.width) + "×" + std::to_string(decoded.height);
     EXPECT_NE(text.out.find("縮小 200×150 → " + shrunk), std::string::npos) << text.out;
     std::smatch match;
