@@ -15,6 +15,7 @@
 
 #include "cli/file_list.h"
 #include "cli/input_plan.h"
+#include "pipeline/planning.h"
 #include "cli/standard_streams.h"
 #include "cli/summary.h"
 #include "cli/terminal_text.h"
@@ -198,6 +199,11 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     if (const auto refusal = engine::IntervalCheck(option)) {
         Complain(messages::Text(*refusal, messages::Reader::command_line));
         return 1;
+    }
+    // Settings no picture can be coded with are said once, not as the same failure of every input.
+    if (const auto refusal = pipeline::SettingsRefusal(option, adv)) {
+        Complain(EscapeMessageForTerminal(messages::Text(*refusal, messages::Reader::command_line)));
+        return 2;
     }
     // Only this command line's --overwrite writes over the inputs, whatever the settings file says.
     option.OverWrite = invocation.overwrite;

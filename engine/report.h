@@ -59,7 +59,7 @@ enum class Reason {
     target_too_large,    // beyond the largest target, 4 GB
     invalid_output_folder,
     output_is_input,     // an output (destination) would land on an input (path)
-    unusable_setting,    // a setting a run cannot use (other_path: which; detail: libjpeg's words)
+    unusable_setting,    // a setting a run cannot use (other_path: its keys; detail: libjpeg's words, none for a table without a step)
     interval_out_of_range,  // the coarse step (number) is outside 1..99: the program ends
     // Pictures that do not come from a JPEG file.
     no_clipboard_picture,

@@ -114,7 +114,9 @@ std::string Text(const Report& report, Reader reader) {
             return "出力先が入力のファイルと同じになるため処理できません\n元のファイルに上書きする場合は「上書きする」を"
                    "選んでください\n\n出力先\t: " + report.destination + "\n入力\t: " + path;
         case Reason::unusable_setting:
-            return "設定の " + report.other_path + " は使えないため処理できません\n" + report.detail;
+            // libjpeg words what it refuses; a table has no words of libjpeg's, only no step.
+            return "設定の " + report.other_path + " は使えないため処理できません\n" +
+                   (report.detail.empty() ? std::string("値がすべて0です") : report.detail);
         case Reason::interval_out_of_range:
             return "Interval の設定可能範囲は1～99です (現在の設定値 : " + std::to_string(report.number) +
                    ")\n\niniファイルを編集し直して下さい. 終了します.";
@@ -183,6 +185,7 @@ platform::Message Box(const Report& report, Reader reader) {
         case Reason::target_too_large:
         case Reason::invalid_output_folder:
         case Reason::output_is_input:
+        case Reason::unusable_setting:
         case Reason::clipboard_depth:
         case Reason::too_many_plugins:
         case Reason::settings_utf16:

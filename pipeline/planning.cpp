@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "engine/settings_check.h"
+#include "engine/target_size.h"
 #include "inputs/susie/plugin_host.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/folder_walk.h"
@@ -57,7 +59,7 @@ std::optional<engine::Report> StartRefusal(const RunRequest& request, const engi
         reason = Reason::no_destination;
     } else if (option.MaxSize <= 0) {
         reason = Reason::no_target;
-    } else if (option.MaxSize > 4 && option.MaxSizeUnit == engine::kUnitGB) {
+    } else if (engine::TargetBytes(option.MaxSize, option.MaxSizeUnit) > engine::kLargestTargetBytes) {
         reason = Reason::target_too_large;
     } else {
         return std::nullopt;
@@ -65,6 +67,15 @@ std::optional<engine::Report> StartRefusal(const RunRequest& request, const engi
     engine::Report report = engine::ReportOf(reason);
     report.path = request.source;
     report.destination = request.destination;
+    return report;
+}
+
+std::optional<engine::Report> SettingsRefusal(const engine::OptionSettings& option, const engine::AdvOptionSettings& adv) {
+    const std::optional<engine::SettingsRefusal> unusable = engine::FindUnusableSetting(option, adv);
+    if (!unusable) return std::nullopt;
+    engine::Report report = engine::ReportOf(engine::Reason::unusable_setting);
+    report.other_path = engine::SettingKeys(unusable->setting, option.GrayScale);
+    report.detail = unusable->library_message;
     return report;
 }
 

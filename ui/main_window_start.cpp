@@ -116,6 +116,11 @@ void MainWindow::OnStart() {
         ShowReport(*refusal);
         return;
     }
+    // Said once here rather than as the same failure of every picture of the run.
+    if (const std::optional<engine::Report> refusal = pipeline::SettingsRefusal(option_, adv_)) {
+        ShowReport(*refusal);
+        return;
+    }
     // Every output is checked before anything is written: none may land on an input.
     pipeline::RunPlan plan = pipeline::PlanRun({request});
     if (const auto& clash = plan.outputs.clash) {

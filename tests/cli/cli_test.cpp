@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -329,6 +330,37 @@ TEST_F(Cli, AnIntervalOutsideItsRangeRefusesToRun) {
     EXPECT_NE(result.err.find("Interval の設定可能範囲は1～99です (現在の設定値 : 100)"), std::string::npos);
 }
 
+// Settings that no picture can be coded with are refused once, before any input is tried, as a
+// mistake of the command (2), with the keys to mend and libjpeg's words; nothing is written.
+TEST_F(Cli, SettingsNoPictureCanBeCodedWithAreRefusedOnceAtTheStart) {
+    testsupport::WriteFile(dir_ / "second.jpg", photo_);
+    const struct {
+        const char* ini;
+        const char* said;
+    } cases[] = {
+        {"[AdvOption]\nDownsampling Y=3x3\nDownsampling Cb=2x2\n",
+         "設定の Downsampling Y, Downsampling Cb, Downsampling Cr は使えないため処理できません\n"
+         "Fractional sampling not implemented yet"},
+        {"[AdvOption]\nCustomQuantizerTable=1\nQuantizerTableY=0,0,0\n",
+         "設定の QuantizerTableY は使えないため処理できません\n値がすべて0です"},
+        {"[Option]\nMaxSize=5000\nMaxSizeUnit=2\n", "処理可能な上限ファイルサイズは4GBです"},
+    };
+    for (const auto& c : cases) {
+        testsupport::WriteText(dir_ / "Tessavo.ini", c.ini);
+        // The size from the file in the last case.
+        std::vector<std::string> arguments{"--settings", "photo.jpg", "second.jpg", "-o", "out/"};
+        if (std::string(c.ini).find("MaxSize") == std::string::npos) arguments.insert(arguments.begin(), {"-s", "10KB"});
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 2) << c.ini;
+        const std::string said = std::string("tessavo-cli: ") + c.said + "\n";
+        EXPECT_EQ(result.err.find(said), 0u) << result.err;
+        // Said once, not once a picture.
+        EXPECT_EQ(result.err.find(c.said, said.size()), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Jpegファイルの作成に失敗"), std::string::npos) << result.err;
+        EXPECT_FALSE(testsupport::FileExists(dir_ / "out/photo.jpg")) << c.ini;
+    }
+}
+
 // The shipped plug-ins are found beside the program wherever it is started; a library lying in
 // the working directory never runs.
 TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
@@ -633,7 +665,22 @@ TEST_F(Cli, ShrinkWritesTheLargestSizeThatFitsAndSaysSo) {
     const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out.jpg"));
     EXPECT_LT(testsupport::FileSize(dir_ / "out.jpg"), target);
     EXPECT_LT(decoded.width, 200u);
-    EXPECT_EQ(decoded.height, engine::SidesForLongSide(200, 150, decoded.width).height);
+    // The aspect ratio kept, the short side rounded to the nearest pixel.
+    const auto short_side = [](uint32_t long_side) { return static_cast<uint32_t>(std::lround(150.0 * long_side / 200.0)); };
+    EXPECT_EQ(decoded.height, short_side(decoded.width));
+    // The largest that fits at the shrink quality (75): one more pixel on the long side does not.
+    const auto size_at = [&](uint32_t long_side) {
+        const auto resized = engine::ResizePicture(testsupport::Prepared({source.width, source.height, source.samples}),
+                                                   long_side, short_side(long_side));
+        EXPECT_TRUE(resized);
+        const engine::MeasuredStream stream = engine::MeasureJpeg(
+            *resized,
+            engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings()), 75);
+        EXPECT_TRUE(stream.ok);
+        return stream.size;
+    };
+    EXPECT_LT(size_at(decoded.width), target) << decoded.width;
+    EXPECT_GE(size_at(decoded.width + 1), target) << decoded.width;
     const std::string shrunk = std::to_string(decoded.width) + "×" + std::to_string(decoded.height);
     EXPECT_NE(text.out.find("縮小 200×150 → " + shrunk), std::string::npos) << text.out;
     std::smatch match;

@@ -59,7 +59,14 @@ TEST(Planning, RefusalsInTheirOrder) {
         {"a.jpg", "b.jpg", false, -1, 1, engine::Reason::no_target},
         {"a.jpg", "b.jpg", false, 5, 3, engine::Reason::target_too_large},
         {"a.jpg", "b.jpg", false, 4, 3, engine::Reason::none},
-        {"a.jpg", "b.jpg", false, 5000, 2, engine::Reason::none},
+        // 4 GB in bytes, whatever the unit: one more than 4096 MB or 4194304 KB is too large.
+        {"a.jpg", "b.jpg", false, 5000, 2, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4097, 2, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4096, 2, engine::Reason::none},
+        {"a.jpg", "b.jpg", false, 4194305, 1, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4194304, 1, engine::Reason::none},
+        {"a.jpg", "b.jpg", false, 2147483647, 1, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 2147483647, 0, engine::Reason::none},
         {"a.jpg", "", true, 100, 1, engine::Reason::none},
     };
     for (const auto& c : cases) {
@@ -68,6 +75,45 @@ TEST(Planning, RefusalsInTheirOrder) {
         option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(c.unit);
         const auto refusal = pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite), option);
         EXPECT_EQ(refusal ? refusal->reason : engine::Reason::none, c.reason) << c.source << " " << c.size;
+    }
+}
+
+// Settings that make no picture at all are refused before a run, naming the keys to mend and
+// giving libjpeg's words; which settings are refused is the engine's check (settings_test).
+TEST(Planning, SettingsNoPictureCanBeCodedWithAreRefusedNamingTheirKeys) {
+    using F = engine::SamplingFactors;
+    const struct {
+        const char* name;
+        bool grey;
+        F y, cb;
+        bool zero_luminance, zero_chrominance;
+        std::optional<std::string> keys;  // none: the run may start
+        std::string detail;
+    } cases[] = {
+        {"defaults", false, {2, 2}, {1, 1}, false, false, std::nullopt, ""},
+        {"3x3 over 2x2", false, {3, 3}, {2, 2}, false, false, "Downsampling Y, Downsampling Cb, Downsampling Cr",
+         "Fractional sampling not implemented yet"},
+        {"grey codes Y alone", true, {3, 3}, {2, 2}, false, false, std::nullopt, ""},
+        {"a factor of 0, grey", true, {0, 2}, {1, 1}, false, false, "Downsampling Y", "Bogus sampling factors"},
+        {"luminance zeros", false, {2, 2}, {1, 1}, true, true, "QuantizerTableY", ""},
+        {"chrominance zeros", false, {2, 2}, {1, 1}, false, true, "QuantizerTableCbCr", ""},
+        {"chrominance zeros, grey", true, {2, 2}, {1, 1}, false, true, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        engine::OptionSettings option = engine::DefaultOptionSettings();
+        option.GrayScale = c.grey;
+        engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+        adv.DownsamplingY = c.y;
+        adv.DownsamplingCb = c.cb;
+        adv.CustomQuantizerTable = true;
+        if (c.zero_luminance) adv.QuantizerTableY.fill(0);
+        if (c.zero_chrominance) adv.QuantizerTableCbCr.fill(0);
+        const std::optional<engine::Report> refusal = pipeline::SettingsRefusal(option, adv);
+        ASSERT_EQ(refusal.has_value(), c.keys.has_value()) << c.name;
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->reason, engine::Reason::unusable_setting) << c.name;
+        EXPECT_EQ(refusal->other_path, *c.keys) << c.name;
+        EXPECT_EQ(refusal->detail, c.detail) << c.name;
     }
 }
 

@@ -221,6 +221,33 @@ const RefusalCase kRefusals[] = {
          SetUnit(w, engine::kUnitGB);
      },
      "処理可能な上限ファイルサイズは4GBです"},
+    // The target in bytes, whatever the unit.
+    {"FiveThousandMB",
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
+         w.LoadInput(photo);
+         test.ChooseOutput(w, out);
+         SetText(w, 1006, "5000");
+         SetUnit(w, engine::kUnitMB);
+     },
+     "処理可能な上限ファイルサイズは4GBです"},
+    // Settings no picture can be coded with: said once, before the run.
+    {"SamplingFactorsLibjpegRefuses",
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
+         w.LoadInput(photo);
+         test.ChooseOutput(w, out);
+         w.AdvOptions().DownsamplingY = {3, 3};
+         w.AdvOptions().DownsamplingCb = {2, 2};
+     },
+     "設定の Downsampling Y, Downsampling Cb, Downsampling Cr は使えないため処理できません\n"
+     "Fractional sampling not implemented yet"},
+    {"ChrominanceTableOfZeros",
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
+         w.LoadInput(photo);
+         test.ChooseOutput(w, out);
+         w.AdvOptions().CustomQuantizerTable = true;
+         w.AdvOptions().QuantizerTableCbCr.fill(0);
+     },
+     "設定の QuantizerTableCbCr は使えないため処理できません\n値がすべて0です"},
     {"NoPicture",
      [](Run& test, ui::MainWindow& w, auto&, auto& out) {
          w.LoadInput(out);
