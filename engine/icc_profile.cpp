@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kTagEntryBytes = 12;
+constexpr size_t kColourSpaceAt = 16;
 constexpr double kTolerance = 0.001;
 
 // sRGB's colorants, adapted to the profile connection space's D50 white.
@@ -57,6 +58,12 @@ bool Near(const std::optional<std::array<double, 3>>& value, const std::array<do
 bool IsSrgbProfile(std::span<const uint8_t> profile) {
     return Near(Colorant(profile, "rXYZ"), kRed) && Near(Colorant(profile, "gXYZ"), kGreen) &&
            Near(Colorant(profile, "bXYZ"), kBlue);
+}
+
+bool ProfileFitsComponents(std::span<const uint8_t> profile, int components) {
+    if (profile.size() < kHeaderBytes) return false;
+    const char* wanted = components == 3 ? "RGB " : components == 1 ? "GRAY" : nullptr;
+    return wanted != nullptr && std::memcmp(profile.data() + kColourSpaceAt, wanted, 4) == 0;
 }
 
 }  // namespace engine

@@ -12,4 +12,9 @@ namespace engine {
 // read (a damaged profile is carried as it came rather than judged).
 bool IsSrgbProfile(std::span<const uint8_t> profile);
 
+// Whether a profile can describe pixels of `components` samples: its header names "RGB " for
+// three, "GRAY" for one. Any other profile would make a viewer misread every pixel (a CMYK
+// profile on R, G, B samples, an RGB profile on grey ones).
+bool ProfileFitsComponents(std::span<const uint8_t> profile, int components);
+
 }  // namespace engine

@@ -12,21 +12,31 @@
 namespace engine {
 namespace {
 
+// What of the source's markers its output carries: the density, and a profile only when it is
+// not sRGB (what every viewer assumes anyway; its bytes are better spent on quality) and
+// describes pixels like both the source's (else it was wrong from the start) and the output's.
+PictureMarkers KeptMarkers(PictureMarkers markers, int source_components, int output_components) {
+    if (IsSrgbProfile(markers.icc_profile) || !ProfileFitsComponents(markers.icc_profile, source_components) ||
+        !ProfileFitsComponents(markers.icc_profile, output_components)) {
+        markers.icc_profile.clear();
+    }
+    return markers;
+}
+
 // The decoder's rows straight into the transform, made grey on the way when asked for; the
-// source's sRGB profile is dropped as from a decoded picture.
+// source's markers are kept as for a decoded picture.
 class RowsIntoTransform : public DecodedRows {
 public:
     RowsIntoTransform(const EncoderOptions& options, bool grey) : options_(options), grey_(grey) {}
 
     bool Begin(uint32_t width, uint32_t height, int components, const PictureMarkers& markers) override {
         try {
-            PictureMarkers kept = markers;
-            // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
-            if (IsSrgbProfile(kept.icc_profile)) kept.icc_profile.clear();
             to_grey_ = grey_ && components == 3;
             width_ = width;
             if (to_grey_) grey_rows_.resize(static_cast<size_t>(width) * 16);
-            return transform_.Begin(width, height, to_grey_ ? 1 : components, options_, kept);
+            const int output_components = to_grey_ ? 1 : components;
+            return transform_.Begin(width, height, output_components, options_,
+                                    KeptMarkers(markers, components, output_components));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -115,9 +125,8 @@ Result<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request) {
 Result<PreparedPicture> DecodeWholePicture(const JpegPictureRequest& request) {
     DecodedPicture decoded = DecodeJpeg(request.bytes.data(), request.bytes.size(), Limits(request));
     if (!decoded.ok()) return DecodeFailure(decoded, request.source);
-    PictureMarkers markers = decoded.markers;
-    // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
-    if (IsSrgbProfile(markers.icc_profile)) markers.icc_profile.clear();
+    PictureMarkers markers =
+        KeptMarkers(std::move(decoded.markers), decoded.components, request.grey ? 1 : decoded.components);
     uint32_t width = decoded.width, height = decoded.height;
     if (ChangesPicture(request.orientation)) {
         platform::ByteBuffer upright =

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <span>
 
+#include "engine/ink_colours.h"
 #include "engine/jpeg/collected_error.h"
 
 namespace engine {
@@ -25,6 +28,8 @@ struct DecodeJob {
     JOCTET* icc_profile;     // from libjpeg's malloc; the caller copies and frees it
     unsigned int icc_profile_bytes;
     DecodedRows* receiver;   // null: the whole picture goes into result->samples
+    // A CMYK stream's inks through its own profile; lives in the caller's frame.
+    std::optional<InkColours>* ink_colours;
 };
 
 // libjpeg calls its progress monitor between rows and, for a progressive stream, between the
@@ -46,8 +51,11 @@ void WatchProgress(j_common_ptr cinfo) {
 uint8_t MultiplyChannels(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
 // Expands one decoded row of `components` samples a pixel (CMYK, as libjpeg gives four) into R, G, B.
-void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components, bool inverted_cmyk) {
+void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components, bool inverted_cmyk,
+               const std::optional<InkColours>& ink_colours) {
+    if (components == 4 && ink_colours) return ink_colours->Convert(row, out, width);
     if (components == 4) {
+        // Without a profile, each ink takes its share of light away, the black from all three.
         // libjpeg-turbo delivers CMYK (YCCK converted); Adobe files store the inks inverted.
         for (uint32_t x = 0; x < width; ++x, row += 4, out += 3) {
             const unsigned c = inverted_cmyk ? row[0] : 255u - row[0];
@@ -76,6 +84,16 @@ bool CopyProfile(const DecodeJob* job, PictureMarkers* markers) noexcept {
     }
 }
 
+// A CMYK stream becomes R, G, B: through its profile when it has a usable one, otherwise by the
+// plain guess. Either way the profile describes inks that the output no longer has, so it goes.
+void TakeInkColours(DecodeJob* job, bool inverted) noexcept {
+    if (job->icc_profile == nullptr) return;
+    *job->ink_colours = InkColours::FromProfile(std::span(job->icc_profile, job->icc_profile_bytes), inverted);
+    std::free(job->icc_profile);
+    job->icc_profile = nullptr;
+    job->icc_profile_bytes = 0;
+}
+
 // Decodes the rest of the picture into `receiver`, a few rows at a time, in buffers of libjpeg's
 // own pool (freed with the decompress object, whichever way the decoding ends).
 int ReceiveRows(jpeg_decompress_struct* cinfo, DecodeJob* job, int components, int result_components) {
@@ -100,7 +118,7 @@ int ReceiveRows(jpeg_decompress_struct* cinfo, DecodeJob* job, int components, i
                 jpeg_read_scanlines(cinfo, &out, 1);
             } else {
                 jpeg_read_scanlines(cinfo, row_buffer, 1);
-                ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk);
+                ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk, *job->ink_colours);
             }
         }
         if (!job->receiver->Rows(chunk[0], count)) return kDeclined;
@@ -136,6 +154,7 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
         result.markers.y_density = cinfo->Y_density;
     }
     jpeg_read_icc_profile(cinfo, &job->icc_profile, &job->icc_profile_bytes);
+    if (cinfo->num_components == 4) TakeInkColours(job, cinfo->saw_Adobe_marker != 0);
     jpeg_start_decompress(cinfo);
     result.width = cinfo->output_width;
     result.height = cinfo->output_height;
@@ -165,7 +184,7 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
             jpeg_read_scanlines(cinfo, &row, 1);
         } else {
             jpeg_read_scanlines(cinfo, row_buffer, 1);
-            ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk);
+            ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk, *job->ink_colours);
         }
     }
     jpeg_finish_decompress(cinfo);
@@ -174,7 +193,8 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
 
 DecodedPicture Decode(const uint8_t* data, size_t size, DecodedRows* receiver, const DecodeLimits& limits) {
     DecodedPicture result;
-    DecodeJob job{data, size, &limits, &result, nullptr, 0, receiver};
+    std::optional<InkColours> ink_colours;
+    DecodeJob job{data, size, &limits, &result, nullptr, 0, receiver, &ink_colours};
     jpeg_decompress_struct cinfo{};
     CollectedError error{};
     Watch watch{};

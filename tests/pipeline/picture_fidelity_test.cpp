@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "inputs/susie/plugin_host.h"
+#include "tests/support/colour_profiles.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/run_fixture.h"
@@ -67,6 +68,60 @@ TEST_F(PictureFidelity, AnSrgbProfileIsLeftOut) {
         RunJustBelow(testsupport::EncodeJpeg(testsupport::PhotoLike(96, 64, 3), {.quality = 95, .icc_profile = profile}));
     EXPECT_TRUE(output.icc_profile.empty());
     for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE2);
+}
+
+// A profile goes with the output only when it describes pixels like the output's: "RGB " for a
+// colour output, "GRAY" for a grey one.
+TEST_F(PictureFidelity, AProfileOfAnotherColourSpaceThanTheOutputsIsLeftOut) {
+    using testsupport::JpegColor;
+    const auto profile = [](const char* colour_space) {
+        return testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 500,
+                                       colour_space);
+    };
+    const struct {
+        const char* name;
+        JpegColor color;
+        bool grey_output;
+        Bytes profile;
+        bool carried;
+    } cases[] = {
+        {"RGB profile, colour output", JpegColor::Rgb, false, profile("RGB "), true},
+        {"RGB profile, grey output", JpegColor::Rgb, true, profile("RGB "), false},
+        {"RGB profile on a grey source", JpegColor::Grey, false, profile("RGB "), false},
+        {"grey profile on a grey source", JpegColor::Grey, false, profile("GRAY"), true},
+        {"grey profile, grey output of a colour source", JpegColor::Rgb, true, profile("GRAY"), false},
+        {"CMYK profile on a colour source", JpegColor::Rgb, false, profile("CMYK"), false},
+    };
+    for (const auto& c : cases) {
+        fixture_.option.GrayScale = c.grey_output ? 1 : 0;
+        const testsupport::DecodedJpeg output = RunJustBelow(
+            testsupport::EncodeJpeg(testsupport::PhotoLike(96, 64, 3), {.quality = 95, .color = c.color, .icc_profile = c.profile}));
+        EXPECT_EQ(output.icc_profile, c.carried ? c.profile : Bytes{}) << c.name;
+    }
+}
+
+// A CMYK photo with its printing profile comes out in the colours that the profile gives its
+// inks, as sRGB, and carries no profile (the one it had describes inks).
+TEST_F(PictureFidelity, ACmykPictureComesOutInItsProfilesColoursAsSrgb) {
+    const Bytes profile = testsupport::CmykProfile(
+        {.cyan = {0, 158, 224}, .magenta = {226, 0, 122}, .yellow = {255, 237, 0}, .black = {0, 0, 0}});
+    // Left half cyan ink, right half magenta and yellow: stored as the inks' absence.
+    testsupport::Rgb picture{64, 32, {}};
+    for (uint32_t i = 0; i < 64 * 32; ++i) {
+        const bool left = i % 64 < 32;
+        picture.pixels.insert(picture.pixels.end(), {uint8_t(left ? 0 : 255), uint8_t(left ? 255 : 0), uint8_t(left ? 255 : 0)});
+    }
+    const testsupport::DecodedJpeg output = RunJustBelow(testsupport::EncodeJpeg(
+        picture, {.quality = 100, .color = testsupport::JpegColor::AdobeCmyk, .icc_profile = profile}));
+    EXPECT_TRUE(output.icc_profile.empty());
+    ASSERT_EQ(output.components, 3);
+    const uint8_t* cyan = &output.samples[(16 * 64 + 16) * 3];
+    const uint8_t* red = &output.samples[(16 * 64 + 48) * 3];
+    const uint8_t expected_cyan[3] = {0, 158, 224}, expected_red[3] = {226, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(cyan[c], expected_cyan[c], 4) << "cyan, channel " << c;
+        EXPECT_NEAR(red[c], expected_red[c], 4) << "magenta and yellow, channel " << c;
+    }
 }
 
 // A 3 x 2 grey picture with its Exif orientation, not carried: the output holds the pixels as a
