@@ -124,7 +124,9 @@ void ImageTask::OnTrial(const engine::TrialReport& trial) {
 // ---- The search and the write ----
 
 void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target,
-                               const std::vector<uint8_t>& exif, const WholePicture& whole_picture) {
+                               const std::vector<uint8_t>& exif, const WholePicture& whole_picture,
+                               UprightPicture upright_picture) {
+    upright_picture_ = std::move(upright_picture);
     const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
     engine::SearchResult result = Search(picture, plan);
     if ((result.status == engine::SearchStatus::Unreachable || result.status == engine::SearchStatus::OverTargetAtFloor) &&
@@ -135,6 +137,8 @@ void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t strea
         picture.Release();
         if (ShrinkAndWrite(plan, exif, whole_size, whole_picture)) return;
     }
+    // The picture is made again upright for a stream without its Exif segment: not both at once.
+    if (result.status == engine::SearchStatus::OverTargetAtFloor && upright_picture_) picture.Release();
     WriteResult(std::move(result), exif);
 }
 
@@ -161,10 +165,11 @@ void ImageTask::WriteResult(engine::SearchResult result, const std::vector<uint8
             if (!result.error.empty()) TellCodecError(result.error);
             return Fail(About(Reason::write_failed));
         case engine::SearchStatus::OverTargetAtFloor: {
-            const Report report = Reached(Reason::at_floor, result.stream.size());
-            Warn(report);
             // Written at the lowest quality although it is too large, and without the Exif
             // segment, which would only make it larger.
+            if (!exif.empty() && !TurnUpright(result.stream, result.quality)) return;
+            const Report report = Reached(Reason::at_floor, result.stream.size());
+            Warn(report);
             if (!Write({}, result.stream)) return;
             outcome_.size = result.stream.size();
             return End(Status::WrittenOverTarget, report);
@@ -174,6 +179,28 @@ void ImageTask::WriteResult(engine::SearchResult result, const std::vector<uint8
             outcome_.size = result.stream.size() + exif.size();
             return End(Status::Written, Reached(Reason::fits, outcome_.size));
     }
+}
+
+// Without its Exif segment a picture that the segment's tag turned would show sideways or upside
+// down: the stream becomes that of the upright picture at the same quality. False when the job
+// has ended (the picture could not be made again, or libjpeg failed).
+bool ImageTask::TurnUpright(std::vector<uint8_t>& stream, int32_t quality) {
+    // A shrunk picture fits at its floor by construction, so only the whole one comes here.
+    if (!upright_picture_ || !outcome_.shrunk_to.Empty()) return true;
+    engine::Result<engine::SearchablePicture> upright = upright_picture_();
+    if (!upright) {
+        FailWith(upright.failure());
+        return false;
+    }
+    const engine::PictureTrials trials(*upright, context_.encoder);
+    engine::TrialStream turned = trials.Trials().Encode(quality);
+    if (!turned.ok) {
+        if (!turned.error.empty()) TellCodecError(turned.error);
+        Fail(About(Reason::write_failed));
+        return false;
+    }
+    stream = std::move(turned.bytes);
+    return true;
 }
 
 // ---- Shrinking a picture that no quality brings under the target ----

@@ -61,8 +61,12 @@ public:
     // The count-down on the picture, shrinking it when asked and no quality is enough, then the
     // output written. `whole_picture` makes the whole picture again for shrinking (may be empty).
     using WholePicture = std::function<engine::Result<engine::PreparedPicture>()>;
+    // The picture made again and turned upright as its Exif segment says, for a stream written
+    // without that segment (at the lowest quality, over the target): no tag would then say how
+    // to turn it. Empty when the stored picture is upright or no segment is carried.
+    using UprightPicture = std::function<engine::Result<engine::SearchablePicture>()>;
     void SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
-                        const WholePicture& whole_picture);
+                        const WholePicture& whole_picture, UprightPicture upright_picture = {});
     // Writes a file's bytes as they are (a copy of a file already small enough).
     bool WriteCopy(std::span<const uint8_t> bytes);
 
@@ -70,6 +74,7 @@ private:
     void OnTrial(const engine::TrialReport& trial);
     engine::SearchResult Search(const engine::SearchablePicture& picture, engine::SearchPlan plan);
     void WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif);
+    bool TurnUpright(std::vector<uint8_t>& stream, int32_t quality);
     int32_t ShrinkQuality(const engine::SearchPlan& plan) const;
     uint64_t SizeAtShrinkQuality(const engine::SearchablePicture& picture, const engine::SearchPlan& plan) const;
     bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size,
@@ -84,6 +89,7 @@ private:
     ImageWorkContext& context_;
     ImageOutcome outcome_;
     uint64_t exif_bytes_ = 0;
+    UprightPicture upright_picture_;
     std::optional<platform::FileTimes> source_times_;
     std::optional<platform::MappedFile> mapped_;
 };

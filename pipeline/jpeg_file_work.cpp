@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/jpeg_picture.h"
+#include "engine/orientation.h"
 #include "pipeline/exif_segment.h"
 #include "pipeline/image_task.h"
 #include "pipeline/metadata_strip.h"
@@ -95,16 +96,24 @@ void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes) {
     }
     // Without its Exif segment nothing would say how the picture is to be turned, so its pixels
     // are turned upright; with it, pixels and tag stay as they are.
-    const int orientation = segment.empty() ? SourceOrientation(bytes, exif) : 1;
-    const auto request = [&task, &context, bytes, orientation] {
-        return engine::JpegPictureRequest{bytes,           task.Job().source, orientation, context.encoder,
+    const int source_orientation = SourceOrientation(bytes, exif);
+    const int orientation = segment.empty() ? source_orientation : 1;
+    const auto request = [&task, &context, bytes](int turn) {
+        return engine::JpegPictureRequest{bytes,           task.Job().source, turn, context.encoder,
                                           context.option.GrayScale, task.PixelLimit(), context.stop};
     };
-    engine::Result<engine::SearchablePicture> picture = engine::DecodeForSearch(request());
+    engine::Result<engine::SearchablePicture> picture = engine::DecodeForSearch(request(orientation));
     if (!picture) return task.FailWith(picture.failure());
+    // Written without the segment after all (at the lowest quality, over the target), the picture
+    // is decoded once more and turned upright.
+    ImageTask::UprightPicture upright;
+    if (orientation != source_orientation && engine::ChangesPicture(source_orientation)) {
+        upright = [request, source_orientation] { return engine::DecodeForSearch(request(source_orientation)); };
+    }
     // Should the picture have to be shrunk, it is decoded whole once more from the bytes.
     task.SearchAndWrite(std::move(*picture), stream_target, segment,
-                        [request] { return engine::DecodeWholePicture(request()); });
+                        [request, orientation] { return engine::DecodeWholePicture(request(orientation)); },
+                        std::move(upright));
 }
 
 }  // namespace pipeline

@@ -163,6 +163,39 @@ TEST_F(PictureFidelity, EveryOrientationComesOutUpright) {
     }
 }
 
+// At the lowest quality, over the target, the output goes without its Exif segment: with no tag
+// left to say how to turn it, its pixels are upright.
+TEST_F(PictureFidelity, WrittenAtTheFloorWithoutItsExifThePictureIsUpright) {
+    fixture_.option.SaveExif = 1;
+    fixture_.option.EnableLowestQuality = true;
+    fixture_.option.LowestQuality = 90;
+    // Stored 96 x 64, dark on the left, bright on the right, with grain that only a high quality
+    // keeps; orientation 6 shows the stored left side at the top.
+    testsupport::Rgb stored = testsupport::Noise(96, 64);
+    for (size_t i = 0; i < stored.pixels.size(); ++i) {
+        const int base = (i / 3) % 96 < 48 ? 40 : 220;
+        stored.pixels[i] = static_cast<uint8_t>(base - 16 + stored.pixels[i] % 33);
+    }
+    const Bytes source = testsupport::EncodeJpeg(
+        stored, {.quality = 100, .leading_segments = {testsupport::ExifOrientationSegment(6)}});
+    testsupport::WriteFile(Source(), source);
+    fixture_.option.MaxSize = 1500;  // above the size at quality 0, below the one at 90
+    fixture_.RunFile(Source(), Output());
+    ASSERT_EQ(fixture_.observer.outcomes.back().status, Status::WrittenOverTarget)
+        << (fixture_.recorder.Texts().empty() ? "" : fixture_.recorder.Texts().back());
+    const Bytes written = testsupport::ReadFile(Output());
+    EXPECT_EQ(fixture_.observer.outcomes.back().size, written.size());
+    const testsupport::DecodedJpeg output = testsupport::DecodeJpeg(written);
+    for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE1) << "an Exif segment was written";
+    ASSERT_EQ(output.width, 64u);
+    ASSERT_EQ(output.height, 96u);
+    const auto at = [&output](uint32_t x, uint32_t y) { return output.samples[(y * output.width + x) * 3]; };
+    for (uint32_t x : {8u, 32u, 56u}) {
+        EXPECT_NEAR(at(x, 16), 40, 24) << "top, column " << x;
+        EXPECT_NEAR(at(x, 80), 220, 24) << "bottom, column " << x;
+    }
+}
+
 // With the Exif segment carried, its tag still says how to turn the picture: pixels stay as stored.
 TEST_F(PictureFidelity, WithExifCarriedThePixelsAndTheTagStay) {
     fixture_.option.SaveExif = 1;
