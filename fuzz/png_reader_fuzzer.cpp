@@ -47,12 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoded != SPI_SUCCESS) return 0;
     FUZZ_CHECK(picture.Width() == facts.width && picture.Height() == facts.height);
 
+    // 24 bits a pixel, or 8 with a table of greys for a grey picture.
+    const size_t info_bytes = picture.InfoBytes();
+    const size_t bits_bytes = picture.BitsBytes();
     void* info = nullptr;
     void* bits = nullptr;
     picture.HandOver(&info, &bits);
-    const size_t row_bytes = ((size_t{facts.width} * 24 + 31) / 32) * 4;
-    const auto bitmap = inputs::DibToDisplayBitmap(static_cast<const uint8_t*>(info), 40,
-                                                   static_cast<const uint8_t*>(bits), row_bytes * facts.height);
+    const auto bitmap = inputs::DibToDisplayBitmap(static_cast<const uint8_t*>(info), info_bytes,
+                                                   static_cast<const uint8_t*>(bits), bits_bytes);
     std::free(info);
     std::free(bits);
     FUZZ_CHECK(bitmap.has_value());

@@ -100,7 +100,9 @@ void ProcessLoadedPicture(ImageTask& task);
 // Their second halves, for pictures already in memory (the library's): a JPEG file's bytes, and
 // pixels (R, G, B or grey rows, top to bottom, no padding) taken over.
 void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes);
-void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width, uint32_t height, int components);
+// `markers`: the density the picture's source gave.
+void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width, uint32_t height, int components,
+                   engine::PictureMarkers markers = {});
 // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file.
 bool StartsLikeJpeg(std::span<const uint8_t> head);
 

@@ -253,6 +253,67 @@ TEST_F(PictureFidelity, AGreySourceGivesAGreyOutputOfTheSamePixels) {
     }
 }
 
+// An 8-bit bitmap with a colour table of the 256 greys and a density in pixels per metre.
+Bytes GreyBitmap(const testsupport::Rgb& picture, uint32_t pixels_per_metre) {
+    const auto put = [](Bytes& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const uint32_t row_bytes = (picture.width + 3) / 4 * 4;
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    Bytes file = {'B', 'M'};
+    put(file, offset + row_bytes * picture.height, 4);
+    put(file, 0, 4);
+    put(file, offset, 4);
+    for (uint32_t value : {40u, picture.width, picture.height}) put(file, value, 4);
+    put(file, 1, 2);
+    put(file, 8, 2);
+    for (uint32_t value : {0u, row_bytes * picture.height, pixels_per_metre, pixels_per_metre, 256u, 0u}) put(file, value, 4);
+    for (uint32_t level = 0; level < 256; ++level) put(file, level * 0x010101u, 4);
+    for (uint32_t stored = 0; stored < picture.height; ++stored) {
+        const uint32_t y = picture.height - 1 - stored;  // bottom row first
+        for (uint32_t x = 0; x < row_bytes; ++x) {
+            file.push_back(x < picture.width ? picture.pixels[(y * picture.width + x) * 3] : 0);
+        }
+    }
+    return file;
+}
+
+// A grey bitmap read by the shipped plug-in is coded grey from its own levels, as a grey JPEG
+// is, and a scan's 300 dpi stays with it.
+TEST_F(PictureFidelity, AGreyBitmapStaysGreyAndKeepsItsDensity) {
+    testsupport::PluginFolders folders;
+    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
+    inputs::SusiePluginHost host(fixture_.recorder, testsupport::TestPluginCalls());
+    fixture_.plugin_patterns += host.LoadPlugins({true, folders.Program()});
+    fixture_.services.plugins = &host;
+    // Quality 100 (the floor) codes every level exactly, so a level lost on the way would show.
+    fixture_.option.EnableLowestQuality = 1;
+    fixture_.option.LowestQuality = 100;
+    // Left half level 128, right half grey noise (so that lower qualities are smaller).
+    testsupport::Rgb picture = testsupport::Noise(64, 32, 5);
+    for (size_t i = 0; i < picture.pixels.size(); i += 3) {
+        const bool left = (i / 3) % 64 < 32;
+        const uint8_t level = left ? 128 : picture.pixels[i];
+        picture.pixels[i] = picture.pixels[i + 1] = picture.pixels[i + 2] = level;
+    }
+    const std::string source = dir_ / "scan.bmp";
+    testsupport::WriteFile(source, GreyBitmap(picture, 11811));  // 300 dots per inch
+    fixture_.option.MaxSize = 1000;  // above the size at quality 0, below the one at 100
+    fixture_.RunToEnd(fixture_.Request(pipeline::InputKind::PluginFile, source, Output()));
+    ASSERT_EQ(fixture_.observer.outcomes.back().status, Status::WrittenOverTarget)
+        << (fixture_.recorder.Texts().empty() ? "" : fixture_.recorder.Texts().back());
+
+    const testsupport::DecodedJpeg output = testsupport::DecodeJpeg(testsupport::ReadFile(Output()));
+    ASSERT_EQ(output.components, 1);
+    EXPECT_TRUE(output.saw_jfif);
+    EXPECT_EQ(output.density_unit, 1);
+    EXPECT_EQ(output.x_density, 300);
+    EXPECT_EQ(output.y_density, 300);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) ASSERT_EQ(output.samples[y * 64 + x], 128) << x << ", " << y;
+    }
+}
+
 // Two inputs of one run with one output name: the output written first stays, the later input is
 // skipped with the same-name message.
 TEST_F(PictureFidelity, TwoInputsWithOneOutputNameNeverReplaceEachOther) {
