@@ -71,6 +71,13 @@ DecodeLimits Limits(const JpegPictureRequest& request) {
     return limits;
 }
 
+void TellWhatWasLost(const DecodedPicture& decoded, const JpegPictureRequest& request) {
+    if (!decoded.profile_incomplete || request.reports == nullptr) return;
+    Report report = ReportOf(Reason::profile_incomplete);
+    report.path = request.source;
+    request.reports->Tell(report);
+}
+
 Report DecodeFailure(const DecodedPicture& decoded, const std::string& source) {
     using Failure = DecodedPicture::Failure;
     Report report;
@@ -109,6 +116,7 @@ Result<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request) {
             DecodeJpegRows(request.bytes.data(), request.bytes.size(), receiver, Limits(request));
         if (streamed.failure == DecodedPicture::Failure::None) {
             if (std::optional<TransformedPicture> transformed = receiver.Finish()) {
+                TellWhatWasLost(streamed, request);
                 return SearchablePicture(std::make_unique<TransformedPicture>(std::move(*transformed)));
             }
         } else if (streamed.failure != DecodedPicture::Failure::Declined) {
@@ -125,6 +133,7 @@ Result<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request) {
 Result<PreparedPicture> DecodeWholePicture(const JpegPictureRequest& request) {
     DecodedPicture decoded = DecodeJpeg(request.bytes.data(), request.bytes.size(), Limits(request));
     if (!decoded.ok()) return DecodeFailure(decoded, request.source);
+    TellWhatWasLost(decoded, request);
     PictureMarkers markers =
         KeptMarkers(std::move(decoded.markers), decoded.components, request.grey ? 1 : decoded.components);
     uint32_t width = decoded.width, height = decoded.height;

@@ -23,6 +23,17 @@ int SourceOrientation(std::span<const uint8_t> bytes, const ExifLocation& exif) 
     return ExifOrientation(CopyExifSegment(bytes, exif.offset, ExifSegmentSize(bytes, exif.offset)));
 }
 
+// What a decoding says the picture lost (a colour profile that makes no whole), said as the
+// job's warnings.
+class LossWarnings : public engine::Reports {
+public:
+    explicit LossWarnings(ImageTask& task) : task_(task) {}
+    void Tell(const Report& report) override { task_.Warn(report); }
+
+private:
+    ImageTask& task_;
+};
+
 // Why the file could not be read: missing, no JPEG file, or unread for the system's reason.
 void ReadFailed(ImageTask& task, const platform::MappedFileOpening& opened) {
     using Refusal = platform::MappedFile::Refusal;
@@ -102,7 +113,11 @@ void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes) {
         return engine::JpegPictureRequest{bytes,           task.Job().source, turn, context.encoder,
                                           context.option.GrayScale, task.PixelLimit(), context.stop};
     };
-    engine::Result<engine::SearchablePicture> picture = engine::DecodeForSearch(request(orientation));
+    // What the picture loses on the way is said once, with the first decoding.
+    LossWarnings warnings(task);
+    engine::JpegPictureRequest first = request(orientation);
+    first.reports = &warnings;
+    engine::Result<engine::SearchablePicture> picture = engine::DecodeForSearch(first);
     if (!picture) return task.FailWith(picture.failure());
     // Written without the segment after all (at the lowest quality, over the target), the picture
     // is decoded once more and turned upright.

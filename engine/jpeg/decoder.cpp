@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "engine/icc_profile.h"
 #include "engine/ink_colours.h"
 #include "engine/jpeg/collected_error.h"
 
@@ -25,8 +28,6 @@ struct DecodeJob {
     size_t size;
     const DecodeLimits* limits;
     DecodedPicture* result;  // lives in the caller's frame
-    JOCTET* icc_profile;     // from libjpeg's malloc; the caller copies and frees it
-    unsigned int icc_profile_bytes;
     DecodedRows* receiver;   // null: the whole picture goes into result->samples
     // A CMYK stream's inks through its own profile; lives in the caller's frame.
     std::optional<InkColours>* ink_colours;
@@ -74,12 +75,26 @@ void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components,
     }
 }
 
-bool CopyProfile(const DecodeJob* job, PictureMarkers* markers) noexcept {
+// The colour profile from the APP2 segments that libjpeg kept, its pieces put together by their
+// sequence numbers. False when there is no memory for it (noted in the result).
+bool ReadProfile(jpeg_decompress_struct* cinfo, DecodeJob* job) noexcept {
+    static constexpr char kIdentifier[] = "ICC_PROFILE";  // with its terminating zero: 12 bytes
+    DecodedPicture& result = *job->result;
     try {
-        markers->icc_profile.assign(job->icc_profile, job->icc_profile + job->icc_profile_bytes);
+        std::vector<std::span<const uint8_t>> pieces;
+        for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker != nullptr; marker = marker->next) {
+            if (marker->marker != JPEG_APP0 + 2 || marker->data_length < sizeof kIdentifier ||
+                std::memcmp(marker->data, kIdentifier, sizeof kIdentifier) != 0) {
+                continue;
+            }
+            pieces.emplace_back(marker->data + sizeof kIdentifier, marker->data_length - sizeof kIdentifier);
+        }
+        AssembledProfile profile = AssembleProfile(pieces);
+        result.markers.icc_profile = std::move(profile.bytes);
+        result.profile_incomplete = profile.incomplete;
         return true;
     } catch (const std::bad_alloc&) {
-        job->result->failure = DecodedPicture::Failure::OutOfMemory;
+        result.failure = DecodedPicture::Failure::OutOfMemory;
         return false;
     }
 }
@@ -87,11 +102,10 @@ bool CopyProfile(const DecodeJob* job, PictureMarkers* markers) noexcept {
 // A CMYK stream becomes R, G, B: through its profile when it has a usable one, otherwise by the
 // plain guess. Either way the profile describes inks that the output no longer has, so it goes.
 void TakeInkColours(DecodeJob* job, bool inverted) noexcept {
-    if (job->icc_profile == nullptr) return;
-    *job->ink_colours = InkColours::FromProfile(std::span(job->icc_profile, job->icc_profile_bytes), inverted);
-    std::free(job->icc_profile);
-    job->icc_profile = nullptr;
-    job->icc_profile_bytes = 0;
+    std::vector<uint8_t>& profile = job->result->markers.icc_profile;
+    if (profile.empty()) return;
+    *job->ink_colours = InkColours::FromProfile(profile, inverted);
+    std::vector<uint8_t>().swap(profile);
 }
 
 // Decodes the rest of the picture into `receiver`, a few rows at a time, in buffers of libjpeg's
@@ -99,7 +113,6 @@ void TakeInkColours(DecodeJob* job, bool inverted) noexcept {
 int ReceiveRows(jpeg_decompress_struct* cinfo, DecodeJob* job, int components, int result_components) {
     DecodedPicture& result = *job->result;
     // The result lives in the caller's frame, which no error jump leaves.
-    if (job->icc_profile && !CopyProfile(job, &result.markers)) return kFirstFreeJump + 3;
     if (!job->receiver->Begin(result.width, result.height, result_components, result.markers)) return kDeclined;
     const JDIMENSION row_bytes = cinfo->output_width * static_cast<JDIMENSION>(result_components);
     JSAMPARRAY chunk = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
@@ -153,7 +166,7 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
         result.markers.x_density = cinfo->X_density;
         result.markers.y_density = cinfo->Y_density;
     }
-    jpeg_read_icc_profile(cinfo, &job->icc_profile, &job->icc_profile_bytes);
+    if (!ReadProfile(cinfo, job)) return kFirstFreeJump + 3;
     if (cinfo->num_components == 4) TakeInkColours(job, cinfo->saw_Adobe_marker != 0);
     jpeg_start_decompress(cinfo);
     result.width = cinfo->output_width;
@@ -194,7 +207,7 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
 DecodedPicture Decode(const uint8_t* data, size_t size, DecodedRows* receiver, const DecodeLimits& limits) {
     DecodedPicture result;
     std::optional<InkColours> ink_colours;
-    DecodeJob job{data, size, &limits, &result, nullptr, 0, receiver, &ink_colours};
+    DecodeJob job{data, size, &limits, &result, receiver, &ink_colours};
     jpeg_decompress_struct cinfo{};
     CollectedError error{};
     Watch watch{};
@@ -202,10 +215,6 @@ DecodedPicture Decode(const uint8_t* data, size_t size, DecodedRows* receiver, c
     watch.limits = &limits;
     const int jumped = RunDecompression(&cinfo, &error, &watch, &job);
     jpeg_destroy_decompress(&cinfo);
-    if (job.icc_profile) {
-        result.markers.icc_profile.assign(job.icc_profile, job.icc_profile + job.icc_profile_bytes);
-        std::free(job.icc_profile);
-    }
     if (jumped == 0) return result;
     result.samples.reset();
     switch (jumped) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "tests/support/colour_profiles.h"
 #include "tests/support/pictures.h"
@@ -141,6 +142,43 @@ TEST(Decoder, CmykWithAnUnusableProfileKeepsThePlainColours) {
     ASSERT_TRUE(result.ok()) << result.codec_message;
     EXPECT_TRUE(result.markers.icc_profile.empty());
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(result.samples[(8 * 16 + 8) * 3 + c], cyan.pixels[c], 3) << c;
+}
+
+// Pieces are put together by their sequence numbers, as long as they make a whole; otherwise the
+// profile is left out and the decoding says so.
+TEST(Decoder, AProfileInPiecesIsPutTogetherByItsSequenceNumbers) {
+    const std::vector<uint8_t> profile =
+        testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 600);
+    const std::span<const uint8_t> whole(profile);
+    const std::span<const uint8_t> parts[4] = {whole.first(240), whole.subspan(240, 240), whole.subspan(480), whole};
+    struct Piece {
+        uint8_t sequence, count, part;
+    };
+    const struct {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool complete;
+    } cases[] = {
+        {"in order", {{1, 3, 0}, {2, 3, 1}, {3, 3, 2}}, true},
+        {"out of order", {{3, 3, 2}, {1, 3, 0}, {2, 3, 1}}, true},
+        {"counts of zero", {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}}, true},
+        {"numbered from zero", {{0, 3, 0}, {1, 3, 1}, {2, 3, 2}}, true},
+        {"one piece, numbered oddly", {{5, 1, 3}}, true},
+        {"one piece of two", {{1, 2, 0}}, false},
+        {"a piece missing", {{1, 3, 0}, {3, 3, 2}}, false},
+        {"a piece twice", {{1, 3, 0}, {1, 3, 0}, {2, 3, 1}}, false},
+        {"more pieces counted than there are", {{1, 4, 0}, {2, 4, 1}, {3, 4, 2}}, false},
+        {"numbered from two", {{2, 3, 0}, {3, 3, 1}, {4, 3, 2}}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<uint8_t>> segments;
+        for (const Piece& piece : c.pieces) segments.push_back(testsupport::IccProfileSegment(piece.sequence, piece.count, parts[piece.part]));
+        const engine::DecodedPicture result =
+            Decode(testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16), {.leading_segments = segments}));
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.codec_message;
+        EXPECT_EQ(result.markers.icc_profile, c.complete ? profile : std::vector<uint8_t>{}) << c.name;
+        EXPECT_EQ(result.profile_incomplete, !c.complete) << c.name;
+    }
 }
 
 // A stream cut short or with corrupt entropy data would decode to a picture whose lower part is

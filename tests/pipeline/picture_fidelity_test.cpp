@@ -70,6 +70,21 @@ TEST_F(PictureFidelity, AnSrgbProfileIsLeftOut) {
     for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE2);
 }
 
+// A profile whose pieces make no whole is left out, and the run says so: the colours may shift.
+TEST_F(PictureFidelity, AProfileWithAPieceMissingIsLeftOutAndSaid) {
+    const Bytes profile =
+        testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 600);
+    const std::span<const uint8_t> whole(profile);
+    const Bytes source = testsupport::EncodeJpeg(
+        testsupport::PhotoLike(96, 64, 3),
+        {.quality = 95, .leading_segments = {testsupport::IccProfileSegment(1, 3, whole.first(300)),
+                                             testsupport::IccProfileSegment(3, 3, whole.subspan(300))}});
+    const testsupport::DecodedJpeg output = RunJustBelow(source);
+    EXPECT_TRUE(output.icc_profile.empty());
+    EXPECT_EQ(fixture_.recorder.Texts(),
+              std::vector<std::string>{"カラープロファイルの一部が欠けているため、プロファイルなしで書き込みます\n" + Source()});
+}
+
 // A profile goes with the output only when it describes pixels like the output's: "RGB " for a
 // colour output, "GRAY" for a grey one.
 TEST_F(PictureFidelity, AProfileOfAnotherColourSpaceThanTheOutputsIsLeftOut) {

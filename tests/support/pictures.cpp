@@ -286,6 +286,21 @@ std::vector<uint8_t> ExifOrientationSegment(uint16_t orientation, bool big_endia
     return segment;
 }
 
+std::vector<uint8_t> IccProfileSegment(uint8_t sequence, uint8_t count, std::span<const uint8_t> bytes) {
+    const char identifier[] = "ICC_PROFILE";
+    const size_t length = 2 + sizeof identifier + 2 + bytes.size();
+    std::vector<uint8_t> segment(2 + length);
+    segment[0] = 0xFF;
+    segment[1] = 0xE2;
+    segment[2] = static_cast<uint8_t>(length >> 8);
+    segment[3] = static_cast<uint8_t>(length);
+    std::memcpy(&segment[4], identifier, sizeof identifier);
+    segment[4 + sizeof identifier] = sequence;
+    segment[5 + sizeof identifier] = count;
+    std::copy(bytes.begin(), bytes.end(), segment.begin() + 6 + sizeof identifier);
+    return segment;
+}
+
 std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blue, size_t extra_bytes,
                                 const char* colour_space) {
     const auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ std::vector<uint8_t> ExifOrientationSegment(uint16_t orientation, bool big_endia
 using Xyz = std::array<double, 3>;
 std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blue, size_t extra_bytes = 0,
                                 const char* colour_space = "RGB ");
+// An APP2 segment with one piece of a colour profile: its sequence number, the count of pieces
+// it says there are, and its bytes.
+std::vector<uint8_t> IccProfileSegment(uint8_t sequence, uint8_t count, std::span<const uint8_t> bytes);
 inline constexpr Xyz kSrgbRed = {0.4361, 0.2225, 0.0139};
 inline constexpr Xyz kSrgbGreen = {0.3851, 0.7169, 0.0971};
 inline constexpr Xyz kSrgbBlue = {0.1431, 0.0606, 0.7141};
