@@ -1,9 +1,8 @@
 #include "engine/jpeg/decoder.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>

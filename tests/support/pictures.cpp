@@ -238,8 +238,8 @@ std::vector<uint8_t> EncodeBmp(const Rgb& picture) {
     put(24, 2);
     put(0, 4);
     put(static_cast<uint32_t>(pixel_bytes), 4);
-    put(2835, 4);
-    put(2835, 4);
+    put(0, 4);  // no density: its JPEG is the one that its pixels alone make
+    put(0, 4);
     put(0, 4);
     put(0, 4);
     for (uint32_t row = picture.height; row-- > 0;) {
