@@ -26,10 +26,12 @@ enum class Reason {
     not_started,         // a stop came before it began
     // The input.
     missing,             // no file there
+    inaccessible,        // the path cannot be followed (a loop of links, no permission; error: why)
     unreadable,          // the file could not be read (error: why)
     unreadable_folder,   // a folder of a walk could not be read (error: why)
     unsupported,         // neither a JPEG file nor a format a plug-in reads
     damaged,             // a damaged stream (detail: libjpeg's message)
+    profile_incomplete,  // the colour profile's pieces make no whole: written without it
     too_large,           // more pixels than the limit (width, height; number: the limit)
     too_many_scans,      // a stream of more scans than anyone writes
     input_changed,       // the input changed (or went) after it was read: not replaced

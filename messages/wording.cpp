@@ -60,10 +60,13 @@ std::string Text(const Report& report, Reader reader) {
         case Reason::stopped: return "処理を中止しました";
         case Reason::not_started: return "処理を中止したため処理していません";
         case Reason::missing: return "指定されたファイルが見つかりません\n" + path;
+        case Reason::inaccessible: return "指定されたファイルを開けません\n" + path + Cause(report.error);
         case Reason::unreadable: return "Jpegファイルの読み込みに失敗しました\n" + path + Cause(report.error);
         case Reason::unreadable_folder: return "フォルダを読み込めないため処理できません\n" + path + Cause(report.error);
         case Reason::unsupported: return "対応していないフォーマットです\n" + path;
         case Reason::damaged: return "Jpegファイルが壊れているため処理できません\n" + path + "\n" + report.detail;
+        case Reason::profile_incomplete:
+            return "カラープロファイルの一部が欠けているため、プロファイルなしで書き込みます\n" + path;
         case Reason::too_large: return TooLarge(report);
         case Reason::too_many_scans: return "Jpegファイルのスキャン数が多すぎるため処理できません\n" + path;
         case Reason::input_changed: return "入力のファイルが読み込んだ後に変更されたため書き込みません\n" + path;
@@ -179,6 +182,7 @@ platform::Message Box(const Report& report, Reader reader) {
         case Reason::input_changed:
         case Reason::exif_too_large:
         case Reason::exif_header:
+        case Reason::profile_incomplete:
         case Reason::no_source:
         case Reason::no_destination:
         case Reason::no_target:

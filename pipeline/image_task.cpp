@@ -127,7 +127,9 @@ void ImageTask::OnTrial(const engine::TrialReport& trial) {
 // ---- The search and the write ----
 
 void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target,
-                               const std::vector<uint8_t>& exif, const WholePicture& whole_picture) {
+                               const std::vector<uint8_t>& exif, const WholePicture& whole_picture,
+                               UprightPicture upright_picture) {
+    upright_picture_ = std::move(upright_picture);
     if (context_.set) return ForSet(picture, stream_target, exif);
     const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
     engine::SearchResult result = Search(picture, plan);
@@ -139,6 +141,8 @@ void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t strea
         picture.Release();
         if (ShrinkAndWrite(plan, exif, whole_size, whole_picture)) return;
     }
+    // The picture is made again upright for a stream without its Exif segment: not both at once.
+    if (result.status == engine::SearchStatus::OverTargetAtFloor && upright_picture_) picture.Release();
     WriteResult(std::move(result), exif);
 }
 
@@ -165,10 +169,11 @@ void ImageTask::WriteResult(engine::SearchResult result, const std::vector<uint8
             if (!result.error.empty()) TellCodecError(result.error);
             return Fail(About(Reason::write_failed));
         case engine::SearchStatus::OverTargetAtFloor: {
-            const Report report = Reached(Reason::at_floor, result.stream.size());
-            Warn(report);
             // Written at the lowest quality although it is too large, and without the Exif
             // segment, which would only make it larger.
+            if (!exif.empty() && !TurnUpright(result.stream, result.quality)) return;
+            const Report report = Reached(Reason::at_floor, result.stream.size());
+            Warn(report);
             if (!Write({}, result.stream)) return;
             outcome_.size = result.stream.size();
             return End(Status::WrittenOverTarget, report);
@@ -199,7 +204,9 @@ void ImageTask::ForSet(const engine::SearchablePicture& picture, uint64_t stream
         }
         outcome_.quality = work.output.quality;
         if (member.own_at_floor && work.output.quality == member.own_quality) {
-            // Over its own target at the lowest quality: written so, without the Exif segment.
+            // Over its own target at the lowest quality: written so, without the Exif segment, so
+            // its pixels are turned upright.
+            if (!TurnUpright(stream.bytes, work.output.quality)) return;
             const Report report = Reached(Reason::at_floor, stream.bytes.size());
             Warn(report);
             if (!Write({}, stream.bytes)) return;
@@ -282,6 +289,8 @@ void ImageTask::ForSet(const engine::SearchablePicture& picture, uint64_t stream
     member.taken = true;
 }
 
+bool ImageTask::TellsLosses() const { return !context_.set || context_.set->step == SetWork::Step::Write; }
+
 bool ImageTask::SetWantsWholePicture() const {
     const SetWork* work = context_.set;
     return work && (work->shrink.side != 0 || !work->sides_to_try.empty());
@@ -327,6 +336,28 @@ void ImageTask::ForSetWhole(engine::PreparedPicture whole, uint64_t stream_targe
     }
     whole = engine::PreparedPicture{};  // let go before the smaller one is transformed
     ForSet(engine::MakeSearchable(std::move(*resized), context_.encoder), stream_target, exif);
+}
+
+// Without its Exif segment a picture that the segment's tag turned would show sideways or upside
+// down: the stream becomes that of the upright picture at the same quality. False when the job
+// has ended (the picture could not be made again, or libjpeg failed).
+bool ImageTask::TurnUpright(std::vector<uint8_t>& stream, int32_t quality) {
+    // A shrunk picture fits at its floor by construction, so only the whole one comes here.
+    if (!upright_picture_ || !outcome_.shrunk_to.Empty()) return true;
+    engine::Result<engine::SearchablePicture> upright = upright_picture_();
+    if (!upright) {
+        FailWith(upright.failure());
+        return false;
+    }
+    const engine::PictureTrials trials(*upright, context_.encoder);
+    engine::TrialStream turned = trials.Trials().Encode(quality);
+    if (!turned.ok) {
+        if (!turned.error.empty()) TellCodecError(turned.error);
+        Fail(About(Reason::write_failed));
+        return false;
+    }
+    stream = std::move(turned.bytes);
+    return true;
 }
 
 // ---- Shrinking a picture that no quality brings under the target ----

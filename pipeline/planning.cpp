@@ -1,6 +1,8 @@
 #include "pipeline/planning.h"
 
 #include <cctype>
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "engine/settings_check.h"
@@ -29,6 +31,15 @@ ClassifiedInput ClassifyInput(const std::string& path, const inputs::SusiePlugin
         report.path = path;
         return ClassifiedInput{InputKind::File, report};
     };
+    // A path that cannot be followed (a loop of links, a folder without permission) is said for
+    // what it is, not taken for a missing file or a format nobody reads.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        const int error = errno;
+        ClassifiedInput refusal = refused(engine::Reason::inaccessible);
+        refusal.refusal->error = error;
+        return refusal;
+    }
     if (IsDirectory(path)) return {InputKind::Folder, std::nullopt};
     if (IsJpegName(path)) return {InputKind::File, std::nullopt};
     if (plugins == nullptr) return refused(engine::Reason::unsupported);

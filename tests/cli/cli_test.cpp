@@ -144,6 +144,9 @@ TEST_F(Cli, ExitStatuses) {
         {{"--size", "1MB", "photo.png", "out.jpg"}, 1, "対応していないフォーマットです"},
         {{"--size", "1KB", "missing.jpg", "out.jpg"}, 1, "指定されたファイルが見つかりません"},
         {{"--size", "1KB", "note.jpg", "out.jpg"}, 1, "対応していないフォーマットです"},
+        // Links that lead to each other: said with the system's reason, not as a missing input.
+        {{"--size", "1KB", "loop.jpg", "out.jpg"}, 1, "指定されたファイルを開けません"},
+        {{"--size", "1KB", "--overwrite", "loop.jpg"}, 1, "指定されたファイルを開けません"},
         {{}, 2, "詳しくは tessavo-cli --help を見てください"},
         {{"photo.jpg"}, 2, "--overwrite"},
         {{"--bogus", "photo.jpg", "out.jpg"}, 2, "不明なオプションです: --bogus"},
@@ -165,6 +168,8 @@ TEST_F(Cli, ExitStatuses) {
     };
     testsupport::WriteText(dir_ / "photo.png", "not a picture");
     testsupport::WriteText(dir_ / "note.jpg", "not a picture either");
+    ASSERT_EQ(symlink("loop2.jpg", (dir_ / "loop.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("loop.jpg", (dir_ / "loop2.jpg").c_str()), 0);
     ASSERT_EQ(mkdir((dir_ / "in").c_str(), 0755), 0);
     testsupport::WriteFile(dir_ / "in/photo.jpg", photo_);
     for (const auto& c : cases) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "inputs/susie/plugin_host.h"
 #include "tests/support/message_recorder.h"
@@ -136,6 +139,11 @@ TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
     const std::string too_long = dir / (std::string(250, 'b') + ".bmp");
     testsupport::WriteFile(too_long, bmp);
     ASSERT_GT(too_long.size(), inputs::SusiePluginHost::kLongestPath);
+    // Links that lead to each other, under a JPEG name and another.
+    for (const auto& [from, to] : {std::pair{"loop.jpg", "loop2.jpg"}, std::pair{"loop2.jpg", "loop.jpg"},
+                                   std::pair{"loop.bmp", "loop2.bmp"}, std::pair{"loop2.bmp", "loop.bmp"}}) {
+        ASSERT_EQ(symlink(to, (dir / from).c_str()), 0);
+    }
 
     const struct {
         std::string path;
@@ -153,6 +161,9 @@ TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
         {dir / "fake.bmp", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
         {dir / "notes.txt", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
         {too_long, InputKind::File, engine::Reason::path_too_long, engine::Reason::unsupported},
+        // Said for what it is, with the system's reason, not as missing or unsupported.
+        {dir / "loop.jpg", InputKind::File, engine::Reason::inaccessible, engine::Reason::inaccessible},
+        {dir / "loop.bmp", InputKind::File, engine::Reason::inaccessible, engine::Reason::inaccessible},
     };
     for (const auto& c : cases) {
         const auto reason = [](const pipeline::ClassifiedInput& classified) -> std::optional<engine::Reason> {
@@ -168,6 +179,9 @@ TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
         EXPECT_EQ(reason(without), c.no_plugins) << c.path;
         if (without.refusal) {
             EXPECT_EQ(without.refusal->path, c.path);
+            if (without.refusal->reason == engine::Reason::inaccessible) {
+                EXPECT_EQ(without.refusal->error, ELOOP);
+            }
         }
         if (!c.no_plugins) {
             EXPECT_EQ(without.kind, c.kind) << c.path;
