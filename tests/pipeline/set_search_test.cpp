@@ -101,7 +101,9 @@ protected:
                         {128, 128, 4, GetParam().small_file_quality != 0 ? GetParam().small_file_quality : 90}};
         for (const auto& picture : pictures) {
             Photo photo;
-            photo.name = "p" + std::to_string(picture.seed) + ".jpg";
+            // Appended, not joined with +: GCC 12 at -O3 sees a false overlap in operator+.
+            photo.name = "p";
+            photo.name.append(std::to_string(picture.seed)).append(".jpg");
             const testsupport::Rgb pixels = testsupport::PhotoLike(picture.width, picture.height, picture.seed);
             photo.file = testsupport::EncodeJpeg(pixels, {.quality = picture.quality, .leading_segments = {exif_}});
             testsupport::WriteFile(dir_ / ("in/" + photo.name), photo.file);
