@@ -23,6 +23,7 @@
 #include "inputs/susie/plugin_host.h"
 #include "pipeline/run.h"
 #include "platform/temporary_files.h"
+#include "messages/catalogue.h"
 
 namespace cli {
 namespace {
@@ -84,7 +85,8 @@ public:
                     platform::RemoveTemporaryFiles();
                     _exit(130);
                 }
-                std::fputs("\ntessavo-cli: 中止します (もう一度押すと直ちに終了します)\n", stderr);
+                std::fputs(("\ntessavo-cli: " + messages::Tr("Cli", "中止します (もう一度押すと直ちに終了します)") + "\n").c_str(),
+                           stderr);
                 run.RequestStop();
             }
         });
@@ -137,9 +139,10 @@ public:
         // A trial that passed the target stopped counting there: its size is not known, only that
         // it is over.
         const std::string reached =
-            progress.over_target ? std::string("超過") : std::to_string(progress.current_bytes);
-        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  品質 %d%%  %s / %llu Byte", progress.index + 1, total_,
-                     name == names_.end() ? "" : name->second.c_str(), progress.quality, reached.c_str(),
+            progress.over_target ? messages::Tr("Cli", "超過") : std::to_string(progress.current_bytes);
+        const std::string quality = messages::Fill(messages::Tr("Cli", "品質 %1"), {std::to_string(progress.quality) + "%"});
+        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  %s  %s / %llu Byte", progress.index + 1, total_,
+                     name == names_.end() ? "" : name->second.c_str(), quality.c_str(), reached.c_str(),
                      static_cast<unsigned long long>(progress.target_bytes));
         std::fflush(stderr);
         shown_ = true;
@@ -185,7 +188,8 @@ bool FlushStandardOutput() {
     // A summary that never reached its reader (a full disk, a closed pipe) is an error, not a success.
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "tessavo-cli: 結果を標準出力に書き込めません (%s)\n", std::strerror(error));
+    std::fprintf(stderr, "tessavo-cli: %s\n",
+                 messages::Fill(messages::Tr("Cli", "結果を標準出力に書き込めません (%1)"), {std::strerror(error)}).c_str());
     return false;
 }
 
@@ -249,8 +253,8 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
             return 2;
         }
         if (const auto failure = pipeline::MakeOutputFolders(run_plan)) {
-            Complain(EscapeMessageForTerminal("出力先のフォルダを作れません: " + failure->folder + " (" +
-                                              std::strerror(failure->error) + ")"));
+            Complain(EscapeMessageForTerminal(
+                messages::Fill(messages::Tr("Cli", "出力先のフォルダを作れません: %1 (%2)"), {failure->folder, std::strerror(failure->error)})));
             return 1;
         }
         // Images side by side, one core each, use the machine better than one image's trials side

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/language.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
@@ -43,6 +44,7 @@ Result RunProgram(const std::vector<std::string>& arguments, const std::string& 
         if (out_fd < 0 || err_fd < 0 || chdir(folder.c_str()) != 0) _exit(127);
         dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
+        testsupport::UseLocale(testsupport::kJapaneseLocale);
         std::vector<char*> argv;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);

@@ -1,0 +1,113 @@
+// Which language each program speaks: tessavo-cli by its environment, as gettext reads it; the
+// desktop program by its setting, then the user's UI languages; English when we have nothing better.
+
+#include "translations/language.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using translations::LanguageForDesktop;
+using translations::LanguageFromEnvironment;
+
+// A third language, as a translator would add it, beside English.
+const QStringList kCodes{QStringLiteral("en"), QStringLiteral("pt_BR"), QStringLiteral("fr")};
+
+TEST(Language, TheCommandLineReadsItsEnvironmentAsGettextDoes) {
+    const struct {
+        std::map<std::string, std::string> environment;
+        const char* language;
+    } cases[] = {
+        {{}, "en"},
+        {{{"LANG", "ja_JP.UTF-8"}}, "ja"},
+        {{{"LANG", "ja"}}, "ja"},
+        {{{"LANG", "ja_JP.eucJP"}}, "ja"},
+        {{{"LANG", "C"}}, "en"},
+        {{{"LANG", "POSIX"}}, "en"},
+        {{{"LANG", "C.UTF-8"}}, "en"},
+        {{{"LANG", "en_US.UTF-8"}}, "en"},
+        {{{"LANG", "de_DE.UTF-8"}}, "en"},
+        {{{"LANG", "fr_FR.UTF-8"}}, "fr"},
+        {{{"LANG", "pt_BR.UTF-8"}}, "pt_BR"},
+        {{{"LANG", "pt_PT.UTF-8"}}, "en"},
+        // LC_ALL, then LC_MESSAGES, then LANG.
+        {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, "en"},
+        {{{"LC_ALL", "ja_JP.UTF-8"}, {"LC_MESSAGES", "C"}, {"LANG", "C"}}, "ja"},
+        {{{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_US.UTF-8"}}, "ja"},
+        {{{"LC_MESSAGES", "en_US.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, "en"},
+        {{{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, "ja"},
+        // LANGUAGE goes first, entry by entry, except in the C locale.
+        {{{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, "ja"},
+        {{{"LANGUAGE", "de:ja:en"}, {"LANG", "en_US.UTF-8"}}, "ja"},
+        {{{"LANGUAGE", "en:ja"}, {"LANG", "ja_JP.UTF-8"}}, "en"},
+        {{{"LANGUAGE", "de"}, {"LANG", "ja_JP.UTF-8"}}, "ja"},
+        {{{"LANGUAGE", "ja"}, {"LANG", "C"}}, "en"},
+        {{{"LANGUAGE", "ja"}}, "en"},
+    };
+    for (const auto& c : cases) {
+        const auto variable = [&](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        std::string shown;
+        for (const auto& [name, value] : c.environment) shown += name + "=" + value + " ";
+        EXPECT_EQ(LanguageFromEnvironment(variable, kCodes).toStdString(), c.language) << shown;
+    }
+}
+
+TEST(Language, TheDesktopFollowsItsSettingThenTheUiLanguages) {
+    const struct {
+        const char* setting;
+        QStringList ui_languages;
+        const char* language;
+    } cases[] = {
+        {"auto", {"ja-JP", "en-US"}, "ja"},
+        {"auto", {"ja"}, "ja"},
+        {"auto", {"en-US", "ja-JP"}, "en"},
+        {"auto", {"de-DE", "ja-JP"}, "ja"},
+        {"auto", {"de-DE"}, "en"},
+        {"auto", {}, "en"},
+        {"auto", {"pt-BR", "en"}, "pt_BR"},
+        {"ja", {"en-US"}, "ja"},
+        {"en", {"ja-JP"}, "en"},
+        {"fr", {"ja-JP"}, "fr"},
+        // A setting we have no catalogue for is taken as auto.
+        {"xx", {"ja-JP"}, "ja"},
+        {"", {"en-GB"}, "en"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LanguageForDesktop(QString::fromUtf8(c.setting), c.ui_languages, kCodes).toStdString(), c.language)
+            << c.setting << " " << c.ui_languages.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST(Language, EnglishIsBuiltInAndJapaneseNeedsNoCatalogue) {
+    EXPECT_TRUE(translations::CatalogueCodes().contains(QStringLiteral("en")));
+    EXPECT_FALSE(translations::CatalogueCodes().contains(QStringLiteral("ja")));
+
+    const auto japanese = translations::Language::Load(QStringLiteral("ja"), QString());
+    ASSERT_NE(japanese, nullptr);
+    EXPECT_EQ(japanese->Texts(), nullptr);
+    EXPECT_EQ(japanese->Find("Outcomes", "失敗"), std::nullopt);
+
+    const auto english = translations::Language::Load(QStringLiteral("en"), QString());
+    ASSERT_NE(english, nullptr);
+    EXPECT_EQ(english->Find("Outcomes", "失敗"), "failed");
+    EXPECT_EQ(english->Find("Outcomes", "no such text"), std::nullopt);
+    EXPECT_EQ(translations::Language::Load(QStringLiteral("xx"), QString()), nullptr);
+}
+
+// The words go through the catalogue a front end sets, and back to Japanese without one.
+TEST(Language, TextsFollowTheCatalogueInUse) {
+    const auto english = translations::Language::Load(QStringLiteral("en"), QString());
+    ASSERT_NE(english, nullptr);
+    messages::UseCatalogue(english.get());
+    EXPECT_EQ(messages::Fill(messages::Tr("Outcomes", "書き込み %1 件"), {"3"}), "3 written");
+    messages::UseCatalogue(nullptr);
+    EXPECT_EQ(messages::Fill(messages::Tr("Outcomes", "書き込み %1 件"), {"3"}), "書き込み 3 件");
+}
+
+}  // namespace
