@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "engine/pixel_limit.h"
 
@@ -74,6 +75,9 @@ struct OptionSettings {
     // fits at ShrinkQuality (1 to 100).
     bool ShrinkToFit = false;
     int32_t ShrinkQuality = 0;
+    // The desktop program's language: "auto" (the user's UI languages), "ja", "en", or the code of
+    // another catalogue.
+    std::string Language;
 
     friend bool operator==(const OptionSettings&, const OptionSettings&) = default;
 };

@@ -29,6 +29,12 @@ constexpr PairField PairAt(SamplingFactors fallback) {
             [](const Settings& settings) -> const SamplingFactors& { return (settings .* ... .* path); }};
 }
 
+template <auto... path>
+constexpr TextField TextAt(const char* fallback) {
+    return {fallback, [](Settings& settings) -> std::string& { return (settings .* ... .* path); },
+            [](const Settings& settings) -> const std::string& { return (settings .* ... .* path); }};
+}
+
 constexpr auto kOption = &Settings::option;
 constexpr auto kAdv = &Settings::adv;
 constexpr std::string_view kOptionSection = "Option";
@@ -88,6 +94,7 @@ constexpr SettingKey kTable[] = {
      NumberAt<kOption, &OptionSettings::ShrinkToFit>(0)},
     {kOptionSection, "ShrinkQuality", Number, kShrinkQualityRange, Clamp, BothPrograms,
      NumberAt<kOption, &OptionSettings::ShrinkQuality>(kDefaultShrinkQuality)},
+    {kOptionSection, "Language", Text, kFlagRange, Kept, DesktopOnly, TextAt<kOption, &OptionSettings::Language>("auto")},
 
     {kAdvSection, "DCTMethod", Choice, kDctMethodRange, Default, BothPrograms,
      NumberAt<kAdv, &AdvOptionSettings::DCTMethod>(kDctIntegerSlow)},
