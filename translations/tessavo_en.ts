@@ -2,6 +2,176 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Copyright (C) Tessavo の開発者</source>
+        <translation>Copyright (C) the Tessavo developers</translation>
+    </message>
+    <message>
+        <source>JPEG の圧縮と展開には libjpeg-turbo を利用しています。
+このソフトウェアは Independent JPEG Group の成果に一部基づいています。
+
+画面は Qt で作られています。
+
+JPEG 以外の画像は Susie プラグインを介して読み込みます。</source>
+        <translation>JPEG compression and decompression use libjpeg-turbo.
+This software is based in part on the work of the Independent JPEG Group.
+
+The windows are made with Qt.
+
+Pictures other than JPEG are read through Susie plug-ins.</translation>
+    </message>
+    <message>
+        <source>クレジット</source>
+        <translation>Credits</translation>
+    </message>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About Tessavo</translation>
+    </message>
+</context>
+<context>
+    <name>AdvancedSettingsDialog</name>
+    <message>
+        <source>超高精度 (超低速)</source>
+        <translation>Highest (slowest)</translation>
+    </message>
+    <message>
+        <source>高精度 (低速)</source>
+        <translation>High (slow)</translation>
+    </message>
+    <message>
+        <source>低精度 (高速)</source>
+        <translation>Low (fast)</translation>
+    </message>
+    <message>
+        <source>輝度信号用量子化テーブル</source>
+        <translation>Luminance table</translation>
+    </message>
+    <message>
+        <source>色差信号用量子化テーブル</source>
+        <translation>Chrominance table</translation>
+    </message>
+    <message>
+        <source>高度な設定</source>
+        <translation>Advanced Settings</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>DCT係数量子化テーブル</source>
+        <translation>DCT quantization table</translation>
+    </message>
+    <message>
+        <source>テーブル値を変更する</source>
+        <translation>Use my own values</translation>
+    </message>
+    <message>
+        <source>リセット</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>ダウンサンプリング</source>
+        <translation>Downsampling</translation>
+    </message>
+    <message>
+        <source>使用するSIMD命令</source>
+        <translation>SIMD instructions</translation>
+    </message>
+    <message>
+        <source>圧縮アルゴリズムの精度</source>
+        <translation>DCT precision</translation>
+    </message>
+    <message>
+        <source>スムージング</source>
+        <translation>Smoothing</translation>
+    </message>
+    <message>
+        <source>強さ</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>0 (無効)</source>
+        <translation>0 (off)</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>生成されるJpegの互換性を高める</source>
+        <translation>Make JPEG files that more programs read</translation>
+    </message>
+    <message>
+        <source>Jpeg圧縮処理中のエラーメッセージを無効にする</source>
+        <translation>Hide error messages while compressing</translation>
+    </message>
+    <message>
+        <source>画像の展開にSusieプラグインを利用しない</source>
+        <translation>Do not read pictures through Susie plug-ins</translation>
+    </message>
+    <message>
+        <source>TessavoのフォルダのみをSusieプラグインの検索対象とする</source>
+        <translation>Look for Susie plug-ins only in Tessavo&apos;s folder</translation>
+    </message>
+    <message>
+        <source>Susieプラグインの設定</source>
+        <translation>Susie plug-ins...</translation>
+    </message>
+    <message>
+        <source>表示言語</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>日本語</source>
+        <translation>Japanese</translation>
+    </message>
+    <message>
+        <source>英語</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>目的サイズに収まらない場合は画像を縮小する</source>
+        <translation>Shrink to fit: shrink pictures that no quality brings to the target size</translation>
+    </message>
+    <message>
+        <source>縮小時の品質</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>現在値 : %1</source>
+        <translation>Now : %1</translation>
+    </message>
+    <message>
+        <source>現在のダウンサンプリング設定では正しく処理を行えない可能性があります
+このまま続行しますか</source>
+        <translation>These downsampling settings may not work correctly.
+Continue anyway?</translation>
+    </message>
+    <message>
+        <source>輝度信号用量子化テーブルをリセットします</source>
+        <translation>Reset the luminance table to its default values.</translation>
+    </message>
+    <message>
+        <source>色差信号用量子化テーブルをリセットします</source>
+        <translation>Reset the chrominance table to its default values.</translation>
+    </message>
+    <message>
+        <source>この設定の変更はTessavo再起動後に有効になります</source>
+        <translation>This change takes effect when Tessavo is started again.</translation>
+    </message>
+    <message>
+        <source>縮小時の品質には1～100の値を指定してください</source>
+        <translation>The quality for shrinking must be from 1 to 100.</translation>
+    </message>
+</context>
+<context>
     <name>Cli</name>
     <message>
         <source>中止します (もう一度押すと直ちに終了します)</source>
@@ -295,6 +465,238 @@ Exit status: 0 every input is within the target size, 1 some input is not,
     </message>
 </context>
 <context>
+    <name>DesktopCommandLine</name>
+    <message>
+        <source>Jpegファイルを目的サイズ以下になる一番高品質な圧縮率で保存し直します
+画像ファイルかフォルダを指定すると、それを読み込んだ状態で起動します</source>
+        <translation>Saves JPEG files again at the highest quality that fits the target size.
+Given a picture file or a folder, starts with it loaded.</translation>
+    </message>
+    <message>
+        <source>画像</source>
+        <translation>picture</translation>
+    </message>
+    <message>
+        <source>読み込む画像ファイルまたはフォルダ</source>
+        <translation>The picture file or folder to load.</translation>
+    </message>
+    <message>
+        <source>[画像]</source>
+        <translation>[picture]</translation>
+    </message>
+</context>
+<context>
+    <name>FileDialogs</name>
+    <message>
+        <source>対象フォルダを選択してください</source>
+        <translation>Choose a folder</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>メモリ不足のため設定情報ファイルの初期化処理に失敗しました</source>
+        <translation>Not enough memory to prepare the settings file</translation>
+    </message>
+    <message>
+        <source>メモリ不足のため初期化に失敗しました</source>
+        <translation>Not enough memory to start</translation>
+    </message>
+    <message>
+        <source>メモリ不足です</source>
+        <translation>Not enough memory</translation>
+    </message>
+    <message>
+        <source>メモリ不足のためファイル情報の取得に失敗しました</source>
+        <translation>Not enough memory to read the file information</translation>
+    </message>
+    <message>
+        <source>画像ファイル (*.jpg;*.jpeg;*.jpe;%1)|*.jpg;*.jpeg;*.jpe;%1|</source>
+        <translation>Picture files (*.jpg;*.jpeg;*.jpe;%1)|*.jpg;*.jpeg;*.jpe;%1|</translation>
+    </message>
+    <message>
+        <source>Jpegファイル (*.jpg)|*.jpg|</source>
+        <translation>JPEG files (*.jpg)|*.jpg|</translation>
+    </message>
+    <message>
+        <source>Shiftキーを押しながらクリックするとフォルダ選択ができます</source>
+        <translation>Hold Shift while clicking to choose a folder</translation>
+    </message>
+    <message>
+        <source>クリップボードにある画像を取り込みます</source>
+        <translation>Takes the picture on the clipboard</translation>
+    </message>
+    <message>
+        <source>元のJpegファイルあるいはフォルダに上書したい場合にチェックします</source>
+        <translation>Check to overwrite the original JPEG file or folder</translation>
+    </message>
+    <message>
+        <source>標準 : 標準的な圧縮
+標準 (プログレッシブ) : 標準的なプログレッシブ圧縮
+最適化 : ハフマンテーブルを最適化して圧縮
+最適化 (プログレッシブ) : ハフマンテーブルを最適化してプログレッシブ圧縮</source>
+        <translation>Standard : standard compression
+Standard (progressive) : standard progressive compression
+Optimized : compression with optimized Huffman tables
+Optimized (progressive) : progressive compression with optimized Huffman tables</translation>
+    </message>
+    <message>
+        <source>高度な設定ダイアログを開きます
+通常は変更不要です</source>
+        <translation>Opens the advanced settings
+Usually nothing there needs changing</translation>
+    </message>
+    <message>
+        <source>このサイズ以下になる一番高品質な圧縮率でJpegファイルを生成します</source>
+        <translation>Makes the JPEG file at the highest quality that fits this size</translation>
+    </message>
+    <message>
+        <source>ファイルサイズ以上でもこの品質以下にしたくない場合に設定します</source>
+        <translation>Set it to keep the quality from going lower than this, even over the target size</translation>
+    </message>
+    <message>
+        <source>必ずグレースケールでJpegファイルを出力します</source>
+        <translation>Always writes grayscale JPEG files</translation>
+    </message>
+    <message>
+        <source>フォルダ階層を全て辿って処理を行います</source>
+        <translation>Processes every folder inside the folder too</translation>
+    </message>
+    <message>
+        <source>出力JpegファイルにExif情報を引き継ぎます
+特にデジカメ写真を処理する場合に有用です</source>
+        <translation>Carries the Exif data over to the output JPEG file
+Useful for photos from digital cameras</translation>
+    </message>
+    <message>
+        <source>処理を開始します</source>
+        <translation>Starts processing</translation>
+    </message>
+    <message>
+        <source>ファイルサイズを調整したい画像</source>
+        <translation>Picture to fit</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>クリップボード</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>ファイルサイズ調整後の出力先</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>上書きする</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>オプション</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Jpeg圧縮モード</source>
+        <translation>JPEG mode</translation>
+    </message>
+    <message>
+        <source>標準</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>標準 (プログレッシブ)</source>
+        <translation>Standard (progressive)</translation>
+    </message>
+    <message>
+        <source>最適化</source>
+        <translation>Optimized</translation>
+    </message>
+    <message>
+        <source>最適化 (プログレッシブ)</source>
+        <translation>Optimized (progressive)</translation>
+    </message>
+    <message>
+        <source>目的サイズ</source>
+        <translation>Target size</translation>
+    </message>
+    <message>
+        <source>品質の下限値を設定する</source>
+        <translation>Lowest quality</translation>
+    </message>
+    <message>
+        <source>出力画像をグレースケール化する</source>
+        <translation>Make the output grayscale</translation>
+    </message>
+    <message>
+        <source>フォルダ指定時はサブフォルダも検索対象とする</source>
+        <translation>For a folder, also process its subfolders</translation>
+    </message>
+    <message>
+        <source>Exif情報がある場合は保持する</source>
+        <translation>Keep the Exif data, if any</translation>
+    </message>
+    <message>
+        <source>高度な設定</source>
+        <translation>Advanced...</translation>
+    </message>
+    <message>
+        <source>処理開始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>画像情報 : %1 x %2 (%3 bit)</source>
+        <translation>Picture : %1 x %2 (%3 bit)</translation>
+    </message>
+    <message>
+        <source>画像情報 : %1 x %2 (%3 bit) [Susie]</source>
+        <translation>Picture : %1 x %2 (%3 bit) [Susie]</translation>
+    </message>
+    <message>
+        <source>画像情報 : (フォルダ入力)</source>
+        <translation>Picture : (a folder)</translation>
+    </message>
+    <message>
+        <source>画像情報 : %1 x %2 (%3 bit, %4)</source>
+        <translation>Picture : %1 x %2 (%3 bit, %4)</translation>
+    </message>
+    <message>
+        <source>バージョン情報 (&amp;A)</source>
+        <translation>&amp;About Tessavo</translation>
+    </message>
+    <message>
+        <source>ファイルサイズを調整する画像が読み込まれていません</source>
+        <translation>No picture is loaded</translation>
+    </message>
+    <message>
+        <source>プレビュー画像の描画に失敗しました</source>
+        <translation>Cannot draw the preview</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBoxes</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>はい(&amp;Y)</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>いいえ(&amp;N)</source>
+        <translation>&amp;No</translation>
+    </message>
+</context>
+<context>
     <name>Outcomes</name>
     <message>
         <source>書き込み</source>
@@ -361,6 +763,25 @@ Replace it?
     <message>
         <source>クリップボード入力)</source>
         <translation>(clipboard input)</translation>
+    </message>
+</context>
+<context>
+    <name>PluginListDialog</name>
+    <message>
+        <source>Susieプラグインの設定</source>
+        <translation>Susie Plug-ins</translation>
+    </message>
+    <message>
+        <source>読み込まれているSusieプラグイン</source>
+        <translation>Loaded Susie plug-ins</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About</translation>
     </message>
 </context>
 <context>
@@ -734,6 +1155,73 @@ UTF-8で保存し直して下さい. それまで設定は保存されません
 Save it again as UTF-8. Until then settings are not saved.
 
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>StatusDialog</name>
+    <message>
+        <source>処理を中止しました</source>
+        <translation>Stopped.</translation>
+    </message>
+    <message>
+        <source>縮小 %1×%2 → %3×%4</source>
+        <translation>shrunk %1x%2 -&gt; %3x%4</translation>
+    </message>
+    <message>
+        <source>入力画像</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>↓&#x3000;↓&#x3000;↓</source>
+        <translation>↓   ↓   ↓</translation>
+    </message>
+    <message>
+        <source>出力画像</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>現在の品質</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>品質</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>次回から処理が終了したら自動的にこのウインドウを閉じる</source>
+        <translation>Close this window by itself when processing ends</translation>
+    </message>
+    <message>
+        <source>処理中...</source>
+        <translation>Processing...</translation>
+    </message>
+    <message>
+        <source>処理完了</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "platform/message_boxes.h"
 #include "ui/run_bridge.h"
 #include "ui/status_dialog.h"
+#include "ui/translations.h"
 
 namespace ui {
 RunSession::RunSession(QWidget& window, WindowMessageBoxes& boxes, std::function<void()> beep)
@@ -87,7 +88,7 @@ void RunSession::OnStopPressed() {
 void RunSession::EndAfterStop() {
     // Before anything was measured there is nothing to tell: the dialog just closes.
     if (run_ && run_->Progress().full_quality_bytes != 0 && status_) {
-        boxes_.Show(status_, {kStoppedMessage, platform::kAppTitle, platform::kWarningStyle});
+        boxes_.Show(status_, {messages::Tr("StatusDialog", kStoppedMessage), platform::kAppTitle, platform::kWarningStyle});
     }
     CloseStatusDialog();
 }

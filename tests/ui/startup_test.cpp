@@ -22,7 +22,7 @@ const std::map<std::string, std::string> kDefaultOption = {
     {"GrayScale", "0"},       {"SearchSubFolder", "0"},     {"SaveExif", "0"},
     {"BitFillMethod", "0"},   {"FindOptimizeQuality", "1"}, {"FindOptimizeQualityInterval", "25"},
     {"ToolTip", "1"},         {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "100000000"},
-    {"ShrinkToFit", "0"},     {"ShrinkQuality", "75"},
+    {"ShrinkToFit", "0"},     {"ShrinkQuality", "75"},      {"Language", "auto"},
 };
 
 class StartUp : public UiTest {
