@@ -3,8 +3,13 @@
 
 #include "translations/language.h"
 
+#include "messages/outcomes.h"
+#include "messages/wording.h"
+#include "pipeline/image_job.h"
+
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <map>
 #include <string>
 
@@ -108,6 +113,43 @@ TEST(Language, TextsFollowTheCatalogueInUse) {
     EXPECT_EQ(messages::Fill(messages::Tr("Outcomes", "書き込み %1 件"), {"3"}), "3 written");
     messages::UseCatalogue(nullptr);
     EXPECT_EQ(messages::Fill(messages::Tr("Outcomes", "書き込み %1 件"), {"3"}), "書き込み 3 件");
+}
+
+// Every report, in both programs' wording and with every fact filled in, and every outcome read
+// in English: not one Japanese character (a reason added without its translation shows here).
+TEST(Language, EveryReportAndOutcomeReadsInEnglish) {
+    const auto english = translations::Language::Load(QStringLiteral("en"), QString());
+    ASSERT_NE(english, nullptr);
+    messages::UseCatalogue(english.get());
+    static const QRegularExpression kJapanese(QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    for (int value = 0; value <= static_cast<int>(engine::Reason::settings_utf16); ++value) {
+        engine::Report report = engine::ReportOf(static_cast<engine::Reason>(value));
+        report.path = "/photos/a.jpg";
+        report.destination = "/out/a.jpg";
+        report.other_path = "/plugins/ifbmp.spi";
+        report.bytes = 2048;
+        report.limit_bytes = 1024;
+        report.unit = engine::kUnitKB;
+        report.number = 3;
+        report.error = 2;
+        report.width = 640;
+        report.height = 480;
+        for (const messages::Reader reader : {messages::Reader::desktop, messages::Reader::command_line}) {
+            const std::string text = messages::Text(report, reader);
+            EXPECT_FALSE(kJapanese.match(QString::fromStdString(text)).hasMatch())
+                << engine::ReasonName(report.reason) << ": " << text;
+        }
+    }
+    using Status = pipeline::ImageOutcome::Status;
+    std::vector<Status> statuses;
+    for (const Status status : {Status::Written, Status::WrittenOverTarget, Status::Unchanged, Status::Skipped,
+                                Status::Stopped, Status::NotStarted, Status::Failed}) {
+        EXPECT_FALSE(kJapanese.match(QString::fromStdString(messages::OutcomeWord(status))).hasMatch());
+        statuses.push_back(status);
+    }
+    EXPECT_EQ(messages::OutcomeCounts(statuses), "2 written, 1 unchanged, 1 skipped, 1 failed, 1 stopped, 1 not started");
+    EXPECT_EQ(messages::ShownSource(pipeline::kClipboardSource), "(clipboard input)");
+    messages::UseCatalogue(nullptr);
 }
 
 }  // namespace
