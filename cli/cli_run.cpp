@@ -3,15 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include <algorithm>
 
 #include "cli/file_list.h"
 #include "cli/input_plan.h"
@@ -19,11 +18,11 @@
 #include "cli/summary.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
-#include "messages/wording.h"
 #include "inputs/susie/plugin_host.h"
+#include "messages/catalogue.h"
+#include "messages/wording.h"
 #include "pipeline/run.h"
 #include "platform/temporary_files.h"
-#include "messages/catalogue.h"
 
 namespace cli {
 namespace {
@@ -85,8 +84,10 @@ public:
                     platform::RemoveTemporaryFiles();
                     _exit(130);
                 }
-                std::fputs(("\ntessavo-cli: " + messages::Tr("Cli", "中止します (もう一度押すと直ちに終了します)") + "\n").c_str(),
-                           stderr);
+                std::fputs(
+                    ("\ntessavo-cli: " + messages::Tr("Cli", "中止します (もう一度押すと直ちに終了します)") + "\n")
+                        .c_str(),
+                    stderr);
                 run.RequestStop();
             }
         });
@@ -140,7 +141,8 @@ public:
         // it is over.
         const std::string reached =
             progress.over_target ? messages::Tr("Cli", "超過") : std::to_string(progress.current_bytes);
-        const std::string quality = messages::Fill(messages::Tr("Cli", "品質 %1"), {std::to_string(progress.quality) + "%"});
+        const std::string quality =
+            messages::Fill(messages::Tr("Cli", "品質 %1"), {std::to_string(progress.quality) + "%"});
         std::fprintf(stderr, "\r\033[K%zu/%zu  %s  %s  %s / %llu Byte", progress.index + 1, total_,
                      name == names_.end() ? "" : name->second.c_str(), quality.c_str(), reached.c_str(),
                      static_cast<unsigned long long>(progress.target_bytes));
@@ -188,8 +190,9 @@ bool FlushStandardOutput() {
     // A summary that never reached its reader (a full disk, a closed pipe) is an error, not a success.
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "tessavo-cli: %s\n",
-                 messages::Fill(messages::Tr("Cli", "結果を標準出力に書き込めません (%1)"), {std::strerror(error)}).c_str());
+    std::fprintf(
+        stderr, "tessavo-cli: %s\n",
+        messages::Fill(messages::Tr("Cli", "結果を標準出力に書き込めません (%1)"), {std::strerror(error)}).c_str());
     return false;
 }
 
@@ -253,8 +256,9 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
             return 2;
         }
         if (const auto failure = pipeline::MakeOutputFolders(run_plan)) {
-            Complain(EscapeMessageForTerminal(
-                messages::Fill(messages::Tr("Cli", "出力先のフォルダを作れません: %1 (%2)"), {failure->folder, std::strerror(failure->error)})));
+            Complain(
+                EscapeMessageForTerminal(messages::Fill(messages::Tr("Cli", "出力先のフォルダを作れません: %1 (%2)"),
+                                                        {failure->folder, std::strerror(failure->error)})));
             return 1;
         }
         // Images side by side, one core each, use the machine better than one image's trials side

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "inputs/susie/plugin_host.h"
+#include "messages/catalogue.h"
 #include "messages/wording.h"
 #include "pipeline/file_facts.h"
-#include "messages/catalogue.h"
 
 namespace cli {
 namespace {
@@ -50,11 +50,12 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
     // to replace the second with the first.
     if (invocation.output_positional && !invocation.force && IsRegularFile(invocation.inputs.front()) &&
         IsRegularFile(output)) {
-        plan.usage_error = messages::Fill(messages::Tr("Cli",
-                                            "出力先に既にファイルがあります: %1\n入力が複数なら -o で出力先のフォルダを、"
-                                            "元のファイルに上書きするなら --overwrite を、このファイルを置き換えるなら --force を"
-                                            "指定してください"),
-                                            {output});
+        plan.usage_error = messages::Fill(
+            messages::Tr("Cli",
+                         "出力先に既にファイルがあります: %1\n入力が複数なら -o で出力先のフォルダを、"
+                         "元のファイルに上書きするなら --overwrite を、このファイルを置き換えるなら --force を"
+                         "指定してください"),
+            {output});
         return plan;
     }
     if (output_folder && !pipeline::IsDirectory(output) && access(output.c_str(), F_OK) == 0) {
@@ -68,7 +69,9 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
         // output, and would otherwise write over a.jpg.
         for (const std::string& input : invocation.inputs) {
             if (access(input.c_str(), F_OK) != 0) {
-                plan.usage_error = messages::Fill(messages::Tr("Cli", "--overwrite と出力先は同時に指定できません (入力が見つかりません): %1"), {input});
+                plan.usage_error = messages::Fill(
+                    messages::Tr("Cli", "--overwrite と出力先は同時に指定できません (入力が見つかりません): %1"),
+                    {input});
                 return plan;
             }
         }

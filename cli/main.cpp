@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,9 @@
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
 #include "engine/settings_table.h"
+#include "messages/catalogue.h"
 #include "platform/process_start.h"
 #include "translations/language.h"
-#include "messages/catalogue.h"
 
 namespace {
 
@@ -44,14 +44,17 @@ std::optional<engine::Settings> LoadSettings(const cli::Invocation& invocation) 
         // Said, not fatal: the defaults stand in.
         std::fprintf(stderr, "tessavo-cli: %s\n",
                      messages::Fill(messages::Tr("Reasons", "設定ファイルを読み込めないため既定の設定を使います: %1"),
-                                  {cli::EscapeForTerminal(path)})
+                                    {cli::EscapeForTerminal(path)})
                          .c_str());
     } else if (loaded.file == engine::SettingsFileState::Utf16) {
-        std::fprintf(stderr, "tessavo-cli: %s\n",
-                     messages::Fill(messages::Tr("Reasons",
-                                  "設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): %1"),
-                                  {cli::EscapeForTerminal(path)})
-                         .c_str());
+        std::fprintf(
+            stderr, "tessavo-cli: %s\n",
+            messages::Fill(
+                messages::Tr(
+                    "Reasons",
+                    "設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): %1"),
+                {cli::EscapeForTerminal(path)})
+                .c_str());
     }
     return loaded.settings;
 }

@@ -1,14 +1,13 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
-
-#include "messages/catalogue.h"
-
 #include <algorithm>
-#include <map>
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <map>
+
+#include "messages/catalogue.h"
 
 namespace cli {
 namespace {
@@ -95,8 +94,10 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
     if (app.count("--size") > 0) {
         settings.size = ParseSize(parsed.size);
         if (!settings.size) {
-            return messages::Fill(messages::Tr("Cli", "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: %1"),
-                                    {parsed.size});
+            return messages::Fill(
+                messages::Tr("Cli",
+                             "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: %1"),
+                {parsed.size});
         }
     }
     if (app.count("--output") > 0) {
@@ -105,14 +106,18 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
     }
     if (app.count("--jobs") > 0) {
         int64_t jobs = 0;
-        if (!ParseNumber(parsed.jobs, jobs) || jobs < 1 || jobs > 256) return messages::Tr("Cli", "--jobs には 1～256 の整数を指定してください");
+        if (!ParseNumber(parsed.jobs, jobs) || jobs < 1 || jobs > 256) {
+            return messages::Tr("Cli", "--jobs には 1～256 の整数を指定してください");
+        }
         invocation.jobs = static_cast<int>(jobs);
     }
     if (app.count("--mode") > 0) {
         const auto& modes = engine::kCompModeNames;
         const auto found = std::find(modes.begin(), modes.end(), parsed.mode);
         if (found == modes.end()) {
-            return messages::Tr("Cli", "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください");
+            return messages::Tr(
+                "Cli",
+                "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください");
         }
         settings.mode = static_cast<int32_t>(found - modes.begin());
     }
@@ -136,15 +141,25 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
         }
     }
     if (app.count("--files-from") > 0) {
-        if (parsed.files_from.empty()) return messages::Tr("Cli", "--files-from には入力の一覧のファイルを指定してください (標準入力なら -)");
+        if (parsed.files_from.empty()) {
+            return messages::Tr("Cli", "--files-from には入力の一覧のファイルを指定してください (標準入力なら -)");
+        }
         invocation.files_from = parsed.files_from;
     }
-    if (invocation.null_separated && !invocation.files_from) return messages::Tr("Cli", "-0 は --files-from と一緒に指定してください");
+    if (invocation.null_separated && !invocation.files_from) {
+        return messages::Tr("Cli", "-0 は --files-from と一緒に指定してください");
+    }
     if (app.count("--shard") > 0) {
         invocation.shard = ParseShard(parsed.shard);
-        if (!invocation.shard) return messages::Fill(messages::Tr("Cli", "--shard には 1/4 のように K/N を指定してください (1 ≦ K ≦ N): %1"), {parsed.shard});
+        if (!invocation.shard) {
+            return messages::Fill(
+                messages::Tr("Cli", "--shard には 1/4 のように K/N を指定してください (1 ≦ K ≦ N): %1"),
+                {parsed.shard});
+        }
     }
-    if (invocation.json && invocation.json_lines) return messages::Tr("Cli", "--json と --json-lines は同時に指定できません");
+    if (invocation.json && invocation.json_lines) {
+        return messages::Tr("Cli", "--json と --json-lines は同時に指定できません");
+    }
     if (app.count("--settings") > 0) invocation.settings_file = parsed.settings == "\x01" ? "" : parsed.settings;
     return {};
 }
@@ -164,7 +179,8 @@ std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool
         invocation.inputs = positional;
     } else if (invocation.files_from) {
         // How many names a list holds is not known here: its outputs always go into a folder.
-        return messages::Tr("Cli", "--files-from のときは -o で出力先のフォルダを指定するか --overwrite を指定してください");
+        return messages::Tr("Cli",
+                            "--files-from のときは -o で出力先のフォルダを指定するか --overwrite を指定してください");
     } else if (positional.size() == 2) {
         invocation.inputs = {positional[0]};
         invocation.output = positional[1];
@@ -182,7 +198,8 @@ std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool
 const char* const kVersion = "tessavo-cli 2.32\n";
 
 std::string Usage() {
-    return messages::Tr("CliUsage",
+    return messages::Tr(
+        "CliUsage",
         "使い方: tessavo-cli [オプション] 入力... -o 出力\n"
         "        tessavo-cli [オプション] 入力 出力\n"
         "        tessavo-cli [オプション] --overwrite 入力...\n"
@@ -236,7 +253,6 @@ std::string Usage() {
 
 std::string SeeHelp() { return messages::Tr("CliUsage", "詳しくは tessavo-cli --help を見てください"); }
 
-
 void SettingChanges::ApplyTo(engine::OptionSettings& option) const {
     if (size) {
         option.MaxSize = size->max_size;
@@ -263,11 +279,16 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments) {
             after_options.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
             break;
         }
-        if (argument == "--shrink=") return {std::nullopt, messages::Tr("Cli", "--shrink には 1～100 の品質を指定してください (--shrink=75)")};
-        if (argument == "--settings=") return {std::nullopt, messages::Tr("Cli", "--settings= には設定ファイルを指定してください")};
+        if (argument == "--shrink=") {
+            return {std::nullopt, messages::Tr("Cli", "--shrink には 1～100 の品質を指定してください (--shrink=75)")};
+        }
+        if (argument == "--settings=") {
+            return {std::nullopt, messages::Tr("Cli", "--settings= には設定ファイルを指定してください")};
+        }
         const size_t equals = argument.find('=');
         if (argument.rfind("--", 0) == 0 && equals != std::string::npos && IsSwitchName(argument.substr(0, equals))) {
-            return {std::nullopt, messages::Fill(messages::Tr("Cli", "%1 は値をとりません"), {argument.substr(0, equals)})};
+            return {std::nullopt,
+                    messages::Fill(messages::Tr("Cli", "%1 は値をとりません"), {argument.substr(0, equals)})};
         }
         if (argument == "--settings" && i + 1 < arguments.size() && EndsWithIni(arguments[i + 1])) {
             given.push_back("--settings=" + arguments[++i]);
@@ -308,12 +329,16 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments) {
         app.parse(reversed);
     } catch (const CLI::ArgumentMismatch& error) {
         const std::string what = error.what();
-        return {std::nullopt, messages::Fill(messages::Tr("Cli", "%1 には値を指定してください"), {what.substr(0, what.find(':'))})};
+        return {std::nullopt,
+                messages::Fill(messages::Tr("Cli", "%1 には値を指定してください"), {what.substr(0, what.find(':'))})};
     } catch (const CLI::ParseError& error) {
-        return {std::nullopt, messages::Fill(messages::Tr("Cli", "コマンドラインを解釈できません: %1"), {error.what()})};
+        return {std::nullopt,
+                messages::Fill(messages::Tr("Cli", "コマンドラインを解釈できません: %1"), {error.what()})};
     }
     for (const std::string& extra : app.remaining()) {
-        if (extra.size() > 1 && extra[0] == '-') return {std::nullopt, messages::Fill(messages::Tr("Cli", "不明なオプションです: %1"), {extra})};
+        if (extra.size() > 1 && extra[0] == '-') {
+            return {std::nullopt, messages::Fill(messages::Tr("Cli", "不明なオプションです: %1"), {extra})};
+        }
         parsed.positional.push_back(extra);
     }
     parsed.positional.insert(parsed.positional.end(), after_options.begin(), after_options.end());

@@ -32,12 +32,14 @@ std::string TextSummary(const std::vector<InputResult>& results) {
             text += TextOf(result) + "\t\t" + std::to_string(result.size) + " Byte\t" +
                     EscapeForTerminal(result.destination.empty() ? result.source : result.destination) + "\n";
         } else if (result.status == Status::Written || result.status == Status::WrittenOverTarget) {
-            text += TextOf(result) + "\t" + messages::Fill(messages::Tr("Cli", "品質 %1"), {std::to_string(result.quality)}) + "\t" +
+            text += TextOf(result) + "\t" +
+                    messages::Fill(messages::Tr("Cli", "品質 %1"), {std::to_string(result.quality)}) + "\t" +
                     std::to_string(result.size) + " Byte\t" + EscapeForTerminal(result.destination);
             if (!result.shrunk_to.Empty()) {
-                text += "\t" + messages::Fill(messages::Tr("Cli", "縮小 %1×%2 → %3×%4"),
-                                             {std::to_string(result.shrunk_from.width), std::to_string(result.shrunk_from.height),
-                                              std::to_string(result.shrunk_to.width), std::to_string(result.shrunk_to.height)});
+                text += "\t" + messages::Fill(
+                                   messages::Tr("Cli", "縮小 %1×%2 → %3×%4"),
+                                   {std::to_string(result.shrunk_from.width), std::to_string(result.shrunk_from.height),
+                                    std::to_string(result.shrunk_to.width), std::to_string(result.shrunk_to.height)});
             }
             text += "\n";
         } else {

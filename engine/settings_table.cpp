@@ -94,7 +94,8 @@ constexpr SettingKey kTable[] = {
      NumberAt<kOption, &OptionSettings::ShrinkToFit>(0)},
     {kOptionSection, "ShrinkQuality", Number, kShrinkQualityRange, Clamp, BothPrograms,
      NumberAt<kOption, &OptionSettings::ShrinkQuality>(kDefaultShrinkQuality)},
-    {kOptionSection, "Language", Text, kFlagRange, Kept, DesktopOnly, TextAt<kOption, &OptionSettings::Language>("auto")},
+    {kOptionSection, "Language", Text, kFlagRange, Kept, DesktopOnly,
+     TextAt<kOption, &OptionSettings::Language>("auto")},
 
     {kAdvSection, "DCTMethod", Choice, kDctMethodRange, Default, BothPrograms,
      NumberAt<kAdv, &AdvOptionSettings::DCTMethod>(kDctIntegerSlow)},

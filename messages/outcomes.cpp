@@ -8,12 +8,18 @@ using Status = pipeline::ImageOutcome::Status;
 
 std::string OutcomeWord(Status status) {
     switch (status) {
-        case Status::Written: return Tr("Outcomes", "書き込み");
-        case Status::WrittenOverTarget: return Tr("Outcomes", "書き込み (品質の下限値、目的サイズ超過)");
-        case Status::Unchanged: return Tr("Outcomes", "そのまま");
-        case Status::Skipped: return Tr("Outcomes", "スキップ");
-        case Status::Stopped: return Tr("Outcomes", "中止");
-        case Status::NotStarted: return Tr("Outcomes", "未処理");
+        case Status::Written:
+            return Tr("Outcomes", "書き込み");
+        case Status::WrittenOverTarget:
+            return Tr("Outcomes", "書き込み (品質の下限値、目的サイズ超過)");
+        case Status::Unchanged:
+            return Tr("Outcomes", "そのまま");
+        case Status::Skipped:
+            return Tr("Outcomes", "スキップ");
+        case Status::Stopped:
+            return Tr("Outcomes", "中止");
+        case Status::NotStarted:
+            return Tr("Outcomes", "未処理");
         case Status::Failed: break;
     }
     return Tr("Outcomes", "失敗");
@@ -46,7 +52,8 @@ std::string OutcomeCounts(const std::vector<Status>& statuses) {
     if (unchanged > 0) text += count(Tr("Outcomes", "そのまま %1 件"), unchanged) + ", ";
     text += count(Tr("Outcomes", "スキップ %1 件"), skipped) + ", " + count(Tr("Outcomes", "失敗 %1 件"), failed);
     if (stopped + not_started > 0) {
-        text += ", " + count(Tr("Outcomes", "中止 %1 件"), stopped) + ", " + count(Tr("Outcomes", "未処理 %1 件"), not_started);
+        text += ", " + count(Tr("Outcomes", "中止 %1 件"), stopped) + ", " +
+                count(Tr("Outcomes", "未処理 %1 件"), not_started);
     }
     return text;
 }

@@ -27,7 +27,8 @@ void KeepCatalogues() {
 QStringList CatalogueCodes() {
     KeepCatalogues();
     QStringList codes;
-    const QStringList files = QDir(kCatalogueFolder).entryList({QStringLiteral("tessavo_*.qm")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(kCatalogueFolder).entryList({QStringLiteral("tessavo_*.qm")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         codes << file.mid(int(sizeof "tessavo_" - 1), file.size() - int(sizeof "tessavo_" - 1) - 3);
     }

@@ -12,10 +12,11 @@ namespace {
 
 constexpr const char* kCopyright = QT_TRANSLATE_NOOP("AboutDialog", "Copyright (C) Tessavo の開発者");
 constexpr const char* kCredits =
-    QT_TRANSLATE_NOOP("AboutDialog", "JPEG の圧縮と展開には libjpeg-turbo を利用しています。\n"
-    "このソフトウェアは Independent JPEG Group の成果に一部基づいています。\n\n"
-    "画面は Qt で作られています。\n\n"
-    "JPEG 以外の画像は Susie プラグインを介して読み込みます。");
+    QT_TRANSLATE_NOOP("AboutDialog",
+                      "JPEG の圧縮と展開には libjpeg-turbo を利用しています。\n"
+                      "このソフトウェアは Independent JPEG Group の成果に一部基づいています。\n\n"
+                      "画面は Qt で作られています。\n\n"
+                      "JPEG 以外の画像は Susie プラグインを介して読み込みます。");
 
 }  // namespace
 

@@ -1,4 +1,3 @@
-#include "platform/message_boxes.h"
 #include "ui/advanced_settings_dialog.h"
 
 #include <QCheckBox>
@@ -12,6 +11,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/message_boxes.h"
 #include "ui/dialog_layout.h"
 #include "ui/multiline_check_box.h"
 #include "ui/plugin_list_dialog.h"
@@ -193,13 +193,15 @@ void AdvancedSettingsDialog::BuildOptionsColumn(DialogBuilder& build) {
     readout_->setAlignment(Qt::AlignCenter);
 
     build.GroupBox(Tr("AdvancedSettingsDialog", "その他"), {132, 156, 174, 96});
-    force_baseline_ = build.CheckBox(1100, Tr("AdvancedSettingsDialog", "生成されるJpegの互換性を高める"), {142, 168, 158, 10});
-    no_error_message_ =
-        build.CheckBox(1112, Tr("AdvancedSettingsDialog", "Jpeg圧縮処理中のエラーメッセージを無効にする"), {142, 182, 158, 10});
-    not_use_susie_ = build.CheckBox(1113, Tr("AdvancedSettingsDialog", "画像の展開にSusieプラグインを利用しない"), {142, 196, 158, 10});
+    force_baseline_ =
+        build.CheckBox(1100, Tr("AdvancedSettingsDialog", "生成されるJpegの互換性を高める"), {142, 168, 158, 10});
+    no_error_message_ = build.CheckBox(
+        1112, Tr("AdvancedSettingsDialog", "Jpeg圧縮処理中のエラーメッセージを無効にする"), {142, 182, 158, 10});
+    not_use_susie_ = build.CheckBox(1113, Tr("AdvancedSettingsDialog", "画像の展開にSusieプラグインを利用しない"),
+                                    {142, 196, 158, 10});
     not_search_registry_ = build.Place(
-        new MultilineCheckBox(Tr("AdvancedSettingsDialog", "TessavoのフォルダのみをSusieプラグインの検索対象とする")), 1118,
-        {142, 210, 158, 18});
+        new MultilineCheckBox(Tr("AdvancedSettingsDialog", "TessavoのフォルダのみをSusieプラグインの検索対象とする")),
+        1118, {142, 210, 158, 18});
     susie_list_ = build.Button(1117, Tr("AdvancedSettingsDialog", "Susieプラグインの設定"), {142, 232, 96, 14});
 }
 
@@ -228,8 +230,8 @@ void AdvancedSettingsDialog::BuildLanguageChoice(DialogBuilder& build) {
 // Below both columns: shrinking a picture that no quality brings under the target.
 void AdvancedSettingsDialog::BuildShrinkRow(DialogBuilder& build) {
     using B = DialogBuilder;
-    shrink_to_fit_ = build.CheckBox(kShrinkToFitId, Tr("AdvancedSettingsDialog", "目的サイズに収まらない場合は画像を縮小する"),
-                                    {14, 261, 180, 10});
+    shrink_to_fit_ = build.CheckBox(
+        kShrinkToFitId, Tr("AdvancedSettingsDialog", "目的サイズに収まらない場合は画像を縮小する"), {14, 261, 180, 10});
     // The quality at the right, its "%" ending where キャンセル below it ends.
     build.Label(Tr("AdvancedSettingsDialog", "縮小時の品質"), {220, 262, 46, 8});
     shrink_quality_ = build.Edit(kShrinkQualityId, {270, 259, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
@@ -241,9 +243,8 @@ void AdvancedSettingsDialog::OnInitDialog() {
     // Precision.
     const QStringList precision_items = PrecisionItems();
     for (int i = 0; i < precision_items.size(); ++i) precision_->insertItem(i, precision_items[i]);
-    precision_->setCurrentIndex(settings_.DCTMethod >= 0 && settings_.DCTMethod < precision_items.size()
-                                    ? settings_.DCTMethod
-                                    : -1);
+    precision_->setCurrentIndex(
+        settings_.DCTMethod >= 0 && settings_.DCTMethod < precision_items.size() ? settings_.DCTMethod : -1);
     // Smoothing: the trackbar and its read-out.
     trackbar_->setRange(engine::kSmoothingRange.lowest, engine::kSmoothingRange.highest);
     trackbar_->setTickPosition(QSlider::TicksBelow);
@@ -332,7 +333,9 @@ void AdvancedSettingsDialog::OnTableTypeChanged(int index) {
     FillGrid(ShownTable());
 }
 
-void AdvancedSettingsDialog::OnTrackbarMoved(int position) { readout_->setText(Tr("AdvancedSettingsDialog", "現在値 : %1").arg(position)); }
+void AdvancedSettingsDialog::OnTrackbarMoved(int position) {
+    readout_->setText(Tr("AdvancedSettingsDialog", "現在値 : %1").arg(position));
+}
 
 void AdvancedSettingsDialog::EvaluateSamplingRule() {
     // libjpeg cannot code a factor of 3 with the others, and refuses more than ten blocks per MCU.
@@ -350,8 +353,9 @@ void AdvancedSettingsDialog::OnReset() {
     const bool chrominance = IsChrominance(table_type_->currentIndex());
     const char* question = chrominance ? kResetChrominanceQuestion : kResetLuminanceQuestion;
     const platform::MessageAnswer answer =
-        boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", question), platform::kAppTitle,
-                              {platform::MessageIcon::Warning, platform::MessageButtons::OkCancel, false}});
+        boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", question),
+                           platform::kAppTitle,
+                           {platform::MessageIcon::Warning, platform::MessageButtons::OkCancel, false}});
     if (answer != platform::MessageAnswer::Ok) return;
     engine::QuantTable& table = chrominance ? chrominance_ : luminance_;
     table = chrominance ? engine::kDefaultQuantizerTableCbCr : engine::kDefaultQuantizerTableY;
@@ -382,8 +386,9 @@ void AdvancedSettingsDialog::accept() {
     }
     if (sampling_safe_ == 0) {
         const platform::MessageAnswer answer =
-            boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", kSamplingQuestion), platform::kAppTitle,
-                                  {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
+            boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", kSamplingQuestion),
+                               platform::kAppTitle,
+                               {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
         if (answer == platform::MessageAnswer::No) return;
     }
     // No selection (a value that named no item at opening) is stored as -1.

@@ -31,11 +31,16 @@ public:
     // Ids of the quantisation grid: kFirstGridId + 8 * row + column.
     static constexpr int kFirstGridId = 1036;
     static constexpr const char* kSamplingQuestion =
-        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "現在のダウンサンプリング設定では正しく処理を行えない可能性があります\nこのまま続行しますか");
-    static constexpr const char* kResetLuminanceQuestion = QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "輝度信号用量子化テーブルをリセットします");
-    static constexpr const char* kResetChrominanceQuestion = QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "色差信号用量子化テーブルをリセットします");
-    static constexpr const char* kRestartNotice = QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "この設定の変更はTessavo再起動後に有効になります");
-    static constexpr const char* kShrinkQualityRange = QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "縮小時の品質には1～100の値を指定してください");
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog",
+                          "現在のダウンサンプリング設定では正しく処理を行えない可能性があります\nこのまま続行しますか");
+    static constexpr const char* kResetLuminanceQuestion =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "輝度信号用量子化テーブルをリセットします");
+    static constexpr const char* kResetChrominanceQuestion =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "色差信号用量子化テーブルをリセットします");
+    static constexpr const char* kRestartNotice =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "この設定の変更はTessavo再起動後に有効になります");
+    static constexpr const char* kShrinkQualityRange =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "縮小時の品質には1～100の値を指定してください");
     // Controls of our own below the template's two columns.
     static constexpr int kShrinkToFitId = 1119;
     static constexpr int kShrinkQualityId = 1120;

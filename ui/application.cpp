@@ -11,9 +11,9 @@
 #include "inputs/susie/plugin_host.h"
 #include "ui/advanced_settings_dialog.h"
 #include "ui/dialog_layout.h"
+#include "ui/main_window.h"
 #include "ui/qt_platform.h"
 #include "ui/resources.h"
-#include "ui/main_window.h"
 #include "ui/translations.h"
 
 namespace ui {
@@ -42,7 +42,7 @@ int Application::Run(const QStringList& arguments) {
     const std::optional<std::string> directory = CurrentDirectory();
     if (!directory) {
         message_boxes_->Show(nullptr, {messages::Tr("MainWindow", kNoMemoryForSettingsPath), platform::kAppTitle,
-                                        platform::kErrorStyle});
+                                       platform::kErrorStyle});
         return 1;
     }
     MainWindow::StartUp start_up;

@@ -1,16 +1,18 @@
 #include "ui/command_line.h"
-#include "ui/translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include "ui/translations.h"
 
 namespace ui {
 
 namespace {
 
 constexpr const char* kDescription =
-    QT_TRANSLATE_NOOP("DesktopCommandLine", "Jpegファイルを目的サイズ以下になる一番高品質な圧縮率で保存し直します\n"
-    "画像ファイルかフォルダを指定すると、それを読み込んだ状態で起動します");
+    QT_TRANSLATE_NOOP("DesktopCommandLine",
+                      "Jpegファイルを目的サイズ以下になる一番高品質な圧縮率で保存し直します\n"
+                      "画像ファイルかフォルダを指定すると、それを読み込んだ状態で起動します");
 constexpr const char* kInputName = QT_TRANSLATE_NOOP("DesktopCommandLine", "画像");
 constexpr const char* kInputDescription = QT_TRANSLATE_NOOP("DesktopCommandLine", "読み込む画像ファイルまたはフォルダ");
 

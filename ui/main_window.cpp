@@ -21,12 +21,12 @@
 #include <new>
 
 #include "engine/profile.h"
-#include "platform/message_boxes.h"
 #include "engine/settings_file.h"
 #include "messages/sizes.h"
 #include "pipeline/exif_segment.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/planning.h"
+#include "platform/message_boxes.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_layout.h"
 #include "ui/multiline_check_box.h"
@@ -48,12 +48,14 @@ constexpr size_t kPatternListBytes = 64000;
 // Messages of the main window.
 constexpr const char* kNoMemoryForInit = QT_TRANSLATE_NOOP("MainWindow", "メモリ不足のため初期化に失敗しました");
 constexpr const char* kNoMemory = QT_TRANSLATE_NOOP("MainWindow", "メモリ不足です");
-constexpr const char* kNoMemoryForDroppedName = QT_TRANSLATE_NOOP("MainWindow", "メモリ不足のためファイル情報の取得に失敗しました");
+constexpr const char* kNoMemoryForDroppedName =
+    QT_TRANSLATE_NOOP("MainWindow", "メモリ不足のためファイル情報の取得に失敗しました");
 // The toolkit's own field-exchange messages.
 constexpr const char* kEnterInteger = "Please enter an integer.";
 constexpr const char* kEnterQuality = "Please enter an integer between 0 and 100.";
 
-constexpr const char* kOpenFilter = QT_TRANSLATE_NOOP("MainWindow", "画像ファイル (*.jpg;*.jpeg;*.jpe;%1)|*.jpg;*.jpeg;*.jpe;%1|");
+constexpr const char* kOpenFilter =
+    QT_TRANSLATE_NOOP("MainWindow", "画像ファイル (*.jpg;*.jpeg;*.jpe;%1)|*.jpg;*.jpeg;*.jpe;%1|");
 constexpr const char* kSaveFilter = QT_TRANSLATE_NOOP("MainWindow", "Jpegファイル (*.jpg)|*.jpg|");
 
 struct Tip {
@@ -75,7 +77,8 @@ constexpr Tip kTips[] = {
     {1024, QT_TRANSLATE_NOOP("MainWindow", "ファイルサイズ以上でもこの品質以下にしたくない場合に設定します")},
     {1009, QT_TRANSLATE_NOOP("MainWindow", "必ずグレースケールでJpegファイルを出力します")},
     {1011, QT_TRANSLATE_NOOP("MainWindow", "フォルダ階層を全て辿って処理を行います")},
-    {1012, QT_TRANSLATE_NOOP("MainWindow", "出力JpegファイルにExif情報を引き継ぎます\n特にデジカメ写真を処理する場合に有用です")},
+    {1012, QT_TRANSLATE_NOOP("MainWindow",
+                             "出力JpegファイルにExif情報を引き継ぎます\n特にデジカメ写真を処理する場合に有用です")},
     {1014, QT_TRANSLATE_NOOP("MainWindow", "処理を開始します")},
 };
 
@@ -211,8 +214,8 @@ void MainWindow::BuildControls() {
     build.GroupBox(Tr("MainWindow", "オプション"), {174, 72, 156, 126});
     build.Label(Tr("MainWindow", "Jpeg圧縮モード"), {186, 87, 45, 8});
     comp_mode_ = build.DropDownList(1007, {241, 84, 78, 57},
-                                    {Tr("MainWindow", "標準"), Tr("MainWindow", "標準 (プログレッシブ)"), Tr("MainWindow", "最適化"),
-                                     Tr("MainWindow", "最適化 (プログレッシブ)")});
+                                    {Tr("MainWindow", "標準"), Tr("MainWindow", "標準 (プログレッシブ)"),
+                                     Tr("MainWindow", "最適化"), Tr("MainWindow", "最適化 (プログレッシブ)")});
     build.Label(Tr("MainWindow", "目的サイズ"), {186, 106, 31, 8});
     max_size_ = build.Edit(1006, {241, 102, 37, 14}, B::kEditDigitsOnly);
     size_unit_ = build.DropDownList(1008, {282, 102, 36, 55},
@@ -223,8 +226,8 @@ void MainWindow::BuildControls() {
     gray_scale_ = build.CheckBox(1009, Tr("MainWindow", "出力画像をグレースケール化する"), {186, 138, 136, 10});
     // The longest text of the group takes two lines at the dialog font rather than a smaller font;
     // the two controls under it move down to make room.
-    sub_folders_ = build.Place(new MultilineCheckBox(Tr("MainWindow", "フォルダ指定時はサブフォルダも検索対象とする")), 1011,
-                               {186, 150, 136, 18});
+    sub_folders_ = build.Place(new MultilineCheckBox(Tr("MainWindow", "フォルダ指定時はサブフォルダも検索対象とする")),
+                               1011, {186, 150, 136, 18});
     save_exif_ = build.CheckBox(1012, Tr("MainWindow", "Exif情報がある場合は保持する"), {186, 170, 136, 10});
     advanced_button_ = build.Button(1030, Tr("MainWindow", "高度な設定"), {270, 181, 50, 14});
     start_button_ = build.Button(1014, Tr("MainWindow", "処理開始"), {174, 204, 156, 22}, true);

@@ -17,7 +17,8 @@ namespace {
 
 using pipeline::InputKind;
 
-constexpr const char* kNoPicture = QT_TRANSLATE_NOOP("MainWindow", "ファイルサイズを調整する画像が読み込まれていません");
+constexpr const char* kNoPicture =
+    QT_TRANSLATE_NOOP("MainWindow", "ファイルサイズを調整する画像が読み込まれていません");
 constexpr platform::MessageStyle kReplaceStyle{platform::MessageIcon::Warning, platform::MessageButtons::YesNo, false};
 
 // A file's output named by an existing folder goes into that folder under the input's name (a

@@ -1,8 +1,8 @@
-#include "platform/message_boxes.h"
 #include "ui/preview.h"
 
 #include <algorithm>
 
+#include "platform/message_boxes.h"
 #include "ui/preview_bitmaps.h"
 #include "ui/preview_placement.h"
 #include "ui/translations.h"

@@ -1,13 +1,11 @@
 #include "ui/run_session.h"
 
-#include "messages/outcomes.h"
-#include "messages/wording.h"
-
-#include <algorithm>
-
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
+#include "messages/outcomes.h"
+#include "messages/wording.h"
 #include "platform/message_boxes.h"
 #include "ui/run_bridge.h"
 #include "ui/status_dialog.h"
@@ -88,7 +86,8 @@ void RunSession::OnStopPressed() {
 void RunSession::EndAfterStop() {
     // Before anything was measured there is nothing to tell: the dialog just closes.
     if (run_ && run_->Progress().full_quality_bytes != 0 && status_) {
-        boxes_.Show(status_, {messages::Tr("StatusDialog", kStoppedMessage), platform::kAppTitle, platform::kWarningStyle});
+        boxes_.Show(status_,
+                    {messages::Tr("StatusDialog", kStoppedMessage), platform::kAppTitle, platform::kWarningStyle});
     }
     CloseStatusDialog();
 }

@@ -1,4 +1,3 @@
-#include "messages/wording.h"
 #include "ui/status_dialog.h"
 
 #include <QCloseEvent>
@@ -10,7 +9,7 @@
 
 #include "messages/outcomes.h"
 #include "messages/sizes.h"
-
+#include "messages/wording.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt_platform.h"
 #include "ui/translations.h"
@@ -74,8 +73,9 @@ StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std:
         pictures_->setRootIsDecorated(false);
         pictures_->setUniformRowHeights(true);
         pictures_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        pictures_->setHeaderLabels({Tr("StatusDialog", "ファイル"), Tr("StatusDialog", "結果"), Tr("StatusDialog", "品質"),
-                                    Tr("StatusDialog", "サイズ"), Tr("StatusDialog", "内容")});
+        pictures_->setHeaderLabels({Tr("StatusDialog", "ファイル"), Tr("StatusDialog", "結果"),
+                                    Tr("StatusDialog", "品質"), Tr("StatusDialog", "サイズ"),
+                                    Tr("StatusDialog", "内容")});
         pictures_->header()->setStretchLastSection(true);
         pictures_->header()->setSectionResizeMode(QHeaderView::Interactive);
         counts_ = build.Place(new QLabel, kCountsId, {6, 245, 270, 8});

@@ -29,7 +29,8 @@ LanguageInUse::~LanguageInUse() {
 }
 
 QString LanguageSetting(const std::string& directory) {
-    const engine::LoadedSettings loaded = engine::LoadSettings(engine::SettingsFileFor(directory), engine::FrontEnd::Desktop);
+    const engine::LoadedSettings loaded =
+        engine::LoadSettings(engine::SettingsFileFor(directory), engine::FrontEnd::Desktop);
     return QString::fromStdString(loaded.settings.option.Language);
 }
 

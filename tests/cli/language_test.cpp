@@ -88,10 +88,12 @@ TEST_F(CliLanguage, TheEnglishTextsSayWhatTheJapaneseOnesSay) {
 TEST_F(CliLanguage, JapaneseLocalesGetTheJapaneseTexts) {
     for (const char* locale : {"ja_JP.UTF-8", "ja_JP.eucJP", "ja"}) {
         const Result help = RunCli(folder_.Path(), {"--help"}, false, nullptr, {}, locale);
-        EXPECT_EQ(help.out.rfind("使い方: tessavo-cli [オプション] 入力... -o 出力\n", 0), 0u) << locale << "\n" << help.out;
-        const Result run =
-            RunCli(folder_.Path(), {"--size", "10KB", "in", "-o", std::string("out-") + locale}, false, nullptr, {}, locale);
-        EXPECT_NE(run.out.find("書き込み 1 件, そのまま 1 件, スキップ 0 件, 失敗 1 件\n"), std::string::npos) << run.out;
+        EXPECT_EQ(help.out.rfind("使い方: tessavo-cli [オプション] 入力... -o 出力\n", 0), 0u) << locale << "\n"
+                                                                                               << help.out;
+        const Result run = RunCli(folder_.Path(), {"--size", "10KB", "in", "-o", std::string("out-") + locale}, false,
+                                  nullptr, {}, locale);
+        EXPECT_NE(run.out.find("書き込み 1 件, そのまま 1 件, スキップ 0 件, 失敗 1 件\n"), std::string::npos)
+            << run.out;
     }
 }
 

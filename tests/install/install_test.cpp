@@ -1,8 +1,8 @@
 // `cmake --install` into a temporary prefix: every file in its place, and the installed command
 // line at work from a folder that holds neither the build nor any plug-in.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,8 +168,8 @@ TEST_F(Install, TheManPageDocumentsEveryOptionOfTheHelp) {
         for (const std::string& name : options) {
             // In roff every hyphen of an option is written \-; the name ends where no letter or \- follows.
             const std::regex entry(std::regex_replace(name, std::regex("-"), R"(\\-)") + R"(([^a-z\\]|$))");
-            const bool found =
-                std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) { return std::regex_search(tag, entry); });
+            const bool found = std::any_of(tags.begin(), tags.end(),
+                                           [&](const std::string& tag) { return std::regex_search(tag, entry); });
             EXPECT_TRUE(found) << name << " has no entry in " << path;
         }
     }

@@ -65,17 +65,19 @@ TEST(Catalogues, EveryTextOfTheCodeIsTranslatedInEveryCatalogue) {
         const std::string copy = scratch / name.toStdString();
         ASSERT_TRUE(QFile::copy(folder.filePath(name), QString::fromStdString(copy)));
         // The same lupdate run as scripts/update-translations.sh, into the copy.
-        const std::string command = std::string("cd '" TESSAVO_SOURCE_DIR "' && '" TESSAVO_LUPDATE
-                                                "' -silent -extensions cpp,h -tr-function-alias translate+=Tr "
-                                                "-locations none -source-language ja messages cli ui translations -ts '") +
-                                    copy + "' >'" + (scratch / "lupdate.log") + "' 2>&1";
+        const std::string command =
+            std::string("cd '" TESSAVO_SOURCE_DIR "' && '" TESSAVO_LUPDATE
+                        "' -silent -extensions cpp,h -tr-function-alias translate+=Tr "
+                        "-locations none -source-language ja messages cli ui translations -ts '") +
+            copy + "' >'" + (scratch / "lupdate.log") + "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadText(scratch / "lupdate.log");
 
         const std::vector<Entry> entries = ReadCatalogue(QString::fromStdString(copy));
         EXPECT_GT(entries.size(), 100u);
         for (const Entry& entry : entries) {
             if (entry.type == QLatin1String("unfinished") && entry.translation.isEmpty()) {
-                ADD_FAILURE() << "no translation (run scripts/update-translations.sh, then Qt Linguist): " << Shown(entry);
+                ADD_FAILURE() << "no translation (run scripts/update-translations.sh, then Qt Linguist): "
+                              << Shown(entry);
             } else if (entry.type == QLatin1String("unfinished")) {
                 ADD_FAILURE() << "translation not marked finished: " << Shown(entry);
             } else if (entry.type == QLatin1String("vanished") || entry.type == QLatin1String("obsolete")) {
@@ -89,9 +91,11 @@ TEST(Catalogues, EveryTextOfTheCodeIsTranslatedInEveryCatalogue) {
 
 // English is read by people who read no Japanese: not one Japanese character in it.
 TEST(Catalogues, TheEnglishCatalogueHasNoJapaneseCharacter) {
-    static const QRegularExpression kJapanese(QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    static const QRegularExpression kJapanese(
+        QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
     for (const Entry& entry : ReadCatalogue(QStringLiteral(TESSAVO_SOURCE_DIR "/translations/tessavo_en.ts"))) {
-        EXPECT_FALSE(kJapanese.match(entry.translation).hasMatch()) << Shown(entry) << "\n" << entry.translation.toStdString();
+        EXPECT_FALSE(kJapanese.match(entry.translation).hasMatch()) << Shown(entry) << "\n"
+                                                                    << entry.translation.toStdString();
     }
 }
 

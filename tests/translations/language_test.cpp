@@ -3,15 +3,15 @@
 
 #include "translations/language.h"
 
-#include "messages/outcomes.h"
-#include "messages/wording.h"
-#include "pipeline/image_job.h"
-
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <map>
 #include <string>
+
+#include "messages/outcomes.h"
+#include "messages/wording.h"
+#include "pipeline/image_job.h"
 
 namespace {
 
@@ -121,7 +121,8 @@ TEST(Language, EveryReportAndOutcomeReadsInEnglish) {
     const auto english = translations::Language::Load(QStringLiteral("en"), QString());
     ASSERT_NE(english, nullptr);
     messages::UseCatalogue(english.get());
-    static const QRegularExpression kJapanese(QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    static const QRegularExpression kJapanese(
+        QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
     for (int value = 0; value <= static_cast<int>(engine::Reason::settings_utf16); ++value) {
         engine::Report report = engine::ReportOf(static_cast<engine::Reason>(value));
         report.path = "/photos/a.jpg";
@@ -147,7 +148,8 @@ TEST(Language, EveryReportAndOutcomeReadsInEnglish) {
         EXPECT_FALSE(kJapanese.match(QString::fromStdString(messages::OutcomeWord(status))).hasMatch());
         statuses.push_back(status);
     }
-    EXPECT_EQ(messages::OutcomeCounts(statuses), "2 written, 1 unchanged, 1 skipped, 1 failed, 1 stopped, 1 not started");
+    EXPECT_EQ(messages::OutcomeCounts(statuses),
+              "2 written, 1 unchanged, 1 skipped, 1 failed, 1 stopped, 1 not started");
     EXPECT_EQ(messages::ShownSource(pipeline::kClipboardSource), "(clipboard input)");
     messages::UseCatalogue(nullptr);
 }

@@ -29,7 +29,8 @@ namespace uitest {
 namespace {
 
 bool HasJapanese(const QString& text) {
-    static const QRegularExpression kJapanese(QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    static const QRegularExpression kJapanese(
+        QStringLiteral("[\\x{3000}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
     return kJapanese.match(text).hasMatch();
 }
 
@@ -64,7 +65,9 @@ std::string Faults(const QWidget& window, bool lists_too) {
         if (const auto* box = dynamic_cast<const ui::MultilineCheckBox*>(widget)) {
             // Its text wraps: every line must be there in its height.
             const int lines = int(box->WrappedText().count(QLatin1Char('\n'))) + 1;
-            if (lines * QFontMetrics(box->font()).height() > box->height()) fault(box, box->text(), "its lines do not fit");
+            if (lines * QFontMetrics(box->font()).height() > box->height()) {
+                fault(box, box->text(), "its lines do not fit");
+            }
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
             if (button->sizeHint().width() > button->width()) fault(button, button->text(), "wider than its control");
             if (button->font() != window.font()) fault(button, button->text(), "in a smaller font");
@@ -109,11 +112,15 @@ protected:
              }},
             {"plug-in list", [] { return std::unique_ptr<QWidget>(new ui::PluginListDialog(nullptr)); }},
             {"about", [] { return std::unique_ptr<QWidget>(new ui::AboutDialog); }},
-            {"status", [] { return std::unique_ptr<QWidget>(new ui::StatusDialog([] { return pipeline::RunProgress{}; }, [] { return false; })); }},
-            {"status with its list",
+            {"status",
              [] {
                  return std::unique_ptr<QWidget>(
-                     new ui::StatusDialog([] { return pipeline::RunProgress{}; }, [] { return false; }, true, "/photos"));
+                     new ui::StatusDialog([] { return pipeline::RunProgress{}; }, [] { return false; }));
+             }},
+            {"status with its list",
+             [] {
+                 return std::unique_ptr<QWidget>(new ui::StatusDialog([] { return pipeline::RunProgress{}; },
+                                                                      [] { return false; }, true, "/photos"));
              }},
         };
     }
@@ -133,12 +140,15 @@ TEST_F(Languages, EveryWindowShowsItsWholeTextsInBothLanguages) {
 }
 
 TEST_F(Languages, EnglishWindowsShowNoJapaneseCharacter) {
-    const auto english = translations::Language::Load(QStringLiteral("en"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const auto english =
+        translations::Language::Load(QStringLiteral("en"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     ASSERT_NE(english, nullptr);
     const ui::LanguageInUse in_use(*english);
     for (const auto& [name, make] : Windows()) {
         const std::unique_ptr<QWidget> window = make();
-        for (const QString& text : TextsOf(*window)) EXPECT_FALSE(HasJapanese(text)) << name << ": " << text.toStdString();
+        for (const QString& text : TextsOf(*window)) {
+            EXPECT_FALSE(HasJapanese(text)) << name << ": " << text.toStdString();
+        }
     }
 }
 
@@ -188,7 +198,8 @@ TEST_F(Languages, EnglishMessageBoxesHaveEnglishButtons) {
             for (QAbstractButton* button : box->buttons()) seen << button->text();
             box->reject();
         });
-        ui::QtMessageBoxes().Show(nullptr, {messages::Tr("Reasons", "処理を中止しました"), platform::kAppTitle,
+        ui::QtMessageBoxes().Show(nullptr, {messages::Tr("Reasons", "処理を中止しました"),
+                                            platform::kAppTitle,
                                             {platform::MessageIcon::Warning, c.buttons, false}});
         seen.sort();
         QStringList expected = c.captions;

@@ -9,8 +9,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QLocale>
+#include <QPushButton>
 #include <QTranslator>
 
 #include "tests/support/temp_dir.h"
@@ -26,7 +26,8 @@ QString CancelText() {
 TEST(Translations, StandardButtonsAndFileDialogsSpeakJapanese) {
     const auto japanese = ui::LoadDesktopLanguage(QStringLiteral("ja"));
     ASSERT_NE(japanese, nullptr);
-    ASSERT_NE(japanese->QtTexts(), nullptr) << "qtbase_ja.qm in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    ASSERT_NE(japanese->QtTexts(), nullptr)
+        << "qtbase_ja.qm in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
     const ui::LanguageInUse in_use(*japanese);
 
     EXPECT_EQ(CancelText(), QString::fromUtf8("キャンセル"));
