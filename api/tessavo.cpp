@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/encoder_options.h"
-#include "engine/settings_check.h"
 #include "engine/settings_file.h"
 #include "engine/settings_table.h"
 #include "engine/target_size.h"
@@ -159,9 +158,8 @@ CallSettings SettingsFor(const tessavo_options& options, const engine::TargetSiz
     call.option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(target.unit);
     if (auto refusal = engine::IntervalCheck(call.option)) {
         call.refusal = std::move(refusal);
-    } else if (const auto unusable = engine::FindUnusableSetting(call.option, call.adv)) {
-        call.refusal = engine::ReportOf(Reason::unusable_setting);
-        call.refusal->detail = unusable->library_message;
+    } else if (auto unusable = pipeline::SettingsRefusal(call.option, call.adv)) {
+        call.refusal = std::move(unusable);
     }
     return call;
 }

@@ -14,6 +14,7 @@
 
 #include "cli/file_list.h"
 #include "cli/input_plan.h"
+#include "pipeline/planning.h"
 #include "cli/standard_streams.h"
 #include "cli/summary.h"
 #include "cli/terminal_text.h"
@@ -153,6 +154,10 @@ public:
         ClearLine();
         reports_.Tell(notice.report);
     }
+    void RunFinished(const pipeline::RunEnd& end) override {
+        std::lock_guard lock(mutex_);
+        set = end.set;
+    }
     void ImageFinished(const pipeline::ImageOutcome& outcome, size_t index) override {
         ClearLine();
         // The run leaves this one to the front end, which knows how its user asks for a replacement.
@@ -164,6 +169,7 @@ public:
     }
 
     std::vector<InputResult> results;
+    std::optional<pipeline::SetOutcome> set;
 
 private:
     void ClearLine() {
@@ -201,6 +207,11 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         Complain(messages::Text(*refusal, messages::Reader::command_line));
         return 1;
     }
+    // Settings no picture can be coded with are said once, not as the same failure of every input.
+    if (const auto refusal = pipeline::SettingsRefusal(option, adv)) {
+        Complain(EscapeMessageForTerminal(messages::Text(*refusal, messages::Reader::command_line)));
+        return 2;
+    }
     // Only this command line's --overwrite writes over the inputs, whatever the settings file says.
     option.OverWrite = invocation.overwrite;
 
@@ -231,7 +242,10 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         Complain(EscapeMessageForTerminal(streams.Shown(plan.usage_error)));
         return 2;
     }
-    const uint64_t target = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
+    // A set's outputs each have the per-file target, when there is one, or else only the budget.
+    const uint64_t budget = engine::TargetBytes(option.MaxSize, option.MaxSizeUnit);
+    const uint64_t per_file = option.TotalSizeTarget ? run.settings.PerFileBytes() : 0;
+    const uint64_t target = per_file != 0 ? per_file : budget;
     const pipeline::Shard shard = run.shard ? pipeline::Shard{run.shard->index, run.shard->count} : pipeline::Shard{};
     std::vector<InputResult> results;
     for (const engine::Report& refused : plan.refused) {
@@ -266,6 +280,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         pipeline::RunOptions run_options;
         run_options.images_in_flight =
             run.jobs > 0 ? run.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+        run_options.per_file_bytes = per_file;
         pipeline::Run work(std::move(run_plan), option, adv, pipeline::RunServices{&host, nullptr}, observer, 0,
                            run_options);
         StopOnInterrupt stop(work);
@@ -278,9 +293,10 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         // Standard output holds the picture and nothing else; what happened is on standard error.
         if (!streams.CopyOutput()) return 1;
     } else if (run.json) {
-        std::fputs(JsonSummary(results).c_str(), stdout);
+        std::fputs((observer.set ? JsonSetSummary(results, *observer.set) : JsonSummary(results)).c_str(), stdout);
     } else if (!run.quiet && !run.json_lines) {
         std::fputs(TextSummary(results).c_str(), stdout);
+        if (observer.set) std::fputs(SetSummaryLine(*observer.set).c_str(), stdout);
     }
     if (!FlushStandardOutput()) return 1;
     const bool every_input_under_target =

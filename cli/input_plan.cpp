@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "inputs/susie/plugin_host.h"
 #include "messages/catalogue.h"
 #include "messages/wording.h"
@@ -67,8 +69,10 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
     if (invocation.overwrite) {
         // Every input of an overwriting call must be there: "--overwrite a.jpg out.jpg" meant an
         // output, and would otherwise write over a.jpg.
+        // An input that is there but cannot be followed (a loop of links) is refused below with
+        // the system's reason.
         for (const std::string& input : invocation.inputs) {
-            if (access(input.c_str(), F_OK) != 0) {
+            if (access(input.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
                 plan.usage_error = messages::Fill(
                     messages::Tr("Cli", "--overwrite と出力先は同時に指定できません (入力が見つかりません): %1"),
                     {input});

@@ -56,7 +56,7 @@ bool IsSwitchName(const std::string& name) {
             if (names && (std::string(",") + names + ",").find("," + name + ",") != std::string::npos) return true;
         }
     }
-    return name == "--no-lowest-quality" || name == "--no-shrink";
+    return name == "--no-lowest-quality" || name == "--no-shrink" || name == "--no-total-size";
 }
 
 // Where the last of these options stands among the arguments (-1 for none), "--name=value" included.
@@ -74,7 +74,7 @@ std::ptrdiff_t LastAt(const std::vector<std::string>& arguments, std::initialize
 // The options as CLI11 reads them; values are taken as text and checked here, in our own words.
 struct Parsed {
     std::vector<std::string> positional;
-    std::string output, size, mode, lowest_quality, jobs, shrink_quality, settings, files_from, shard;
+    std::string output, size, total_size, mode, lowest_quality, jobs, shrink_quality, settings, files_from, shard;
 };
 
 // "K/N" with 1 <= K <= N.
@@ -99,6 +99,16 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
                              "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: %1"),
                 {parsed.size});
         }
+    }
+    if (app.count("--total-size") > 0) {
+        settings.total_size = ParseSize(parsed.total_size);
+        if (!settings.total_size) {
+            return messages::Fill(
+                messages::Tr("Cli",
+                             "--total-size には 25MB, 300KB, 1.5MB のような 4GB 以下の正のサイズを指定してください: %1"),
+                {parsed.total_size});
+        }
+        settings.total_size_target = true;
     }
     if (app.count("--output") > 0) {
         if (parsed.output.empty()) return messages::Tr("Cli", "--output には出力先を指定してください");
@@ -214,6 +224,11 @@ std::string Usage() {
         "  -s, --size SIZE        目的サイズ: 300KB, 300k, 1.5MB, 2m, 4GB, 300000B など\n"
         "                         (KB は 1024 バイト、単位を省くと KB、300000B は 300 000 バイト、\n"
         "                         上限は 4GB)\n"
+        "  --total-size SIZE      すべての出力の合計サイズの上限 (書き方は --size と同じ)。全画像を\n"
+        "                         同じ品質で書き、合計がこれより小さくなる最も高い品質を探します。\n"
+        "                         --size も指定すると各ファイルはそのサイズも超えません。\n"
+        "                         どの品質でも収まらなければ何も書かずに終了コード 1 で終わります\n"
+        "                         (--shrink があれば全画像を同じ比率で縮小します)\n"
         "  -o, --output PATH      出力先のファイルまたはフォルダ\n"
         "  --mode MODE            standard | progressive | optimized | optimized-progressive\n"
         "  --grayscale            出力画像をグレースケール化する\n"
@@ -237,8 +252,8 @@ std::string Usage() {
         "  --json-lines           画像ごとの結果をJSONで1行ずつ、終わるたびに標準出力に書く\n"
         "  -q, --quiet            進行状況と結果の一覧を表示しない\n"
         "  --version              版を表示する\n"
-        "  --no-grayscale, --no-lowest-quality, --no-shrink, --no-subfolders, --no-exif,\n"
-        "  --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,\n"
+        "  --no-grayscale, --no-lowest-quality, --no-shrink, --no-total-size, --no-subfolders,\n"
+        "  --no-exif, --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,\n"
         "  --no-skip-existing, --no-quiet\n"
         "                         それぞれのオプションを取り消す (後に書いたものが有効)\n"
         "  -h, --help             この説明を表示する\n"
@@ -253,11 +268,17 @@ std::string Usage() {
 
 std::string SeeHelp() { return messages::Tr("CliUsage", "詳しくは tessavo-cli --help を見てください"); }
 
+uint64_t SettingChanges::PerFileBytes() const {
+    return total_size && size ? engine::TargetBytes(size->max_size, size->unit) : 0;
+}
+
 void SettingChanges::ApplyTo(engine::OptionSettings& option) const {
-    if (size) {
-        option.MaxSize = size->max_size;
-        option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(size->unit);
+    // Beside a budget, --size is each output's own target, which the run is given apart.
+    if (const std::optional<TargetSize>& target = total_size ? total_size : size) {
+        option.MaxSize = target->max_size;
+        option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(target->unit);
     }
+    if (total_size_target) option.TotalSizeTarget = *total_size_target;
     if (mode) option.CompMode = static_cast<engine::CompModeIndex>(*mode);
     if (grayscale) option.GrayScale = *grayscale;
     if (subfolders) option.SearchSubFolder = *subfolders;
@@ -310,6 +331,8 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments) {
         switches.push_back(app.add_flag(names, values[i])->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
     }
     app.add_option("-s,--size", parsed.size);
+    app.add_option("--total-size", parsed.total_size);
+    app.add_flag("--no-total-size");
     app.add_option("-o,--output", parsed.output);
     app.add_option("-j,--jobs", parsed.jobs);
     app.add_option("--mode", parsed.mode);
@@ -352,6 +375,10 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments) {
         invocation.settings.lowest_quality_enabled = false;
     }
     if (LastAt(given, {"--no-shrink"}) > LastAt(given, {"--shrink"})) invocation.settings.shrink = false;
+    if (LastAt(given, {"--no-total-size"}) > LastAt(given, {"--total-size"})) {
+        invocation.settings.total_size.reset();
+        invocation.settings.total_size_target = false;
+    }
     if (invocation.help || invocation.version) return {invocation, {}};
     if (std::string refusal = SortInputsAndOutput(parsed.positional, !invocation.output.empty(), invocation);
         !refusal.empty()) {

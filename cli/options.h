@@ -30,7 +30,14 @@ struct SettingChanges {
     std::optional<int32_t> lowest_quality;
     std::optional<bool> shrink;
     std::optional<int32_t> shrink_quality;
+    // --total-size: the budget of all the outputs together (the settings' target, with
+    // TotalSizeTarget on); --size is then each output's own target beside it. --no-total-size
+    // turns a settings file's TotalSizeTarget off.
+    std::optional<TargetSize> total_size;
+    std::optional<bool> total_size_target;
 
+    // The per-file target in bytes beside a budget given with --total-size; 0 for none.
+    uint64_t PerFileBytes() const;
     void ApplyTo(engine::OptionSettings& option) const;
 };
 

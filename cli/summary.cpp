@@ -71,6 +71,52 @@ std::string JsonObject(const InputResult& result) {
     return json;
 }
 
+std::string SetSummaryLine(const pipeline::SetOutcome& set) {
+    using messages::Fill;
+    using messages::Tr;
+    const std::string budget = std::to_string(set.budget_bytes);
+    switch (set.status) {
+        case pipeline::SetOutcome::Status::Fits:
+            return Fill(Tr("Cli", "合計 %1 Byte (目的サイズ %2 Byte), 共通の品質 %3, 画像 %4 枚"),
+                        {std::to_string(set.total_bytes), budget, std::to_string(set.quality),
+                         std::to_string(set.pictures)}) +
+                   "\n";
+        case pipeline::SetOutcome::Status::Unreachable:
+            return Fill(Tr("Cli", "合計 %1 Byte (品質 %2, 目的サイズ %3 Byte) に収まらないため何も書き込みませんでした"),
+                        {std::to_string(set.total_bytes), std::to_string(set.quality), budget}) +
+                   "\n";
+        case pipeline::SetOutcome::Status::Stopped:
+            return Fill(Tr("Cli", "共通の品質が決まる前に中止したため何も書き込みませんでした (目的サイズ %1 Byte)"),
+                        {budget}) +
+                   "\n";
+        case pipeline::SetOutcome::Status::Empty: break;
+    }
+    return Fill(Tr("Cli", "合計 0 Byte (目的サイズ %1 Byte), 画像 0 枚"), {budget}) + "\n";
+}
+
+std::string JsonSetSummary(const std::vector<InputResult>& results, const pipeline::SetOutcome& set) {
+    using SetStatus = pipeline::SetOutcome::Status;
+    const char* status = set.status == SetStatus::Fits          ? "fits"
+                         : set.status == SetStatus::Unreachable ? "unreachable"
+                         : set.status == SetStatus::Stopped     ? "stopped"
+                                                                : "empty";
+    const bool has_quality = set.status == SetStatus::Fits || set.status == SetStatus::Unreachable;
+    const bool shrunk = !set.shrunk_to.Empty();
+    std::string json = "{\"set\": {";
+    json += "\"status\": \"" + std::string(status) + "\", ";
+    json += "\"quality\": " + (has_quality ? std::to_string(set.quality) : std::string("null")) + ", ";
+    json += "\"total\": " + std::to_string(set.total_bytes) + ", ";
+    json += "\"budget\": " + std::to_string(set.budget_bytes) + ", ";
+    json += "\"per_file_target\": " + (set.per_file_bytes != 0 ? std::to_string(set.per_file_bytes) : std::string("null")) + ", ";
+    json += "\"pictures\": " + std::to_string(set.pictures) + ", ";
+    json += "\"shrunk_from\": " + (shrunk ? "\"" + Dimensions(set.shrunk_from, "x") + "\"" : std::string("null")) + ", ";
+    json += "\"shrunk_to\": " + (shrunk ? "\"" + Dimensions(set.shrunk_to, "x") + "\"" : std::string("null")) + "},\n";
+    json += "\"inputs\": [";
+    for (size_t i = 0; i < results.size(); ++i) json += (i == 0 ? "\n  " : ",\n  ") + JsonObject(results[i]);
+    json += results.empty() ? "]}\n" : "\n]}\n";
+    return json;
+}
+
 std::string JsonSummary(const std::vector<InputResult>& results) {
     std::string json = "[";
     for (size_t i = 0; i < results.size(); ++i) json += (i == 0 ? "\n  " : ",\n  ") + JsonObject(results[i]);

@@ -30,6 +30,10 @@ bool EndedUnderTarget(const InputResult& result);
 
 std::string TextSummary(const std::vector<InputResult>& results);
 std::string JsonSummary(const std::vector<InputResult>& results);
+// A set under one budget: the line after the summary (common quality, total, budget), and the
+// JSON summary as an object, the set's facts under "set" and the inputs under "inputs".
+std::string SetSummaryLine(const pipeline::SetOutcome& set);
+std::string JsonSetSummary(const std::vector<InputResult>& results, const pipeline::SetOutcome& set);
 // One input's object, on one line: an element of the summary, and a line of --json-lines.
 std::string JsonObject(const InputResult& result);
 

@@ -1,5 +1,6 @@
 #include "engine/icc_profile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kTagEntryBytes = 12;
+constexpr size_t kColourSpaceAt = 16;
 constexpr double kTolerance = 0.001;
 
 // sRGB's colorants, adapted to the profile connection space's D50 white.
@@ -57,6 +59,37 @@ bool Near(const std::optional<std::array<double, 3>>& value, const std::array<do
 bool IsSrgbProfile(std::span<const uint8_t> profile) {
     return Near(Colorant(profile, "rXYZ"), kRed) && Near(Colorant(profile, "gXYZ"), kGreen) &&
            Near(Colorant(profile, "bXYZ"), kBlue);
+}
+
+AssembledProfile AssembleProfile(const std::vector<std::span<const uint8_t>>& pieces) {
+    AssembledProfile assembled;
+    if (pieces.empty()) return assembled;
+    for (const auto& piece : pieces) {
+        if (piece.size() < 2) {
+            assembled.incomplete = true;
+            return assembled;
+        }
+    }
+    std::vector<std::span<const uint8_t>> ordered = pieces;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+    // A lone piece is the whole profile, whatever its number, unless it counts others.
+    const unsigned first = ordered.size() == 1 ? ordered.front()[0] : std::min<unsigned>(ordered.front()[0], 2);
+    bool whole = ordered.size() == 1 || first <= 1;
+    for (size_t i = 0; whole && i < ordered.size(); ++i) {
+        whole = ordered[i][0] == first + i && ordered[i][1] <= ordered.size();
+    }
+    if (!whole) {
+        assembled.incomplete = true;
+        return assembled;
+    }
+    for (const auto& piece : ordered) assembled.bytes.insert(assembled.bytes.end(), piece.begin() + 2, piece.end());
+    return assembled;
+}
+
+bool ProfileFitsComponents(std::span<const uint8_t> profile, int components) {
+    if (profile.size() < kHeaderBytes) return false;
+    const char* wanted = components == 3 ? "RGB " : components == 1 ? "GRAY" : nullptr;
+    return wanted != nullptr && std::memcmp(profile.data() + kColourSpaceAt, wanted, 4) == 0;
 }
 
 }  // namespace engine

@@ -12,21 +12,31 @@
 namespace engine {
 namespace {
 
+// What of the source's markers its output carries: the density, and a profile only when it is
+// not sRGB (what every viewer assumes anyway; its bytes are better spent on quality) and
+// describes pixels like both the source's (else it was wrong from the start) and the output's.
+PictureMarkers KeptMarkers(PictureMarkers markers, int source_components, int output_components) {
+    if (IsSrgbProfile(markers.icc_profile) || !ProfileFitsComponents(markers.icc_profile, source_components) ||
+        !ProfileFitsComponents(markers.icc_profile, output_components)) {
+        markers.icc_profile.clear();
+    }
+    return markers;
+}
+
 // The decoder's rows straight into the transform, made grey on the way when asked for; the
-// source's sRGB profile is dropped as from a decoded picture.
+// source's markers are kept as for a decoded picture.
 class RowsIntoTransform : public DecodedRows {
 public:
     RowsIntoTransform(const EncoderOptions& options, bool grey) : options_(options), grey_(grey) {}
 
     bool Begin(uint32_t width, uint32_t height, int components, const PictureMarkers& markers) override {
         try {
-            PictureMarkers kept = markers;
-            // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
-            if (IsSrgbProfile(kept.icc_profile)) kept.icc_profile.clear();
             to_grey_ = grey_ && components == 3;
             width_ = width;
             if (to_grey_) grey_rows_.resize(static_cast<size_t>(width) * 16);
-            return transform_.Begin(width, height, to_grey_ ? 1 : components, options_, kept);
+            const int output_components = to_grey_ ? 1 : components;
+            return transform_.Begin(width, height, output_components, options_,
+                                    KeptMarkers(markers, components, output_components));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -59,6 +69,13 @@ DecodeLimits Limits(const JpegPictureRequest& request) {
     limits.max_pixels = request.max_pixels;
     limits.stop = request.stop;
     return limits;
+}
+
+void TellWhatWasLost(const DecodedPicture& decoded, const JpegPictureRequest& request) {
+    if (!decoded.profile_incomplete || request.reports == nullptr) return;
+    Report report = ReportOf(Reason::profile_incomplete);
+    report.path = request.source;
+    request.reports->Tell(report);
 }
 
 Report DecodeFailure(const DecodedPicture& decoded, const std::string& source) {
@@ -99,6 +116,7 @@ Result<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request) {
             DecodeJpegRows(request.bytes.data(), request.bytes.size(), receiver, Limits(request));
         if (streamed.failure == DecodedPicture::Failure::None) {
             if (std::optional<TransformedPicture> transformed = receiver.Finish()) {
+                TellWhatWasLost(streamed, request);
                 return SearchablePicture(std::make_unique<TransformedPicture>(std::move(*transformed)));
             }
         } else if (streamed.failure != DecodedPicture::Failure::Declined) {
@@ -115,9 +133,9 @@ Result<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request) {
 Result<PreparedPicture> DecodeWholePicture(const JpegPictureRequest& request) {
     DecodedPicture decoded = DecodeJpeg(request.bytes.data(), request.bytes.size(), Limits(request));
     if (!decoded.ok()) return DecodeFailure(decoded, request.source);
-    PictureMarkers markers = decoded.markers;
-    // An sRGB profile is what every viewer assumes anyway; its bytes are better spent on quality.
-    if (IsSrgbProfile(markers.icc_profile)) markers.icc_profile.clear();
+    TellWhatWasLost(decoded, request);
+    PictureMarkers markers =
+        KeptMarkers(std::move(decoded.markers), decoded.components, request.grey ? 1 : decoded.components);
     uint32_t width = decoded.width, height = decoded.height;
     if (ChangesPicture(request.orientation)) {
         platform::ByteBuffer upright =

@@ -12,6 +12,7 @@
 
 #include "engine/encoder_options.h"
 #include "engine/prepared_picture.h"
+#include "engine/report.h"
 #include "engine/result.h"
 #include "engine/searchable_picture.h"
 
@@ -25,6 +26,9 @@ struct JpegPictureRequest {
     bool grey = false;
     uint64_t max_pixels = 0;
     std::stop_token stop;
+    // Told what the picture loses on the way (a colour profile whose pieces make no whole); may
+    // be null.
+    Reports* reports = nullptr;
 };
 
 Result<SearchablePicture> DecodeForSearch(const JpegPictureRequest& request);

@@ -1,5 +1,7 @@
 #include "engine/quality_search.h"
 
+#include "engine/count_down.h"
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -10,9 +12,6 @@
 
 namespace engine {
 namespace {
-
-// The places a trial has in the count-down; they decide how it is run and what is shown of it.
-enum class TrialKind { FullQuality, Lowest, Coarse, Floor, Fine };
 
 // How far below the count-down's next trial a trial where the sizes put its end may begin.
 constexpr int32_t kEndAhead = 3;
@@ -42,54 +41,6 @@ double ScalePosition(int32_t quality) {
 uint64_t KnownSize(const TrialResult& result) {
     if (!result.ok || result.abandoned) return 0;
     return result.at_least && result.expected_size != 0 ? result.expected_size : result.size;
-}
-
-enum class Ending { Unreachable, Finish, Stopped, Halted };
-
-struct WalkEnd {
-    Ending ending;
-    SearchStatus status = SearchStatus::Failed;  // of a Finish
-    int32_t quality = 0;
-};
-
-// The count-down's decisions, once for the search and once for every look ahead. `trial(q, kind)`
-// runs or looks up a trial, updates `size` and returns false when the walk must end at once (an
-// abandoned trial, or a look ahead that has found what it looked for).
-template <typename TrialFn, typename StopFn>
-WalkEnd Walk(const SearchPlan& plan, const uint64_t& size, TrialFn&& trial, StopFn&& stopped) {
-    const auto fits = [&] { return size < plan.target_bytes; };
-    if (!trial(100, TrialKind::FullQuality)) return {Ending::Halted, {}, 100};
-    if (!trial(0, TrialKind::Lowest)) return {Ending::Halted, {}, 0};
-    if (!fits()) return {Ending::Unreachable, SearchStatus::Unreachable, 0};
-
-    int32_t start = 100;
-    if (plan.coarse_pass) {
-        // Quality 0 fitted above, and anything at or below 0 acts as 1, so this ends.
-        const int32_t step = std::max<int32_t>(plan.coarse_step, 1);
-        int32_t q = 100;
-        for (;; q -= step) {
-            if (!trial(q, TrialKind::Coarse)) return {Ending::Halted, {}, q};
-            if (fits()) break;
-        }
-        start = std::min<int32_t>(q + step, 100);
-    }
-
-    int32_t lowest = 0;
-    if (plan.floor_enabled) {
-        lowest = plan.floor_quality;
-        if (!trial(lowest, TrialKind::Floor)) return {Ending::Halted, {}, lowest};
-        if (!fits()) return {Ending::Finish, SearchStatus::OverTargetAtFloor, lowest};
-    }
-
-    int32_t q = plan.coarse_pass ? start : 100;
-    for (;; --q) {
-        if (!trial(q, TrialKind::Fine)) return {Ending::Halted, {}, q};
-        if (fits() || stopped() || q <= lowest) break;
-    }
-    if (stopped()) return {Ending::Stopped, SearchStatus::Stopped, q};
-    // The count-down can end on the floor without a fit when a quality above the floor is larger
-    // than the floor's own size (the size is nearly, not strictly, monotone in the quality).
-    return {Ending::Finish, fits() ? SearchStatus::Fits : SearchStatus::OverTargetAtFloor, q};
 }
 
 class CountDown : public PooledSearch {
@@ -233,7 +184,7 @@ CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
     Slot* next = nullptr;
     TrialKind next_kind = TrialKind::Fine;
     bool served = false;  // the count-down waits on a trial that is running
-    Walk(
+    WalkCountDown(
         plan_, size,
         [&](int32_t q, TrialKind kind) {
             const auto at = board_.find(q);
@@ -386,7 +337,7 @@ SearchResult CountDown::Run() {
         lent.reset();
     };
 
-    const WalkEnd end = Walk(
+    const WalkEnd end = WalkCountDown(
         plan_, size_, [this](int32_t q, TrialKind kind) { return Trial(q, kind); },
         [this] { return stop_.stop_requested(); });
     end_helpers();

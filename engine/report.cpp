@@ -9,13 +9,16 @@ std::string_view ReasonName(Reason reason) {
         case Reason::already_small: return "already_small";
         case Reason::unreachable: return "unreachable";
         case Reason::at_floor: return "at_floor";
+        case Reason::set_unreachable: return "set_unreachable";
         case Reason::stopped: return "stopped";
         case Reason::not_started: return "not_started";
         case Reason::missing: return "missing";
+        case Reason::inaccessible: return "inaccessible";
         case Reason::unreadable: return "unreadable";
         case Reason::unreadable_folder: return "unreadable_folder";
         case Reason::unsupported: return "unsupported";
         case Reason::damaged: return "damaged";
+        case Reason::profile_incomplete: return "profile_incomplete";
         case Reason::too_large: return "too_large";
         case Reason::too_many_scans: return "too_many_scans";
         case Reason::input_changed: return "input_changed";

@@ -20,14 +20,18 @@ enum class Reason {
     already_small,       // already under the target: kept or copied as it is
     unreachable,         // not even quality 0 brings it under the target
     at_floor,            // over the target at the lowest quality allowed (written so)
+    set_unreachable,     // no common quality brings a set under its budget: nothing of it written
+                         // (bytes: the set's size at the lowest quality tried, number: that quality)
     stopped,             // a stop ended its work
     not_started,         // a stop came before it began
     // The input.
     missing,             // no file there
+    inaccessible,        // the path cannot be followed (a loop of links, no permission; error: why)
     unreadable,          // the file could not be read (error: why)
     unreadable_folder,   // a folder of a walk could not be read (error: why)
     unsupported,         // neither a JPEG file nor a format a plug-in reads
     damaged,             // a damaged stream (detail: libjpeg's message)
+    profile_incomplete,  // the colour profile's pieces make no whole: written without it
     too_large,           // more pixels than the limit (width, height; number: the limit)
     too_many_scans,      // a stream of more scans than anyone writes
     input_changed,       // the input changed (or went) after it was read: not replaced
@@ -57,7 +61,7 @@ enum class Reason {
     target_too_large,    // beyond the largest target, 4 GB
     invalid_output_folder,
     output_is_input,     // an output (destination) would land on an input (path)
-    unusable_setting,    // a setting a run cannot use (other_path: which; detail: libjpeg's words)
+    unusable_setting,    // a setting a run cannot use (other_path: its keys; detail: libjpeg's words, none for a table without a step)
     interval_out_of_range,  // the coarse step (number) is outside 1..99: the program ends
     // Pictures that do not come from a JPEG file.
     no_clipboard_picture,

@@ -75,6 +75,9 @@ struct OptionSettings {
     // fits at ShrinkQuality (1 to 100).
     bool ShrinkToFit = false;
     int32_t ShrinkQuality = 0;
+    // The target is the budget of all the outputs of a run together (a folder, several files):
+    // one common quality for all of them.
+    bool TotalSizeTarget = false;
     // The desktop program's language: "auto" (the user's UI languages), "ja", "en", or the code of
     // another catalogue.
     std::string Language;

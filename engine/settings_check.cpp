@@ -49,4 +49,14 @@ std::optional<SettingsRefusal> FindUnusableSetting(const OptionSettings& option,
     return std::nullopt;
 }
 
+std::string SettingKeys(UnusableSetting setting, bool grey) {
+    switch (setting) {
+        case UnusableSetting::SamplingFactors:
+            return grey ? "Downsampling Y" : "Downsampling Y, Downsampling Cb, Downsampling Cr";
+        case UnusableSetting::LuminanceTable: return "QuantizerTableY";
+        case UnusableSetting::ChrominanceTable: return "QuantizerTableCbCr";
+    }
+    return {};
+}
+
 }  // namespace engine

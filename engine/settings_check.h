@@ -27,4 +27,8 @@ struct SettingsRefusal {
 // uses only the luminance factors and table.
 std::optional<SettingsRefusal> FindUnusableSetting(const OptionSettings& option, const AdvOptionSettings& adv);
 
+// The keys of "Tessavo.ini" that hold the setting, as a person finds them in the file ("Downsampling
+// Y, Downsampling Cb, Downsampling Cr"; a grey run's factors are the luminance ones alone).
+std::string SettingKeys(UnusableSetting setting, bool grey);
+
 }  // namespace engine

@@ -94,6 +94,8 @@ constexpr SettingKey kTable[] = {
      NumberAt<kOption, &OptionSettings::ShrinkToFit>(0)},
     {kOptionSection, "ShrinkQuality", Number, kShrinkQualityRange, Clamp, BothPrograms,
      NumberAt<kOption, &OptionSettings::ShrinkQuality>(kDefaultShrinkQuality)},
+    {kOptionSection, "TotalSizeTarget", Flag, kFlagRange, Clamp, BothPrograms,
+     NumberAt<kOption, &OptionSettings::TotalSizeTarget>(0)},
     {kOptionSection, "Language", Text, kFlagRange, Kept, DesktopOnly,
      TextAt<kOption, &OptionSettings::Language>("auto")},
 

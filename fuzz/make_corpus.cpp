@@ -155,7 +155,33 @@ struct JpegOptions {
     Bytes exif;
     Bytes icc;
     int quality = 75;
+    // A progressive grey stream of this many scans (64 or 65), one coefficient a scan: 0 for none.
+    int scans = 0;
 };
+
+// The DC scan (split into a first and a refining scan for 65), then one scan for each of the 63
+// AC coefficients: a grey stream of `count` scans.
+std::vector<jpeg_scan_info> OneCoefficientScans(int count) {
+    std::vector<jpeg_scan_info> scans;
+    const auto scan = [&](int ss, int se, int ah, int al) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = 1;
+        info.component_index[0] = 0;
+        info.Ss = ss;
+        info.Se = se;
+        info.Ah = ah;
+        info.Al = al;
+        scans.push_back(info);
+    };
+    if (count > 64) {
+        scan(0, 0, 0, 1);
+        scan(0, 0, 1, 0);
+    } else {
+        scan(0, 0, 0, 0);
+    }
+    for (int k = 1; k < 64; ++k) scan(k, k, 0, 0);
+    return scans;
+}
 
 Bytes EncodeJpeg(const JpegOptions& o) {
     const int components = o.in == JCS_GRAYSCALE ? 1 : o.in == JCS_CMYK ? 4 : 3;
@@ -185,6 +211,11 @@ Bytes EncodeJpeg(const JpegOptions& o) {
     cinfo.arith_code = o.arithmetic ? TRUE : FALSE;
     cinfo.restart_in_rows = static_cast<int>(o.restart_rows);
     if (o.progressive) jpeg_simple_progression(&cinfo);
+    const std::vector<jpeg_scan_info> script = o.scans > 0 ? OneCoefficientScans(o.scans) : std::vector<jpeg_scan_info>{};
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     if (!o.exif.empty()) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, o.exif.data(), static_cast<unsigned>(o.exif.size()));
     if (!o.icc.empty()) jpeg_write_icc_profile(&cinfo, o.icc.data(), static_cast<unsigned>(o.icc.size()));
@@ -216,6 +247,13 @@ void JpegSeeds() {
     Write(h, "ycck", EncodeJpeg({.in = JCS_CMYK, .stored = JCS_YCCK, .jfif = false}));
     Write(h, "icc-srgb", EncodeJpeg({.icc = IccProfile(kSrgb)}));
     Write(h, "icc-wide-exif", EncodeJpeg({.exif = ExifPayload(false, 6), .icc = IccProfile(kWide)}));
+    // The harness allows 64 scans: a stream of as many decodes, one of a scan more is refused.
+    for (const int scans : {64, 65}) {
+        Write(h, "scans-" + std::to_string(scans),
+              EncodeJpeg({.width = 16, .height = 8, .in = JCS_GRAYSCALE, .stored = JCS_GRAYSCALE, .scans = scans}));
+    }
+    // Taller than the rows handed over at a time, so that the rows come in several parts.
+    Write(h, "baseline-tall", EncodeJpeg({.width = 8, .height = 72}));
     Bytes cut = EncodeJpeg({.width = 32, .height = 32});
     cut.resize(cut.size() * 2 / 3);
     Write(h, "cut-short", cut);
@@ -238,6 +276,10 @@ void ApiSeeds() {
 
 void ExifSeeds() {
     const std::string h = "exif_segment";
+    // As large as a camera's: 44 293 bytes, with its thumbnail's worth of filler after the tags.
+    Bytes camera = ExifPayload(false, 6);
+    camera.resize(44293 - 4, 0x5C);
+    Write(h, "camera-sized", EncodeJpeg({.width = 8, .height = 8, .exif = camera}));
     Write(h, "little-endian-6", EncodeJpeg({.width = 8, .height = 8, .exif = ExifPayload(false, 6)}));
     Write(h, "big-endian-8", EncodeJpeg({.width = 8, .height = 8, .jfif = false, .exif = ExifPayload(true, 8)}));
     Write(h, "no-exif", EncodeJpeg({.width = 8, .height = 8}));
@@ -251,6 +293,44 @@ void ExifSeeds() {
     Bytes bare = {0xFF, 0xD8};
     bare.insert(bare.end(), segment.begin(), segment.end());
     Write(h, "bare", bare);
+}
+
+// The density harness: a unit and two densities (five bytes), then a source's stream.
+void DensitySeeds() {
+    const std::string h = "jfif_density";
+    const auto with = [](Bytes header, const Bytes& stream) {
+        header.insert(header.end(), stream.begin(), stream.end());
+        return header;
+    };
+    Write(h, "dpi-300-jfif", with({1, 0x2C, 0x01, 0x2C, 0x01}, EncodeJpeg({.width = 8, .height = 8})));
+    Write(h, "dpcm-no-jfif", with({2, 0x76, 0x00, 0x76, 0x00}, EncodeJpeg({.width = 8, .height = 8, .jfif = false})));
+    Write(h, "aspect-grey", with({0, 2, 0, 1, 0}, EncodeJpeg({.width = 8, .height = 8, .in = JCS_GRAYSCALE,
+                                                               .stored = JCS_GRAYSCALE})));
+    Write(h, "odd-unit-alone", {7, 0xFF, 0xFF, 0, 0});
+}
+
+// The clipboard harness: choices (bits: no picture, will not open, gives none, rows as they are,
+// bit fill), width and height (16 bits each), the depth's index, then the rows.
+void ClipboardSeeds() {
+    const std::string h = "clipboard_picture";
+    const auto picture = [](uint8_t choices, uint16_t width, uint16_t height, uint8_t depth) {
+        Bytes input = {choices};
+        PutLe16(input, width);
+        PutLe16(input, height);
+        input.push_back(depth);
+        const Bytes rows = Picture(width * 4u, height, 1);
+        input.insert(input.end(), rows.begin(), rows.end());
+        return input;
+    };
+    Write(h, "32-bits", picture(0, 9, 5, 2));
+    Write(h, "24-bits", picture(0, 7, 3, 1));
+    Write(h, "16-bits-filled", picture(16, 5, 4, 0));
+    Write(h, "8-bits", picture(0, 6, 2, 5));
+    Write(h, "rows-as-given", picture(8, 3, 3, 2));
+    // Its rows are made up by the harness.
+    Write(h, "too-large", {0, 0x2C, 0x01, 0x2C, 0x01, 2});
+    Write(h, "no-picture", {1});
+    Write(h, "will-not-open", {2});
 }
 
 void IccSeeds() {
@@ -529,6 +609,16 @@ void TextSeeds() {
     const std::string registry = "[Software\\Quenthar\\Susie\\Plug-in]\nPath=/usr/lib/susie\n";
     const std::string odd = "; comment\n# another\n[ option ]\n  maxsize =  7 \nno equals sign\n=empty name\n"
                             "[AdvOption\nQuantizerTableY=1,2,,3,-4,+5, 6x\nDownsampling Y=2x\n[]\nkey=\n";
+    // Settings a run may start with, each changing what a compression is made of.
+    const std::string c = "settings_compression";
+    WriteText(c, "defaults", settings);
+    WriteText(c, "progressive-grey", "[Option]\nCompMode=3\nGrayScale=1\n");
+    WriteText(c, "optimised-float-smoothing", "[Option]\nCompMode=2\n[AdvOption]\nDCTMethod=0\nSmoothingLevel=60\n");
+    WriteText(c, "fast-444", "[AdvOption]\nDCTMethod=2\nDownsampling Y=1x1\n");
+    WriteText(c, "ten-blocks", "[AdvOption]\nDownsampling Y=4x2\nDownsampling Cb=1x1\nDownsampling Cr=1x1\n");
+    WriteText(c, "chroma-3x1", "[Option]\nCompMode=1\n[AdvOption]\nDownsampling Y=3x1\n");
+    WriteText(c, "custom-tables", "[AdvOption]\nCustomQuantizerTable=1\nForceBaseline=0\nQuantizerTableY=1,0,0,300,"
+                                  "65535\nQuantizerTableCbCr=2,2,2\n");
     for (const std::string harness : {"ini_document", "settings_file"}) {
         WriteText(harness, "settings", settings);
         WriteText(harness, "settings-crlf", CrLf(settings));
@@ -591,6 +681,8 @@ int main(int argc, char** argv) {
     ExifSeeds();
     ApiSeeds();
     IccSeeds();
+    DensitySeeds();
+    ClipboardSeeds();
     BmpSeeds();
     PngSeeds();
     DibSeeds();

@@ -1,13 +1,13 @@
-// The PNG plug-in's reader on a file's bytes: the header facts its GetPictureInfo gives, the
-// whole picture its GetPicture decodes, and the host's conversion of the blocks it hands over.
+// The PNG plug-in through its entry points, as the host drives it (fuzz/plugin_entry_points.h).
+// Every chunk's CRC is made right first: libpng refuses a chunk whose CRC does not match, so
+// without this almost no changed input would get past the first chunk the fuzzer touched.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "inputs/susie/dib_conversion.h"
-#include "plugins/ifpng/png_reader.h"
+#include "fuzz/plugin_entry_points.h"
 
 namespace {
 
@@ -15,47 +15,43 @@ namespace {
 // take seconds an input. A smaller picture covers the same code.
 constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
 
-struct Progress {
-    int32_t calls = 0;
-    int32_t stop_after = -1;  // calls; -1: never
-};
+constexpr size_t kSignatureBytes = 8;
 
-int32_t OnProgress(int32_t done, int32_t total, intptr_t user) {
-    Progress& progress = *reinterpret_cast<Progress*>(user);
-    FUZZ_CHECK(done >= 0 && done < total);
-    return ++progress.calls == progress.stop_after ? 1 : 0;
+// PNG's CRC-32 (ISO 3309, reflected 0xEDB88320).
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> entries{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[n] = c;
+        }
+        return entries;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// Each whole chunk after the signature gets the CRC of its type and data.
+void FixChunkCrcs(std::vector<uint8_t>& bytes) {
+    size_t at = kSignatureBytes;
+    while (bytes.size() - at >= 12) {
+        const uint64_t length = (uint64_t{bytes[at]} << 24) | (uint64_t{bytes[at + 1]} << 16) |
+                                (uint64_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (length > bytes.size() - at - 12) return;
+        const size_t crc_at = at + 8 + static_cast<size_t>(length);
+        const uint32_t crc = Crc32(bytes.data() + at + 4, 4 + static_cast<size_t>(length));
+        for (int i = 0; i < 4; ++i) bytes[crc_at + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        at = crc_at + 4;
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const bool looks_like_png = ifpng::LooksLikePng(data, size);
-    ifpng::PngFacts facts;
-    const int32_t read = ifpng::ReadFacts(data, size, facts);
-    if (!looks_like_png) FUZZ_CHECK(read == SPI_UNKNOWN_FORMAT);
-    if (read != SPI_SUCCESS) return 0;
-    FUZZ_CHECK(facts.width > 0 && facts.height > 0);
-    if (uint64_t{facts.width} * facts.height > kMaxPixels) return -1;
-
-    Progress progress;
-    if (size % 5 == 0) progress.stop_after = 1 + static_cast<int32_t>(size % 3);
-    spi::Picture24 picture;
-    const int32_t decoded =
-        ifpng::Decode(data, size, picture, OnProgress, reinterpret_cast<intptr_t>(&progress));
-    FUZZ_CHECK(decoded == SPI_SUCCESS || decoded == SPI_BROKEN_DATA || decoded == SPI_NO_MEMORY ||
-               decoded == SPI_ABORTED);
-    if (decoded != SPI_SUCCESS) return 0;
-    FUZZ_CHECK(picture.Width() == facts.width && picture.Height() == facts.height);
-
-    void* info = nullptr;
-    void* bits = nullptr;
-    picture.HandOver(&info, &bits);
-    const size_t row_bytes = ((size_t{facts.width} * 24 + 31) / 32) * 4;
-    const auto bitmap = inputs::DibToDisplayBitmap(static_cast<const uint8_t*>(info), 40,
-                                                   static_cast<const uint8_t*>(bits), row_bytes * facts.height);
-    std::free(info);
-    std::free(bits);
-    FUZZ_CHECK(bitmap.has_value());
-    FUZZ_CHECK(bitmap->width == facts.width && bitmap->height == facts.height);
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.size() > kSignatureBytes) FixChunkCrcs(bytes);
+    fuzzsupport::DrivePlugin(bytes.data(), bytes.size(), kMaxPixels);
     return 0;
 }

@@ -165,6 +165,10 @@ bool ImageLoader::LoadThroughPlugins(const std::string& path, const std::functio
             claimed.width = decoding.too_large->width;
             claimed.height = decoding.too_large->height;
             TellTooLarge(claimed, path);
+        } else if (decoding.out_of_memory) {
+            engine::Report report = PluginReport(engine::Reason::plugin_no_memory, *decoding.out_of_memory);
+            report.path = path;
+            Tell(report);
         } else {
             Tell(engine::Reason::plugin_load_failed, path);
         }

@@ -79,6 +79,12 @@ public:
     // Null (after its message) when it cannot be done.
     platform::ByteBuffer TakeRgb(int32_t bit_fill_method);
 
+    // What the source of the last clipboard or plug-in bitmap said besides its pixels (a grey
+    // picture, its density); ask before TakeRgb, which lets the bitmap go.
+    bool LastIsGrey() const { return last_bitmap_ && last_bitmap_->grey; }
+    int32_t LastXPixelsPerMetre() const { return last_bitmap_ ? last_bitmap_->x_pixels_per_metre : 0; }
+    int32_t LastYPixelsPerMetre() const { return last_bitmap_ ? last_bitmap_->y_pixels_per_metre : 0; }
+
     // What the loader last told, the reason of its last failure.
     const engine::Report& LastReport() const { return last_report_; }
 

@@ -55,12 +55,20 @@ std::string Text(const Report& report, Reader reader) {
                            "目的サイズ以上ですが品質の下限値に達したため処理を中止します\n\n"
                            "品質の下限値でのサイズ\t: %1\n上限サイズ\t: %2"),
                         {InUnit(report, report.bytes), InUnit(report, report.limit_bytes)});
+        case Reason::set_unreachable:
+            return Fill(Tr("Reasons",
+                           "すべての画像を同じ品質にしても合計サイズを目的サイズ以下にできないため、何も書き込みません\n"
+                           "画像を縮小するかパラメータを変更してください\n\n品質 %1 での合計サイズ\t: %2\n上限サイズ\t: %3"),
+                        {std::to_string(report.number), InUnit(report, report.bytes),
+                         InUnit(report, report.limit_bytes)});
         case Reason::stopped:
             return Tr("Reasons", "処理を中止しました");
         case Reason::not_started:
             return Tr("Reasons", "処理を中止したため処理していません");
         case Reason::missing:
             return Fill(Tr("Reasons", "指定されたファイルが見つかりません\n%1"), {path});
+        case Reason::inaccessible:
+            return Fill(Tr("Reasons", "指定されたファイルを開けません\n%1"), {path}) + Cause(report.error);
         case Reason::unreadable:
             return Fill(Tr("Reasons", "Jpegファイルの読み込みに失敗しました\n%1"), {path}) + Cause(report.error);
         case Reason::unreadable_folder:
@@ -69,6 +77,9 @@ std::string Text(const Report& report, Reader reader) {
             return Fill(Tr("Reasons", "対応していないフォーマットです\n%1"), {path});
         case Reason::damaged:
             return Fill(Tr("Reasons", "Jpegファイルが壊れているため処理できません\n%1"), {path}) + "\n" + report.detail;
+        case Reason::profile_incomplete:
+            return Fill(Tr("Reasons", "カラープロファイルの一部が欠けているため、プロファイルなしで書き込みます\n%1"),
+                        {path});
         case Reason::too_large: return TooLarge(report);
         case Reason::too_many_scans:
             return Fill(Tr("Reasons", "Jpegファイルのスキャン数が多すぎるため処理できません\n%1"), {path});
@@ -152,8 +163,10 @@ std::string Text(const Report& report, Reader reader) {
                            "選んでください\n\n出力先\t: %1\n入力\t: %2"),
                         {destination, path});
         case Reason::unusable_setting:
+            // libjpeg words what it refuses; a table has no words of libjpeg's, only no step.
             return Fill(Tr("Reasons", "設定の %1 は使えないため処理できません\n%2"),
-                        {report.other_path, report.detail});
+                        {report.other_path,
+                         report.detail.empty() ? Tr("Reasons", "値がすべて0です") : report.detail});
         case Reason::interval_out_of_range:
             return Fill(Tr("Reasons",
                            "Interval の設定可能範囲は1～99です (現在の設定値 : %1)\n\niniファイルを編集し直して下さい. "
@@ -232,6 +245,7 @@ platform::Message Box(const Report& report, Reader reader) {
         case Reason::already_small:
         case Reason::unreachable:
         case Reason::at_floor:
+        case Reason::set_unreachable:
         case Reason::stopped:
         case Reason::same_name:
         case Reason::existing_output:
@@ -240,12 +254,14 @@ platform::Message Box(const Report& report, Reader reader) {
         case Reason::input_changed:
         case Reason::exif_too_large:
         case Reason::exif_header:
+        case Reason::profile_incomplete:
         case Reason::no_source:
         case Reason::no_destination:
         case Reason::no_target:
         case Reason::target_too_large:
         case Reason::invalid_output_folder:
         case Reason::output_is_input:
+        case Reason::unusable_setting:
         case Reason::clipboard_depth:
         case Reason::too_many_plugins:
         case Reason::settings_utf16:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/count_down.h"
+#include "engine/picture_resize.h"
 #include "engine/shrink_to_fit.h"
 
 namespace pipeline {
@@ -94,7 +96,8 @@ void ImageTask::ResetProgress(uint64_t stream_target, uint64_t exif_bytes) {
         progress.quality = 100;
         progress.current_bytes = 0;
         progress.exif_bytes = exif_bytes;
-        progress.target_bytes = stream_target + exif_bytes;
+        // A set's read-outs keep its budget.
+        if (!context_.set) progress.target_bytes = stream_target + exif_bytes;
         progress.shrunk_from = {};
         progress.shrunk_to = {};
     });
@@ -124,7 +127,10 @@ void ImageTask::OnTrial(const engine::TrialReport& trial) {
 // ---- The search and the write ----
 
 void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target,
-                               const std::vector<uint8_t>& exif, const WholePicture& whole_picture) {
+                               const std::vector<uint8_t>& exif, const WholePicture& whole_picture,
+                               UprightPicture upright_picture) {
+    upright_picture_ = std::move(upright_picture);
+    if (context_.set) return ForSet(picture, stream_target, exif);
     const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
     engine::SearchResult result = Search(picture, plan);
     if ((result.status == engine::SearchStatus::Unreachable || result.status == engine::SearchStatus::OverTargetAtFloor) &&
@@ -135,6 +141,8 @@ void ImageTask::SearchAndWrite(engine::SearchablePicture picture, uint64_t strea
         picture.Release();
         if (ShrinkAndWrite(plan, exif, whole_size, whole_picture)) return;
     }
+    // The picture is made again upright for a stream without its Exif segment: not both at once.
+    if (result.status == engine::SearchStatus::OverTargetAtFloor && upright_picture_) picture.Release();
     WriteResult(std::move(result), exif);
 }
 
@@ -161,10 +169,11 @@ void ImageTask::WriteResult(engine::SearchResult result, const std::vector<uint8
             if (!result.error.empty()) TellCodecError(result.error);
             return Fail(About(Reason::write_failed));
         case engine::SearchStatus::OverTargetAtFloor: {
-            const Report report = Reached(Reason::at_floor, result.stream.size());
-            Warn(report);
             // Written at the lowest quality although it is too large, and without the Exif
             // segment, which would only make it larger.
+            if (!exif.empty() && !TurnUpright(result.stream, result.quality)) return;
+            const Report report = Reached(Reason::at_floor, result.stream.size());
+            Warn(report);
             if (!Write({}, result.stream)) return;
             outcome_.size = result.stream.size();
             return End(Status::WrittenOverTarget, report);
@@ -174,6 +183,181 @@ void ImageTask::WriteResult(engine::SearchResult result, const std::vector<uint8
             outcome_.size = result.stream.size() + exif.size();
             return End(Status::Written, Reached(Reason::fits, outcome_.size));
     }
+}
+
+// ---- A picture of a set under one budget ----
+// Measured: its own count-down under the per-file target first (the first pass), then its stream
+// at each common quality asked for, never above its own answer. Written: at the quality the set
+// decided. Nothing is written while the set is measured.
+
+void ImageTask::ForSet(const engine::SearchablePicture& picture, uint64_t stream_target,
+                       const std::vector<uint8_t>& exif) {
+    SetWork& work = *context_.set;
+    SetMember& member = *work.member;
+    const engine::PictureTrials trials(picture, context_.encoder);
+    const engine::QualityTrials& trial = trials.Trials();
+    if (work.step == SetWork::Step::Write) {
+        engine::TrialStream stream = trial.Encode(work.output.quality);
+        if (!stream.ok) {
+            if (!stream.error.empty()) TellCodecError(stream.error);
+            return Fail(About(Reason::write_failed));
+        }
+        outcome_.quality = work.output.quality;
+        if (member.own_at_floor && work.output.quality == member.own_quality) {
+            // Over its own target at the lowest quality: written so, without the Exif segment, so
+            // its pixels are turned upright.
+            if (!TurnUpright(stream.bytes, work.output.quality)) return;
+            const Report report = Reached(Reason::at_floor, stream.bytes.size());
+            Warn(report);
+            if (!Write({}, stream.bytes)) return;
+            outcome_.size = stream.bytes.size();
+            return End(Status::WrittenOverTarget, report);
+        }
+        if (!Write(exif, stream.bytes)) return;
+        outcome_.size = stream.bytes.size() + exif.size();
+        return End(Status::Written, Reached(Reason::fits, outcome_.size));
+    }
+
+    member.taken = false;
+    member.exif_bytes = exif.size();
+    if (work.shrink.side == 0) {
+        member.width = picture.Width();
+        member.height = picture.Height();
+    }
+    // A whole measure: the set adds the sizes up, so none may stop at a limit.
+    const auto measure = [&](int32_t quality, uint64_t limit) -> std::optional<engine::TrialResult> {
+        engine::TrialAsk ask;
+        ask.stop = context_.stop;
+        ask.limit = limit;
+        engine::TrialResult result = trial.Try(quality, ask);
+        if (result.abandoned) {
+            Stopped();
+            return std::nullopt;
+        }
+        if (!result.ok) {
+            if (!result.error.empty()) TellCodecError(result.error);
+            Fail(About(Reason::write_failed));
+            return std::nullopt;
+        }
+        if (!result.at_least) member.stream_bytes[quality] = result.size;
+        return result;
+    };
+    if (work.find_own_quality) {
+        const engine::SearchPlan plan = engine::SearchPlanFromSettings(context_.option, stream_target);
+        uint64_t size = 0;
+        bool ended = false;
+        const engine::WalkEnd end = engine::WalkCountDown(
+            plan, size,
+            [&](int32_t quality, engine::TrialKind kind) {
+                if (const auto known = member.stream_bytes.find(quality); known != member.stream_bytes.end()) {
+                    size = known->second;
+                    return true;
+                }
+                // 100 and 0 whole, as one picture's search measures them; the others stop at the target.
+                const bool whole = kind == engine::TrialKind::FullQuality || kind == engine::TrialKind::Lowest;
+                const std::optional<engine::TrialResult> result = measure(quality, whole ? engine::kUnlimitedTrial : stream_target);
+                if (!result) {
+                    ended = true;
+                    return false;
+                }
+                size = result->size;
+                return true;
+            },
+            [this] { return context_.stop.stop_requested(); });
+        if (ended) return;
+        switch (end.ending) {
+            case engine::Ending::Halted:
+            case engine::Ending::Stopped: return Stopped();
+            case engine::Ending::Unreachable: {
+                // Not even quality 0 brings it under its own target: it fails as it would alone.
+                const Report report = Reached(Reason::unreachable, size + exif.size());
+                Warn(report);
+                outcome_.size = size + exif.size();
+                return End(Status::Failed, report);
+            }
+            case engine::Ending::Finish: break;
+        }
+        member.own_quality = end.quality;
+        member.own_at_floor = end.status == engine::SearchStatus::OverTargetAtFloor;
+    }
+    for (const int32_t common : work.qualities) {
+        const int32_t quality = MemberQuality(member, common);
+        if (member.stream_bytes.count(quality) != 0) continue;
+        if (context_.stop.stop_requested()) return Stopped();
+        if (!measure(quality, engine::kUnlimitedTrial)) return;
+    }
+    member.taken = true;
+}
+
+bool ImageTask::TellsLosses() const { return !context_.set || context_.set->step == SetWork::Step::Write; }
+
+bool ImageTask::SetWantsWholePicture() const {
+    const SetWork* work = context_.set;
+    return work && (work->shrink.side != 0 || !work->sides_to_try.empty());
+}
+
+void ImageTask::ForSetWhole(engine::PreparedPicture whole, uint64_t stream_target, const std::vector<uint8_t>& exif) {
+    SetWork& work = *context_.set;
+    SetMember& member = *work.member;
+    const auto shrunk = [&](const SetShrink& shrink) -> std::optional<engine::PreparedPicture> {
+        const auto [width, height] = ShrunkSides(whole.width, whole.height, shrink);
+        std::optional<engine::PreparedPicture> resized = engine::ResizePicture(whole, width, height);
+        if (!resized) Fail(About(Reason::no_picture_memory));
+        return resized;
+    };
+    if (!work.sides_to_try.empty()) {
+        member.taken = false;
+        member.exif_bytes = exif.size();
+        for (const uint32_t side : work.sides_to_try) {
+            if (member.shrunk_bytes.count(side) != 0) continue;
+            if (context_.stop.stop_requested()) return Stopped();
+            std::optional<engine::PreparedPicture> resized = shrunk(SetShrink{side, work.shrink.largest_side});
+            if (!resized) return;
+            const engine::SearchablePicture picture = engine::MakeSearchable(std::move(*resized), context_.encoder);
+            const engine::PictureTrials trials(picture, context_.encoder);
+            engine::TrialAsk ask;
+            ask.stop = context_.stop;
+            const engine::TrialResult result = trials.Trials().Try(work.shrink_quality, ask);
+            if (result.abandoned) return Stopped();
+            if (!result.ok) {
+                if (!result.error.empty()) TellCodecError(result.error);
+                return Fail(About(Reason::write_failed));
+            }
+            member.shrunk_bytes[side] = result.size;
+        }
+        member.taken = true;
+        return;
+    }
+    std::optional<engine::PreparedPicture> resized = shrunk(work.shrink);
+    if (!resized) return;
+    if (work.step == SetWork::Step::Write) {
+        outcome_.shrunk_from = PictureSize{whole.width, whole.height};
+        outcome_.shrunk_to = PictureSize{resized->width, resized->height};
+    }
+    whole = engine::PreparedPicture{};  // let go before the smaller one is transformed
+    ForSet(engine::MakeSearchable(std::move(*resized), context_.encoder), stream_target, exif);
+}
+
+// Without its Exif segment a picture that the segment's tag turned would show sideways or upside
+// down: the stream becomes that of the upright picture at the same quality. False when the job
+// has ended (the picture could not be made again, or libjpeg failed).
+bool ImageTask::TurnUpright(std::vector<uint8_t>& stream, int32_t quality) {
+    // A shrunk picture fits at its floor by construction, so only the whole one comes here.
+    if (!upright_picture_ || !outcome_.shrunk_to.Empty()) return true;
+    engine::Result<engine::SearchablePicture> upright = upright_picture_();
+    if (!upright) {
+        FailWith(upright.failure());
+        return false;
+    }
+    const engine::PictureTrials trials(*upright, context_.encoder);
+    engine::TrialStream turned = trials.Trials().Encode(quality);
+    if (!turned.ok) {
+        if (!turned.error.empty()) TellCodecError(turned.error);
+        Fail(About(Reason::write_failed));
+        return false;
+    }
+    stream = std::move(turned.bytes);
+    return true;
 }
 
 // ---- Shrinking a picture that no quality brings under the target ----

@@ -61,8 +61,22 @@ public:
     // The count-down on the picture, shrinking it when asked and no quality is enough, then the
     // output written. `whole_picture` makes the whole picture again for shrinking (may be empty).
     using WholePicture = std::function<engine::Result<engine::PreparedPicture>()>;
+    // The picture made again and turned upright as its Exif segment says, for a stream written
+    // without that segment (at the lowest quality, over the target): no tag would then say how
+    // to turn it. Empty when the stored picture is upright or no segment is carried.
+    using UprightPicture = std::function<engine::Result<engine::SearchablePicture>()>;
     void SearchAndWrite(engine::SearchablePicture picture, uint64_t stream_target, const std::vector<uint8_t>& exif,
-                        const WholePicture& whole_picture);
+                        const WholePicture& whole_picture, UprightPicture upright_picture = {});
+    // A picture of a set: measured for the set's search, or written at the quality it decided.
+    void ForSet(const engine::SearchablePicture& picture, uint64_t stream_target, const std::vector<uint8_t>& exif);
+    // Whether the set's work on this picture starts from the whole picture (the set is shrunk).
+    bool SetWantsWholePicture() const;
+    // Whether what the picture loses on the way (a profile left out) is said now: once a picture,
+    // so a set's measures keep quiet and its write says it.
+    bool TellsLosses() const;
+    // A picture of a shrunk set, from its whole picture: measured at the sides tried, or made
+    // smaller by the set's factor and then measured or written as ForSet does.
+    void ForSetWhole(engine::PreparedPicture whole, uint64_t stream_target, const std::vector<uint8_t>& exif);
     // Writes a file's bytes as they are (a copy of a file already small enough).
     bool WriteCopy(std::span<const uint8_t> bytes);
 
@@ -70,6 +84,7 @@ private:
     void OnTrial(const engine::TrialReport& trial);
     engine::SearchResult Search(const engine::SearchablePicture& picture, engine::SearchPlan plan);
     void WriteResult(engine::SearchResult result, const std::vector<uint8_t>& exif);
+    bool TurnUpright(std::vector<uint8_t>& stream, int32_t quality);
     int32_t ShrinkQuality(const engine::SearchPlan& plan) const;
     uint64_t SizeAtShrinkQuality(const engine::SearchablePicture& picture, const engine::SearchPlan& plan) const;
     bool ShrinkAndWrite(const engine::SearchPlan& plan, const std::vector<uint8_t>& exif, uint64_t whole_size,
@@ -84,6 +99,7 @@ private:
     ImageWorkContext& context_;
     ImageOutcome outcome_;
     uint64_t exif_bytes_ = 0;
+    UprightPicture upright_picture_;
     std::optional<platform::FileTimes> source_times_;
     std::optional<platform::MappedFile> mapped_;
 };
@@ -94,7 +110,9 @@ void ProcessLoadedPicture(ImageTask& task);
 // Their second halves, for pictures already in memory (the library's): a JPEG file's bytes, and
 // pixels (R, G, B or grey rows, top to bottom, no padding) taken over.
 void ProcessJpegBytes(ImageTask& task, std::span<const uint8_t> bytes);
-void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width, uint32_t height, int components);
+// `markers`: the density the picture's source gave.
+void ProcessPixels(ImageTask& task, platform::ByteBuffer pixels, uint32_t width, uint32_t height, int components,
+                   engine::PictureMarkers markers = {});
 // Every JPEG stream starts with its start-of-image marker; anything else is no JPEG file.
 bool StartsLikeJpeg(std::span<const uint8_t> head);
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -16,6 +17,7 @@
 #include "pipeline/output_rule.h"
 #include "pipeline/run_observer.h"
 #include "pipeline/run_progress.h"
+#include "pipeline/set_search.h"
 #include "platform/clipboard.h"
 
 namespace inputs {
@@ -57,7 +59,13 @@ struct ImageWorkContext {
     // The output is kept here instead of written to the job's destination (the library's jobs in
     // memory): the bytes the file would have held.
     std::vector<uint8_t>* output_bytes = nullptr;
+    // A picture of a set under one budget: measured, or written as the set decided, instead of
+    // searched on its own; `target_bytes` is then the per-file target (kNoTarget for none).
+    SetWork* set = nullptr;
 };
+
+// The per-file target of a set without one.
+inline constexpr uint64_t kNoTarget = std::numeric_limits<uint64_t>::max();
 
 ImageOutcome ProcessImage(const ImageJob& job, size_t index, ImageWorkContext& context);
 

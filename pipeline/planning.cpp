@@ -1,8 +1,12 @@
 #include "pipeline/planning.h"
 
 #include <cctype>
+#include <sys/stat.h>
+
 #include <cerrno>
 
+#include "engine/settings_check.h"
+#include "engine/target_size.h"
 #include "inputs/susie/plugin_host.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/folder_walk.h"
@@ -27,6 +31,15 @@ ClassifiedInput ClassifyInput(const std::string& path, const inputs::SusiePlugin
         report.path = path;
         return ClassifiedInput{InputKind::File, report};
     };
+    // A path that cannot be followed (a loop of links, a folder without permission) is said for
+    // what it is, not taken for a missing file or a format nobody reads.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        const int error = errno;
+        ClassifiedInput refusal = refused(engine::Reason::inaccessible);
+        refusal.refusal->error = error;
+        return refusal;
+    }
     if (IsDirectory(path)) return {InputKind::Folder, std::nullopt};
     if (IsJpegName(path)) return {InputKind::File, std::nullopt};
     if (plugins == nullptr) return refused(engine::Reason::unsupported);
@@ -57,7 +70,7 @@ std::optional<engine::Report> StartRefusal(const RunRequest& request, const engi
         reason = Reason::no_destination;
     } else if (option.MaxSize <= 0) {
         reason = Reason::no_target;
-    } else if (option.MaxSize > 4 && option.MaxSizeUnit == engine::kUnitGB) {
+    } else if (engine::TargetBytes(option.MaxSize, option.MaxSizeUnit) > engine::kLargestTargetBytes) {
         reason = Reason::target_too_large;
     } else {
         return std::nullopt;
@@ -65,6 +78,15 @@ std::optional<engine::Report> StartRefusal(const RunRequest& request, const engi
     engine::Report report = engine::ReportOf(reason);
     report.path = request.source;
     report.destination = request.destination;
+    return report;
+}
+
+std::optional<engine::Report> SettingsRefusal(const engine::OptionSettings& option, const engine::AdvOptionSettings& adv) {
+    const std::optional<engine::SettingsRefusal> unusable = engine::FindUnusableSetting(option, adv);
+    if (!unusable) return std::nullopt;
+    engine::Report report = engine::ReportOf(engine::Reason::unusable_setting);
+    report.other_path = engine::SettingKeys(unusable->setting, option.GrayScale);
+    report.detail = unusable->library_message;
     return report;
 }
 

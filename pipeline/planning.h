@@ -67,9 +67,13 @@ RunRequest MakeRunRequest(InputKind kind, std::string source, std::string destin
                           const engine::OptionSettings& option, std::string plugin_patterns);
 
 // What refuses a start, in this order: no source, no destination while the output does not replace
-// the input, no target size, more than 4 GB. The target is the settings' number and unit as
-// entered (5 GB is refused, 5000 MB is not).
+// the input, no target size, more than 4 GB. The target is counted in bytes whatever its unit, so
+// 5000 MB is refused as 5 GB is, and 4096 MB passes as 4 GB does.
 std::optional<engine::Report> StartRefusal(const RunRequest& request, const engine::OptionSettings& option);
+// Settings that no picture can be coded with (sampling factors libjpeg refuses, a custom table
+// without a single step), found once before a run instead of failing every picture alike: the
+// keys that hold them (other_path) and libjpeg's words (detail), or nothing when they can be used.
+std::optional<engine::Report> SettingsRefusal(const engine::OptionSettings& option, const engine::AdvOptionSettings& adv);
 // A folder run whose output is not an existing folder (when not overwriting).
 std::optional<engine::Report> FolderOutputRefusal(const RunRequest& request);
 

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "pipeline/planning.h"
 #include "pipeline/run_observer.h"
 #include "pipeline/run_progress.h"
+#include "pipeline/set_search.h"
 
 namespace pipeline {
 
@@ -36,6 +39,9 @@ struct RunOptions {
     // search runs at once; 0: the machine's cores. With 1 every trial runs on its image's own
     // thread, one after the other.
     int32_t cores = 0;
+    // A set under one budget (TotalSizeTarget): the target each output also stays under, beside
+    // the budget of all of them; 0 for none.
+    uint64_t per_file_bytes = 0;
 };
 
 class Run {
@@ -75,7 +81,28 @@ public:
     uint64_t TargetBytes() const { return target_bytes_; }
 
 private:
+    // A set under one budget, measured: each job's order for the write, the endings of the jobs
+    // that did not reach the set (or of every job, when the set writes nothing), and the set's own.
+    struct SetRun {
+        uint64_t per_file_bytes = 0;  // the per-file target as a job takes it (kNoTarget for none)
+        std::vector<SetMember> members;
+        std::vector<SetWork> work;
+        std::vector<std::optional<ImageOutcome>> finals;
+        SetOutcome outcome;
+        SetShrink shrink;  // the common factor the set is written at, when shrunk
+    };
+
     void Work();
+    SetRun MeasureSet(const engine::EncoderOptions& encoder, int32_t cores, RunObserver& observer);
+    // The largest common factor (as the set's largest picture's longer side) at which the set fits
+    // at `quality`; none when not even the smallest does, or at a stop.
+    template <typename MeasureFn>
+    std::optional<SetShrink> ShrinkSet(SetRun& set, int32_t quality, MeasureFn& measure);
+    ImageWorkContext ContextFor(size_t index, const engine::EncoderOptions& encoder,
+                                std::optional<std::string> place_taken_by, RunObserver& observer, int32_t cores,
+                                engine::TrialPool* pool);
+    ImageOutcome Process(const ImageJob& job, size_t index, ImageWorkContext& context, RunObserver& observer,
+                         engine::TrialPool* pool);
 
     const RunPlan plan_;
     const RunOptions options_;

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "pipeline/image_job.h"
 #include "pipeline/run_progress.h"
+#include "pipeline/set_search.h"
 #include "engine/report.h"
 
 namespace pipeline {
@@ -61,6 +63,8 @@ struct RunEnd {
     // The information sound that says a run has done its work: not after a skipped single file
     // or a single input whose picture could not be had.
     bool information_beep = true;
+    // A run of a set under one budget: its common quality, total and budget.
+    std::optional<SetOutcome> set;
 };
 
 class RunObserver {

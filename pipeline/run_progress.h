@@ -3,6 +3,7 @@
 // target, the size at quality 100 that the bars are scaled by, the latest trial's size and
 // quality. The worker writes them; a front end takes a snapshot whenever it likes.
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -28,6 +29,13 @@ struct RunProgress {
     // (both empty otherwise).
     PictureSize shrunk_from;
     PictureSize shrunk_to;
+    // A set under one budget (target_bytes): how many pictures it has and their files' sizes,
+    // then, once its count-down has counted, the quality reached and the set's size there.
+    bool set = false;
+    size_t set_pictures = 0;
+    uint64_t set_input_bytes = 0;
+    int32_t set_quality = 0;
+    uint64_t set_total_bytes = 0;  // 0 until known
 };
 
 class ProgressBoard {

@@ -11,6 +11,8 @@ packages=(
   # build
   cmake make g++ pkg-config
   libjpeg62-turbo-dev libpng-dev
+  # a CMYK picture's colours through its colour profile
+  liblcms2-dev
   # tessavo-cli's option parser and JSON writer
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins

@@ -18,7 +18,8 @@ shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(jpeg_decoder exif_segment icc_profile bmp_reader png_reader dib_conversion ini_document
-             settings_file size_option arguments input_planning plugin_helper_messages api_fit_jpeg)
+             settings_file settings_compression jfif_density clipboard_picture size_option arguments
+             input_planning plugin_helper_messages api_fit_jpeg)
 fi
 jobs=${FUZZ_JOBS:-2}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,8 +32,12 @@ max_len() {
     api_fit_jpeg) echo 16384 ;;
     dib_conversion) echo 32768 ;;
     plugin_helper_messages) echo 8192 ;;
-    exif_segment) echo 16384 ;;
-    icc_profile | ini_document | settings_file) echo 4096 ;;
+    # Above a camera's Exif segment (44 293 bytes in one test photograph) and the 64 KB a segment
+    # may hold, so that a whole segment and what follows it fit.
+    exif_segment) echo 131072 ;;
+    icc_profile | ini_document | settings_file | settings_compression) echo 4096 ;;
+    jfif_density) echo 16384 ;;
+    clipboard_picture) echo 65536 ;;
     size_option) echo 64 ;;
     arguments) echo 1024 ;;
     input_planning) echo 4096 ;;

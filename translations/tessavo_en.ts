@@ -170,6 +170,10 @@ Continue anyway?</translation>
         <source>縮小時の品質には1～100の値を指定してください</source>
         <translation>The quality for shrinking must be from 1 to 100.</translation>
     </message>
+    <message>
+        <source>合計サイズを目的サイズにする</source>
+        <translation>Target size is the total size of all pictures</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -347,9 +351,33 @@ For several inputs give an output folder with -o, to overwrite the original file
         <source>縮小 %1×%2 → %3×%4</source>
         <translation>shrunk %1x%2 -&gt; %3x%4</translation>
     </message>
+    <message>
+        <source>--total-size には 25MB, 300KB, 1.5MB のような 4GB 以下の正のサイズを指定してください: %1</source>
+        <translation>--total-size needs a positive size of at most 4GB, such as 25MB, 300KB or 1.5MB: %1</translation>
+    </message>
+    <message>
+        <source>合計 %1 Byte (目的サイズ %2 Byte), 共通の品質 %3, 画像 %4 枚</source>
+        <translation>Total %1 Byte (target size %2 Byte), common quality %3, %4 pictures</translation>
+    </message>
+    <message>
+        <source>合計 %1 Byte (品質 %2, 目的サイズ %3 Byte) に収まらないため何も書き込みませんでした</source>
+        <translation>Nothing written: total %1 Byte (quality %2) is over the target size %3 Byte</translation>
+    </message>
+    <message>
+        <source>共通の品質が決まる前に中止したため何も書き込みませんでした (目的サイズ %1 Byte)</source>
+        <translation>Nothing written: stopped before the common quality was found (target size %1 Byte)</translation>
+    </message>
+    <message>
+        <source>合計 0 Byte (目的サイズ %1 Byte), 画像 0 枚</source>
+        <translation>Total 0 Byte (target size %1 Byte), 0 pictures</translation>
+    </message>
 </context>
 <context>
     <name>CliUsage</name>
+    <message>
+        <source>詳しくは tessavo-cli --help を見てください</source>
+        <translation>See tessavo-cli --help for more.</translation>
+    </message>
     <message>
         <source>使い方: tessavo-cli [オプション] 入力... -o 出力
         tessavo-cli [オプション] 入力 出力
@@ -365,6 +393,11 @@ For several inputs give an output folder with -o, to overwrite the original file
   -s, --size SIZE        目的サイズ: 300KB, 300k, 1.5MB, 2m, 4GB, 300000B など
                          (KB は 1024 バイト、単位を省くと KB、300000B は 300 000 バイト、
                          上限は 4GB)
+  --total-size SIZE      すべての出力の合計サイズの上限 (書き方は --size と同じ)。全画像を
+                         同じ品質で書き、合計がこれより小さくなる最も高い品質を探します。
+                         --size も指定すると各ファイルはそのサイズも超えません。
+                         どの品質でも収まらなければ何も書かずに終了コード 1 で終わります
+                         (--shrink があれば全画像を同じ比率で縮小します)
   -o, --output PATH      出力先のファイルまたはフォルダ
   --mode MODE            standard | progressive | optimized | optimized-progressive
   --grayscale            出力画像をグレースケール化する
@@ -388,8 +421,8 @@ For several inputs give an output folder with -o, to overwrite the original file
   --json-lines           画像ごとの結果をJSONで1行ずつ、終わるたびに標準出力に書く
   -q, --quiet            進行状況と結果の一覧を表示しない
   --version              版を表示する
-  --no-grayscale, --no-lowest-quality, --no-shrink, --no-subfolders, --no-exif,
-  --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,
+  --no-grayscale, --no-lowest-quality, --no-shrink, --no-total-size, --no-subfolders,
+  --no-exif, --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,
   --no-skip-existing, --no-quiet
                          それぞれのオプションを取り消す (後に書いたものが有効)
   -h, --help             この説明を表示する
@@ -417,6 +450,12 @@ read, and the options are laid over it.
   -s, --size SIZE        target size: 300KB, 300k, 1.5MB, 2m, 4GB, 300000B and so on
                          (KB is 1024 bytes; without a unit, KB; 300000B is 300 000 bytes;
                          at most 4GB)
+  --total-size SIZE      the most that all outputs together may take (written as for
+                         --size). Every picture is written at one quality, the highest
+                         whose total fits. With --size too, no file is over that size
+                         either. When no quality fits, nothing is written and the exit
+                         status is 1 (with --shrink, every picture is shrunk by the same
+                         ratio)
   -o, --output PATH      output file or folder
   --mode MODE            standard | progressive | optimized | optimized-progressive
   --grayscale            make the output grayscale
@@ -444,8 +483,8 @@ read, and the options are laid over it.
                          output as soon as it ends
   -q, --quiet            show no progress and no list of results
   --version              show the version
-  --no-grayscale, --no-lowest-quality, --no-shrink, --no-subfolders, --no-exif,
-  --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,
+  --no-grayscale, --no-lowest-quality, --no-shrink, --no-total-size, --no-subfolders,
+  --no-exif, --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,
   --no-skip-existing, --no-quiet
                          turn the option off (the later one counts)
   -h, --help             show this help
@@ -458,10 +497,6 @@ the target size).
 Exit status: 0 every input is within the target size, 1 some input is not,
              2 wrong usage
 </translation>
-    </message>
-    <message>
-        <source>詳しくは tessavo-cli --help を見てください</source>
-        <translation>See tessavo-cli --help for more.</translation>
     </message>
 </context>
 <context>
@@ -675,6 +710,14 @@ Useful for photos from digital cameras</translation>
     <message>
         <source>プレビュー画像の描画に失敗しました</source>
         <translation>Cannot draw the preview</translation>
+    </message>
+    <message>
+        <source>%1 個のファイル (%2) : %3</source>
+        <translation>%1 files (%2) : %3</translation>
+    </message>
+    <message>
+        <source>画像情報 : %1 個のファイル (合計 %2)</source>
+        <translation>Picture : %1 files (total %2)</translation>
     </message>
 </context>
 <context>
@@ -1156,6 +1199,34 @@ Save it again as UTF-8. Until then settings are not saved.
 
 %1</translation>
     </message>
+    <message>
+        <source>すべての画像を同じ品質にしても合計サイズを目的サイズ以下にできないため、何も書き込みません
+画像を縮小するかパラメータを変更してください
+
+品質 %1 での合計サイズ	: %2
+上限サイズ	: %3</source>
+        <translation>Nothing written: even at one common quality, the total size does not reach the target size.
+Shrink the pictures or change the settings.
+
+Total size at quality %1	: %2
+Target size	: %3</translation>
+    </message>
+    <message>
+        <source>指定されたファイルを開けません
+%1</source>
+        <translation>Cannot open the file
+%1</translation>
+    </message>
+    <message>
+        <source>カラープロファイルの一部が欠けているため、プロファイルなしで書き込みます
+%1</source>
+        <translation>Written without the color profile: part of it is missing
+%1</translation>
+    </message>
+    <message>
+        <source>値がすべて0です</source>
+        <translation>All its values are 0</translation>
+    </message>
 </context>
 <context>
     <name>StatusDialog</name>
@@ -1222,6 +1293,18 @@ Save it again as UTF-8. Until then settings are not saved.
     <message>
         <source>閉じる</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>%1 枚 (%2)</source>
+        <translation>%1 pictures (%2)</translation>
+    </message>
+    <message>
+        <source>合計サイズ : %1 の共通の品質を探しています</source>
+        <translation>Total size : finding the common quality for %1</translation>
+    </message>
+    <message>
+        <source>合計 %1 / 目的サイズ %2  共通の品質 %3%  %4</source>
+        <translation>Total %1 / target size %2  common quality %3%  %4</translation>
     </message>
 </context>
 </TS>

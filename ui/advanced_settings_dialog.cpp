@@ -129,14 +129,15 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(const engine::AdvOptionSettings& 
 AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
 
 void AdvancedSettingsDialog::Build() {
-    // The template's 311 x 279 units, grown at the bottom by one row for shrinking to fit: the
-    // two columns stay where they were, OK and キャンセル move down to stay at the bottom.
-    constexpr int kShrinkRow = 22;
+    // The template's 311 x 279 units, grown at the bottom by two rows of our own (shrinking to
+    // fit, and the target as the budget of a set): the two columns stay where they were, OK and
+    // キャンセル move down to stay at the bottom.
+    constexpr int kShrinkRow = 36;
     DialogBuilder build(this, 311, 279 + kShrinkRow, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
     BuildTablesColumn(build);
     BuildOptionsColumn(build);
     BuildShrinkRow(build);
-    BuildLanguageChoice(build);
+    BuildLanguageChoice(build, 258 + kShrinkRow);
     auto* ok = build.Button(1, QStringLiteral("OK"), {192, 258 + kShrinkRow, 50, 16}, true);
     auto* cancel = build.Button(2, Tr("AdvancedSettingsDialog", "キャンセル"), {252, 258 + kShrinkRow, 50, 16});
     build.Finish();
@@ -206,9 +207,9 @@ void AdvancedSettingsDialog::BuildOptionsColumn(DialogBuilder& build) {
 }
 
 // At the left of OK: the windows' language, which takes effect at the next start.
-void AdvancedSettingsDialog::BuildLanguageChoice(DialogBuilder& build) {
-    build.Label(Tr("AdvancedSettingsDialog", "表示言語"), {14, 283, 40, 8});
-    language_ = build.DropDownList(kLanguageId, {58, 280, 84, 50},
+void AdvancedSettingsDialog::BuildLanguageChoice(DialogBuilder& build, int row) {
+    build.Label(Tr("AdvancedSettingsDialog", "表示言語"), {14, row + 3, 40, 8});
+    language_ = build.DropDownList(kLanguageId, {58, row, 84, 50},
                                    {Tr("AdvancedSettingsDialog", "自動"), Tr("AdvancedSettingsDialog", "日本語"),
                                     Tr("AdvancedSettingsDialog", "英語")});
     language_->setItemData(0, QStringLiteral("auto"));
@@ -237,6 +238,8 @@ void AdvancedSettingsDialog::BuildShrinkRow(DialogBuilder& build) {
     shrink_quality_ = build.Edit(kShrinkQualityId, {270, 259, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
     shrink_quality_->setMaxLength(3);
     build.Label(QStringLiteral("%"), {294, 262, 8, 8});
+    total_size_target_ =
+        build.CheckBox(kTotalSizeTargetId, Tr("AdvancedSettingsDialog", "合計サイズを目的サイズにする"), {14, 276, 180, 10});
 }
 
 void AdvancedSettingsDialog::OnInitDialog() {
@@ -295,6 +298,7 @@ void AdvancedSettingsDialog::OnInitDialog() {
     shrink_to_fit_->setChecked(options_.ShrinkToFit);
     shrink_quality_->setText(QString::number(options_.ShrinkQuality));
     ApplyShrinkEnableRule();
+    total_size_target_->setChecked(options_.TotalSizeTarget);
 }
 
 void AdvancedSettingsDialog::ApplyShrinkEnableRule() { shrink_quality_->setEnabled(shrink_to_fit_->isChecked()); }
@@ -421,6 +425,7 @@ void AdvancedSettingsDialog::accept() {
     options_.ShrinkToFit = shrink_to_fit_->isChecked();
     // An unusable quality in the greyed box keeps the one that came in.
     if (shrink_quality) options_.ShrinkQuality = *shrink_quality;
+    options_.TotalSizeTarget = total_size_target_->isChecked();
     options_.Language = language_->currentData().toString().toStdString();
     QDialog::accept();
 }
@@ -432,6 +437,7 @@ bool EditAdvancedSettings(engine::AdvOptionSettings& settings, engine::OptionSet
     settings = dialog.Settings();
     options.ShrinkToFit = dialog.Options().ShrinkToFit;
     options.ShrinkQuality = dialog.Options().ShrinkQuality;
+    options.TotalSizeTarget = dialog.Options().TotalSizeTarget;
     options.Language = dialog.Options().Language;
     return true;
 }

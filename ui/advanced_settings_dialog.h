@@ -44,19 +44,22 @@ public:
     // Controls of our own below the template's two columns.
     static constexpr int kShrinkToFitId = 1119;
     static constexpr int kShrinkQualityId = 1120;
+    // For a folder or several files, the target size is the budget of all their outputs together.
+    static constexpr int kTotalSizeTargetId = 1121;
     // The windows' language (our own, beside OK): automatic, Japanese, English, then any other
     // catalogue built in.
-    static constexpr int kLanguageId = 1121;
+    static constexpr int kLanguageId = 1122;
 
-    // `options` gives the shrink-to-fit choice and its quality and the language, the only options
-    // of the main window's record that the dialog edits. `host` may be null: the plug-in list then shows no
-    // plug-in. `boxes` shows the dialog's questions.
+    // `options` gives the shrink-to-fit choice and its quality, the set's budget choice and the
+    // language, the only options of the main window's record that the dialog edits. `host` may be
+    // null: the plug-in list then shows no plug-in. `boxes` shows the dialog's questions.
     AdvancedSettingsDialog(const engine::AdvOptionSettings& settings, const engine::OptionSettings& options,
                            const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes, QWidget* parent = nullptr);
     ~AdvancedSettingsDialog() override;
 
     // The working copies; after an accepted run they hold every value of the dialog. Of Options()
-    // only ShrinkToFit, ShrinkQuality and Language are the dialog's; the rest is what came in.
+    // only ShrinkToFit, ShrinkQuality, TotalSizeTarget and Language are the dialog's; the rest is what
+    // came in.
     const engine::AdvOptionSettings& Settings() const { return settings_; }
     const engine::OptionSettings& Options() const { return options_; }
     // 1 when the six subsampling choices can be coded, 0 when OK has to ask first.
@@ -73,7 +76,7 @@ private:
     void BuildTablesColumn(DialogBuilder& build);
     void BuildOptionsColumn(DialogBuilder& build);
     void BuildShrinkRow(DialogBuilder& build);
-    void BuildLanguageChoice(DialogBuilder& build);
+    void BuildLanguageChoice(DialogBuilder& build, int row);
     void OnInitDialog();
     void ApplyTableEnableRule();
     void ApplyShrinkEnableRule();
@@ -113,7 +116,8 @@ private:
     QPushButton* susie_list_ = nullptr;          // 1117
     QCheckBox* shrink_to_fit_ = nullptr;         // 1119
     QLineEdit* shrink_quality_ = nullptr;        // 1120
-    QComboBox* language_ = nullptr;              // 1121
+    QCheckBox* total_size_target_ = nullptr;     // 1121
+    QComboBox* language_ = nullptr;              // 1122
 };
 
 // Runs the dialog on copies of `settings` and of the shrink-to-fit options of `options`, and copies

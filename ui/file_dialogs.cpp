@@ -29,26 +29,30 @@ void FitDetailColumns(QFileDialog& dialog) {
     }
 }
 
-std::string RunFileDialog(QWidget* parent, const FileFilter& filter, const std::string& start_folder,
-                          QFileDialog::AcceptMode mode) {
+std::vector<std::string> RunFileDialog(QWidget* parent, const FileFilter& filter, const std::string& start_folder,
+                                       QFileDialog::AcceptMode mode, bool several = false) {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), StartFolder(start_folder));
     // Its widgets exist once it is shown (a native dialog has none).
     QTimer::singleShot(0, dialog, [dialog] {
         if (dialog) FitDetailColumns(*dialog);
     });
     dialog->setAcceptMode(mode);
-    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                        : several                       ? QFileDialog::ExistingFiles
+                                                        : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     dialog->setNameFilters(QtNameFilters(filter));
     dialog->setDefaultSuffix(QStringLiteral("jpg"));
     dialog->setWindowModality(Qt::ApplicationModal);
-    std::string chosen;
-    if (dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
-        chosen = FromQtPath(dialog->selectedFiles().constFirst());
+    std::vector<std::string> chosen;
+    if (dialog->exec() == QDialog::Accepted && dialog) {
+        for (const QString& file : dialog->selectedFiles()) chosen.push_back(FromQtPath(file));
     }
     delete dialog.data();
     return chosen;
 }
+
+std::string First(const std::vector<std::string>& paths) { return paths.empty() ? std::string() : paths.front(); }
 
 // Qt's directory chooser. Without a new-folder button the dialog is read-only, which is how Qt's
 // own dialog leaves that button out.
@@ -83,10 +87,13 @@ QStringList QtNameFilters(const FileFilter& filter) {
 FileDialogs FileDialogs::Standard() {
     FileDialogs dialogs;
     dialogs.open_file = [](QWidget* parent, const FileFilter& filter, const std::string& start_folder) {
-        return RunFileDialog(parent, filter, start_folder, QFileDialog::AcceptOpen);
+        return First(RunFileDialog(parent, filter, start_folder, QFileDialog::AcceptOpen));
+    };
+    dialogs.open_files = [](QWidget* parent, const FileFilter& filter, const std::string& start_folder) {
+        return RunFileDialog(parent, filter, start_folder, QFileDialog::AcceptOpen, true);
     };
     dialogs.save_file = [](QWidget* parent, const FileFilter& filter, const std::string& start_folder) {
-        return RunFileDialog(parent, filter, start_folder, QFileDialog::AcceptSave);
+        return First(RunFileDialog(parent, filter, start_folder, QFileDialog::AcceptSave));
     };
     dialogs.browse_folder = RunFolderDialog;
     return dialogs;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -21,6 +22,11 @@ struct FileDialogs {
     using Ask = std::function<std::string(QWidget* parent, const FileFilter& filter, const std::string& start_folder)>;
     // One existing file; a name typed without an extension gets ".jpg".
     Ask open_file;
+    // One or more existing files (none when cancelled); the open command asks this one when it
+    // is given, so that several pictures can be one input.
+    using AskMany = std::function<std::vector<std::string>(QWidget* parent, const FileFilter& filter,
+                                                           const std::string& start_folder)>;
+    AskMany open_files;
     // One file; asks before replacing an existing one; a name typed without an extension gets ".jpg".
     Ask save_file;
     // A folder (title "対象フォルダを選択してください"), with or without a way to make a new one.

@@ -340,6 +340,8 @@ void MainWindow::RefreshControlStates() {
 // ---- Input and output ----
 
 void MainWindow::SetSource(const std::string& path, InputKind kind) {
+    several_sources_.clear();
+    several_bytes_ = 0;
     shown_input_ = ToQtPath(path);
     source_path_ = path;
     input_kind_ = kind;
@@ -377,6 +379,41 @@ std::optional<engine::Report> MainWindow::TryLoadInput(const std::string& path) 
     return std::nullopt;
 }
 
+QString MainWindow::SeveralText() const {
+    QStringList names;
+    for (const std::string& path : several_sources_) names << QFileInfo(ToQtPath(path)).fileName();
+    return Tr("MainWindow", "%1 個のファイル (%2) : %3")
+        .arg(several_sources_.size())
+        .arg(QString::fromStdString(messages::FormatByteCount(several_bytes_)))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+bool MainWindow::LoadSeveralInputs(const std::vector<std::string>& paths) {
+    if (paths.empty()) return false;
+    if (paths.size() == 1) return LoadInputOrSay(paths.front());
+    uint64_t bytes = 0;
+    for (const std::string& path : paths) {
+        // Only files: a folder is an input of its own.
+        const pipeline::ClassifiedInput input = pipeline::ClassifyInput(path, PluginsInUse());
+        if (input.refusal || input.kind == InputKind::Folder) {
+            engine::Report refusal = input.refusal.value_or(engine::ReportOf(engine::Reason::unsupported));
+            refusal.path = path;
+            ShowReport(refusal);
+            return false;
+        }
+        bytes += pipeline::QueryFileSize(path);
+    }
+    // The first is previewed; the paths become all of them.
+    if (!LoadInputOrSay(paths.front())) return false;
+    several_sources_ = paths;
+    several_bytes_ = bytes;
+    shown_input_ = SeveralText();
+    WriteEditBoxes();
+    UpdateInfoLine();
+    RefreshControlStates();
+    return true;
+}
+
 bool MainWindow::LoadInputOrSay(const std::string& path) {
     const std::optional<engine::Report> refusal = TryLoadInput(path);
     if (!refusal) return true;
@@ -395,7 +432,11 @@ void MainWindow::UpdateInfoLine() {
         return;
     }
     QString text;
-    if (pipeline::IsDirectory(source_path_)) {
+    if (!several_sources_.empty()) {
+        text = Tr("MainWindow", "画像情報 : %1 個のファイル (合計 %2)")
+                   .arg(several_sources_.size())
+                   .arg(QString::fromStdString(messages::FormatByteCount(several_bytes_)));
+    } else if (pipeline::IsDirectory(source_path_)) {
         text = Tr("MainWindow", "画像情報 : (フォルダ入力)");
     } else {
         text = Tr("MainWindow", "画像情報 : %1 x %2 (%3 bit, %4)")
@@ -450,6 +491,10 @@ void MainWindow::OnOpen() {
     const QString patterns = QString::fromStdString(patterns_);
     filter = Tr("MainWindow", kOpenFilter).arg(patterns).toStdString();
     const FileDialogs& dialogs = services_.file_dialogs;
+    if (dialogs.open_files) {
+        if (LoadSeveralInputs(dialogs.open_files(this, filter, InputStartFolder()))) RefreshControlStates();
+        return;
+    }
     const std::string path = dialogs.open_file ? dialogs.open_file(this, filter, InputStartFolder()) : std::string();
     if (path.empty()) return;
     if (!LoadInputOrSay(path)) return;
@@ -461,8 +506,9 @@ void MainWindow::OnSave() {
     ReadEditBoxes();
     const FileDialogs& dialogs = services_.file_dialogs;
     std::string path;
-    // A folder's output is a folder: the folder browser, with or without Shift.
-    const bool folder = ShiftHeld() || input_kind_ == InputKind::Folder;
+    // A folder's output is a folder, and so is that of several files: the folder browser, with or
+    // without Shift.
+    const bool folder = ShiftHeld() || input_kind_ == InputKind::Folder || !several_sources_.empty();
     if (folder) {
         if (dialogs.browse_folder) path = dialogs.browse_folder(this, true, OutputStartFolder());
     } else if (dialogs.save_file) {
@@ -509,6 +555,16 @@ QString FirstDroppedFile(const QMimeData* data) {
     return urls.isEmpty() ? QString() : urls.constFirst().toLocalFile();
 }
 
+// Every dropped local file, in the order of the drop.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.toLocalFile().isEmpty()) files << url.toLocalFile();
+    }
+    return files;
+}
+
 }  // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
@@ -522,18 +578,20 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    // Only the first file counts.
-    const QString path = FirstDroppedFile(event->mimeData());
-    if (path.isEmpty()) return event->ignore();
+    // Several files dropped at once are one input of several pictures.
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty()) return event->ignore();
     event->acceptProposedAction();
-    std::string name;
+    std::vector<std::string> names;
     try {
-        name = FromQtPath(path);
+        for (const QString& file : files) names.push_back(FromQtPath(file));
     } catch (const std::bad_alloc&) {
         ShowMessage(messages::Tr("MainWindow", kNoMemoryForDroppedName), platform::kErrorStyle);
         return;
     }
-    OnDropFile(name);
+    if (names.size() == 1) return OnDropFile(names.front());
+    if (RunInProgress()) return;
+    if (LoadSeveralInputs(names)) RefreshControlStates();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

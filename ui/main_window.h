@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/settings.h"
 #include "inputs/image_loader.h"
@@ -70,6 +71,12 @@ public:
 
     // The input commands and the rules they share.
     bool LoadInput(const std::string& path);
+    // Several files chosen at once (the open dialog, a drop) are one input of several pictures:
+    // the first is previewed, the input box and the information line say how many there are and
+    // their total size, and their outputs go into the output folder. One path is LoadInput.
+    bool LoadSeveralInputs(const std::vector<std::string>& paths);
+    // The files of such an input, in the order chosen; empty for any other input.
+    const std::vector<std::string>& SeveralSources() const { return several_sources_; }
     void UpdateInfoLine();
     void RefreshControlStates();
     void WriteOptionControls();
@@ -142,6 +149,10 @@ private:
     // (an empty input box as no input); false when a typed input cannot be loaded (its message
     // has been shown).
     bool TakeTypedPaths();
+    // What 1001 shows for several files.
+    QString SeveralText() const;
+    // The run's requests for several files; none after saying why they cannot start.
+    std::optional<std::vector<pipeline::RunRequest>> SeveralRequests();
     // Where the file dialogs and the folder browser start: the input's folder for the input; for
     // the output the output's folder, else the input's; the user's home folder when there is none.
     std::string InputStartFolder() const;
@@ -165,6 +176,8 @@ private:
     std::unique_ptr<Preview> preview_;
 
     // The input and output as chosen, and the texts shown in 1001 and 1004.
+    std::vector<std::string> several_sources_;
+    uint64_t several_bytes_ = 0;
     std::string source_path_;
     std::string destination_path_;
     pipeline::InputKind input_kind_ = pipeline::InputKind::File;

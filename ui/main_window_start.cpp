@@ -40,6 +40,9 @@ bool MainWindow::TakeTypedPaths() {
     // that failed had already taken its path as the source.
     if (input_kind_ != InputKind::Clipboard && shown_input_.isEmpty()) {
         source_path_.clear();
+        several_sources_.clear();
+    } else if (!several_sources_.empty() && shown_input_ == SeveralText()) {
+        // Several files, as chosen.
     } else if (input_kind_ != InputKind::Clipboard && shown_input_ != ToQtPath(source_path_)) {
         if (!LoadInputOrSay(FromQtPath(shown_input_))) return false;
         RefreshControlStates();
@@ -52,12 +55,52 @@ bool MainWindow::TakeTypedPaths() {
     return true;
 }
 
+std::optional<std::vector<pipeline::RunRequest>> MainWindow::SeveralRequests() {
+    std::vector<pipeline::RunRequest> requests;
+    for (const std::string& source : several_sources_) {
+        const pipeline::ClassifiedInput input = pipeline::ClassifyInput(source, PluginsInUse());
+        if (input.refusal) {
+            ShowReport(*input.refusal);
+            return std::nullopt;
+        }
+        pipeline::RunRequest request = pipeline::MakeRunRequest(
+            input.kind, source, OutputInFolder(input.kind, source, destination_path_), option_, patterns_);
+        // Unattended like a folder, with every output there.
+        request.keep_already_small = true;
+        if (const std::optional<engine::Report> refusal = pipeline::StartRefusal(request, option_)) {
+            ShowReport(*refusal);
+            return std::nullopt;
+        }
+        // Their outputs go into a folder: the output must be one.
+        if (!request.overwrite && !pipeline::IsDirectory(destination_path_)) {
+            engine::Report refusal = engine::ReportOf(engine::Reason::invalid_output_folder);
+            refusal.destination = destination_path_;
+            ShowReport(refusal);
+            return std::nullopt;
+        }
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
 void MainWindow::OnStart() {
     // One run at a time: after a stop the run may still be finishing.
     if (RunInProgress()) return;
     if (!ReadEditBoxes()) return;
     if (!TakeTypedPaths()) return;
     ReadOptionControls();
+    if (!several_sources_.empty()) {
+        std::optional<std::vector<pipeline::RunRequest>> requests = SeveralRequests();
+        if (!requests) return;
+        pipeline::RunPlan plan = pipeline::PlanRun(std::move(*requests));
+        if (const auto& clash = plan.outputs.clash) {
+            ShowReport(*clash);
+            return;
+        }
+        session_->Start(std::move(plan), option_, adv_, pipeline::RunServices{host_.get(), services_.clipboard},
+                        option_.AutoCloseStatusDialog);
+        return;
+    }
     pipeline::RunRequest request = pipeline::MakeRunRequest(
         input_kind_, source_path_, OutputInFolder(input_kind_, source_path_, destination_path_), option_, patterns_);
     // A folder run goes unattended, and its output tree is complete: a picture already small
@@ -72,6 +115,11 @@ void MainWindow::OnStart() {
         return;
     }
     if (const std::optional<engine::Report> refusal = pipeline::FolderOutputRefusal(request)) {
+        ShowReport(*refusal);
+        return;
+    }
+    // Said once here rather than as the same failure of every picture of the run.
+    if (const std::optional<engine::Report> refusal = pipeline::SettingsRefusal(option_, adv_)) {
         ShowReport(*refusal);
         return;
     }

@@ -72,9 +72,14 @@ void RunSession::OpenStatusDialog(bool auto_close, const std::string& base_folde
     status_->activateWindow();
 }
 
-bool RunSession::Refreshing() const {
-    return state_ == State::Running && run_->Progress().full_quality_bytes != 0;
-}
+namespace {
+
+// Whether the run has something to show: a measurement, or a set it measures.
+bool HasReadouts(const pipeline::RunProgress& progress) { return progress.full_quality_bytes != 0 || progress.set; }
+
+}  // namespace
+
+bool RunSession::Refreshing() const { return state_ == State::Running && HasReadouts(run_->Progress()); }
 
 void RunSession::OnStopPressed() {
     if (state_ != State::Running) return;
@@ -85,7 +90,7 @@ void RunSession::OnStopPressed() {
 
 void RunSession::EndAfterStop() {
     // Before anything was measured there is nothing to tell: the dialog just closes.
-    if (run_ && run_->Progress().full_quality_bytes != 0 && status_) {
+    if (run_ && HasReadouts(run_->Progress()) && status_) {
         boxes_.Show(status_,
                     {messages::Tr("StatusDialog", kStoppedMessage), platform::kAppTitle, platform::kWarningStyle});
     }
@@ -102,7 +107,7 @@ void RunSession::OnRunFinished(const pipeline::RunEnd& end) {
     }
     if (status_) {
         // The last read-out shows the end of the run.
-        if (!stopped_already && run_->Progress().full_quality_bytes != 0) status_->UpdateStatusReadouts();
+        if (!stopped_already && HasReadouts(run_->Progress())) status_->UpdateStatusReadouts();
         if (lists_pictures_) status_->ShowResults(outcomes_);
         status_->ShowCloseLabel();
         status_->ShowComplete(!stopped_already);

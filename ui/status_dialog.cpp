@@ -34,6 +34,20 @@ QString ShrunkText(const pipeline::PictureSize& from, const pipeline::PictureSiz
     return Tr("StatusDialog", "縮小 %1×%2 → %3×%4").arg(from.width).arg(from.height).arg(to.width).arg(to.height);
 }
 
+// The set's line: its pictures while they are measured, then the total against the budget.
+QString SetText(const pipeline::RunProgress& progress) {
+    const QString pictures = Tr("StatusDialog", "%1 枚 (%2)")
+                                 .arg(progress.set_pictures)
+                                 .arg(QString::fromStdString(messages::FormatByteCount(progress.set_input_bytes)));
+    if (progress.set_total_bytes == 0) {
+        return Tr("StatusDialog", "合計サイズ : %1 の共通の品質を探しています").arg(pictures);
+    }
+    return Tr("StatusDialog", "合計 %1 / 目的サイズ %2  共通の品質 %3%  %4")
+        .arg(Bytes(progress.set_total_bytes), Bytes(progress.target_bytes))
+        .arg(progress.set_quality)
+        .arg(pictures);
+}
+
 // A message's first line for the list; the whole text is the row's tip.
 QString FirstLine(const std::string& text) { return QString::fromStdString(text.substr(0, text.find('\n'))); }
 
@@ -55,6 +69,10 @@ StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std:
     source_ = build.Edit(1019, {18, 24, 241, 12}, B::kEditReadOnly);
     target_bar_ = build.ProgressBar(1022, {18, 36, 168, 12});
     target_bytes_ = build.Edit(1025, {192, 36, 72, 12}, B::kEditReadOnly);
+    // Under the input's bar; empty and hidden unless the run is a set under one budget.
+    set_ = build.Place(new QLabel, kSetId, {18, 49, 246, 8});
+    set_->setTextFormat(Qt::PlainText);
+    set_->hide();
     build.Label(Tr("StatusDialog", "↓　↓　↓"), {120, 66, 31, 8});
     build.GroupBox(Tr("StatusDialog", "出力画像"), {6, 78, 264, 60});
     destination_ = build.Edit(1020, {18, 96, 241, 12}, B::kEditReadOnly);
@@ -135,6 +153,16 @@ void StatusDialog::UpdateStatusReadouts() {
     current_bar_->setValue(BarPosition(progress.current_bytes, scale));
     quality_->setText(QString::number(progress.quality));
     current_bytes_->setText(Bytes(progress.current_bytes));
+    if (progress.set) {
+        // A set's read-outs are its own: the sum of its outputs at the quality reached.
+        const uint64_t set_scale = progress.set_input_bytes / 100;
+        target_bar_->setValue(BarPosition(progress.target_bytes, set_scale));
+        current_bar_->setValue(BarPosition(progress.set_total_bytes, set_scale));
+        current_bytes_->setText(Bytes(progress.set_total_bytes));
+        quality_->setText(progress.set_total_bytes != 0 ? QString::number(progress.set_quality) : QString());
+        set_->setText(SetText(progress));
+        set_->show();
+    }
     // Filled once the smaller size is found; the next picture starts without it.
     if (progress.shrunk_to.Empty()) {
         shrunk_->clear();

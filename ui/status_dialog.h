@@ -39,6 +39,9 @@ public:
     // The list of pictures and the line of counts under it, in a dialog that lists pictures.
     static constexpr int kPictureListId = 1028;
     static constexpr int kCountsId = 1029;
+    // A set under one budget: its pictures, then its total against the budget and the common
+    // quality, on a line of our own in the input group's free room.
+    static constexpr int kSetId = 1030;
     enum Column { kFileColumn, kResultColumn, kQualityColumn, kSizeColumn, kDetailColumn };
 
     // `progress` gives the run's read-outs; `refreshing` says whether they are to be shown now
@@ -99,6 +102,7 @@ private:
     QLineEdit* current_bytes_ = nullptr;
     QLineEdit* quality_ = nullptr;
     QLabel* shrunk_ = nullptr;
+    QLabel* set_ = nullptr;
     QCheckBox* auto_close_ = nullptr;
     QTreeWidget* pictures_ = nullptr;
     QLabel* counts_ = nullptr;

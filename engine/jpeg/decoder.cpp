@@ -1,9 +1,14 @@
 #include "engine/jpeg/decoder.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "engine/icc_profile.h"
+#include "engine/ink_colours.h"
 #include "engine/jpeg/collected_error.h"
 
 namespace engine {
@@ -22,9 +27,9 @@ struct DecodeJob {
     size_t size;
     const DecodeLimits* limits;
     DecodedPicture* result;  // lives in the caller's frame
-    JOCTET* icc_profile;     // from libjpeg's malloc; the caller copies and frees it
-    unsigned int icc_profile_bytes;
     DecodedRows* receiver;   // null: the whole picture goes into result->samples
+    // A CMYK stream's inks through its own profile; lives in the caller's frame.
+    std::optional<InkColours>* ink_colours;
 };
 
 // libjpeg calls its progress monitor between rows and, for a progressive stream, between the
@@ -46,8 +51,11 @@ void WatchProgress(j_common_ptr cinfo) {
 uint8_t MultiplyChannels(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
 // Expands one decoded row of `components` samples a pixel (CMYK, as libjpeg gives four) into R, G, B.
-void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components, bool inverted_cmyk) {
+void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components, bool inverted_cmyk,
+               const std::optional<InkColours>& ink_colours) {
+    if (components == 4 && ink_colours) return ink_colours->Convert(row, out, width);
     if (components == 4) {
+        // Without a profile, each ink takes its share of light away, the black from all three.
         // libjpeg-turbo delivers CMYK (YCCK converted); Adobe files store the inks inverted.
         for (uint32_t x = 0; x < width; ++x, row += 4, out += 3) {
             const unsigned c = inverted_cmyk ? row[0] : 255u - row[0];
@@ -66,14 +74,37 @@ void ExpandRow(const JSAMPLE* row, uint8_t* out, uint32_t width, int components,
     }
 }
 
-bool CopyProfile(const DecodeJob* job, PictureMarkers* markers) noexcept {
+// The colour profile from the APP2 segments that libjpeg kept, its pieces put together by their
+// sequence numbers. False when there is no memory for it (noted in the result).
+bool ReadProfile(jpeg_decompress_struct* cinfo, DecodeJob* job) noexcept {
+    static constexpr char kIdentifier[] = "ICC_PROFILE";  // with its terminating zero: 12 bytes
+    DecodedPicture& result = *job->result;
     try {
-        markers->icc_profile.assign(job->icc_profile, job->icc_profile + job->icc_profile_bytes);
+        std::vector<std::span<const uint8_t>> pieces;
+        for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker != nullptr; marker = marker->next) {
+            if (marker->marker != JPEG_APP0 + 2 || marker->data_length < sizeof kIdentifier ||
+                std::memcmp(marker->data, kIdentifier, sizeof kIdentifier) != 0) {
+                continue;
+            }
+            pieces.emplace_back(marker->data + sizeof kIdentifier, marker->data_length - sizeof kIdentifier);
+        }
+        AssembledProfile profile = AssembleProfile(pieces);
+        result.markers.icc_profile = std::move(profile.bytes);
+        result.profile_incomplete = profile.incomplete;
         return true;
     } catch (const std::bad_alloc&) {
-        job->result->failure = DecodedPicture::Failure::OutOfMemory;
+        result.failure = DecodedPicture::Failure::OutOfMemory;
         return false;
     }
+}
+
+// A CMYK stream becomes R, G, B: through its profile when it has a usable one, otherwise by the
+// plain guess. Either way the profile describes inks that the output no longer has, so it goes.
+void TakeInkColours(DecodeJob* job, bool inverted) noexcept {
+    std::vector<uint8_t>& profile = job->result->markers.icc_profile;
+    if (profile.empty()) return;
+    *job->ink_colours = InkColours::FromProfile(profile, inverted);
+    std::vector<uint8_t>().swap(profile);
 }
 
 // Decodes the rest of the picture into `receiver`, a few rows at a time, in buffers of libjpeg's
@@ -81,7 +112,6 @@ bool CopyProfile(const DecodeJob* job, PictureMarkers* markers) noexcept {
 int ReceiveRows(jpeg_decompress_struct* cinfo, DecodeJob* job, int components, int result_components) {
     DecodedPicture& result = *job->result;
     // The result lives in the caller's frame, which no error jump leaves.
-    if (job->icc_profile && !CopyProfile(job, &result.markers)) return kFirstFreeJump + 3;
     if (!job->receiver->Begin(result.width, result.height, result_components, result.markers)) return kDeclined;
     const JDIMENSION row_bytes = cinfo->output_width * static_cast<JDIMENSION>(result_components);
     JSAMPARRAY chunk = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
@@ -100,7 +130,7 @@ int ReceiveRows(jpeg_decompress_struct* cinfo, DecodeJob* job, int components, i
                 jpeg_read_scanlines(cinfo, &out, 1);
             } else {
                 jpeg_read_scanlines(cinfo, row_buffer, 1);
-                ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk);
+                ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk, *job->ink_colours);
             }
         }
         if (!job->receiver->Rows(chunk[0], count)) return kDeclined;
@@ -135,7 +165,8 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
         result.markers.x_density = cinfo->X_density;
         result.markers.y_density = cinfo->Y_density;
     }
-    jpeg_read_icc_profile(cinfo, &job->icc_profile, &job->icc_profile_bytes);
+    if (!ReadProfile(cinfo, job)) return kFirstFreeJump + 3;
+    if (cinfo->num_components == 4) TakeInkColours(job, cinfo->saw_Adobe_marker != 0);
     jpeg_start_decompress(cinfo);
     result.width = cinfo->output_width;
     result.height = cinfo->output_height;
@@ -165,7 +196,7 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
             jpeg_read_scanlines(cinfo, &row, 1);
         } else {
             jpeg_read_scanlines(cinfo, row_buffer, 1);
-            ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk);
+            ExpandRow(row_buffer[0], out, cinfo->output_width, components, inverted_cmyk, *job->ink_colours);
         }
     }
     jpeg_finish_decompress(cinfo);
@@ -174,7 +205,8 @@ int RunDecompression(jpeg_decompress_struct* cinfo, CollectedError* error, Watch
 
 DecodedPicture Decode(const uint8_t* data, size_t size, DecodedRows* receiver, const DecodeLimits& limits) {
     DecodedPicture result;
-    DecodeJob job{data, size, &limits, &result, nullptr, 0, receiver};
+    std::optional<InkColours> ink_colours;
+    DecodeJob job{data, size, &limits, &result, receiver, &ink_colours};
     jpeg_decompress_struct cinfo{};
     CollectedError error{};
     Watch watch{};
@@ -182,10 +214,6 @@ DecodedPicture Decode(const uint8_t* data, size_t size, DecodedRows* receiver, c
     watch.limits = &limits;
     const int jumped = RunDecompression(&cinfo, &error, &watch, &job);
     jpeg_destroy_decompress(&cinfo);
-    if (job.icc_profile) {
-        result.markers.icc_profile.assign(job.icc_profile, job.icc_profile + job.icc_profile_bytes);
-        std::free(job.icc_profile);
-    }
     if (jumped == 0) return result;
     result.samples.reset();
     switch (jumped) {

@@ -46,8 +46,11 @@ struct DecodedPicture {
     uint32_t height = 0;
     int components = 0;  // 3: R, G, B; 1: grey
     platform::ByteBuffer samples;
-    // As the source has them: its JFIF density, and its colour profile whatever it is.
+    // As the source has them: its JFIF density, and its colour profile whatever it is (none from
+    // a CMYK source, whose inks are turned into R, G, B).
     PictureMarkers markers;
+    // The source's profile came in pieces that make no whole: it is left out.
+    bool profile_incomplete = false;
 
     bool ok() const { return failure == Failure::None && samples != nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "inputs/susie/dib_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -126,6 +127,11 @@ std::optional<platform::Bitmap> DibToDisplayBitmap(const uint8_t* info, size_t i
     bitmap.width = columns;
     bitmap.height = rows;
     bitmap.bits_per_pixel = kDisplayBitsPerPixel;
+    // Indices past the table give black, a grey too.
+    bitmap.grey = table_entries > 0 && std::all_of(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(table_entries),
+                                                   [](const Colour& c) { return c.red == c.green && c.green == c.blue; });
+    bitmap.x_pixels_per_metre = std::max(ReadI32(info + 24), 0);
+    bitmap.y_pixels_per_metre = std::max(ReadI32(info + 28), 0);
     try {
         bitmap.rows.resize(static_cast<size_t>(out_row_bytes * rows));
     } catch (const std::bad_alloc&) {

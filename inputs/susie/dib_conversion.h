@@ -20,7 +20,8 @@ inline constexpr int kDisplayBitsPerPixel = 32;
 // colour table right after it; `bits` holds `bits_bytes` bytes of rows. Accepted: 1, 4, 8, 16
 // (5-5-5), 24 and 32 bits per pixel, uncompressed, rows bottom-up or top-down. None for anything
 // else, for a header whose sizes the blocks do not hold, and for a picture beyond memory.
-// More than `max_pixels` pixels is refused before anything is allocated.
+// More than `max_pixels` pixels is refused before anything is allocated. The bitmap is grey when
+// the picture's colour table holds greys only, and keeps the header's pixels per metre.
 std::optional<platform::Bitmap> DibToDisplayBitmap(const uint8_t* info, size_t info_bytes, const uint8_t* bits,
                                                    size_t bits_bytes, uint64_t max_pixels = engine::kDefaultPixelLimit);
 

@@ -294,6 +294,9 @@ SusiePluginHost::Decoding SusiePluginHost::DecodeWithPlugins(const std::string& 
                     decoding.stopped = true;
                     return decoding;
                 }
+                if (reply.code == SPI_NO_MEMORY && !decoding.out_of_memory) {
+                    decoding.out_of_memory = plugin->process.PluginPath();
+                }
                 continue;
             case helper::DecodeResult::Picture:
                 break;

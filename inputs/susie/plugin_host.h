@@ -83,6 +83,8 @@ public:
         std::optional<PluginFailure> failure;
         // The caller's stop ended the decoding.
         bool stopped = false;
+        // The first plug-in that claimed the file and failed for want of memory, when none read it.
+        std::optional<std::string> out_of_memory;
     };
     // Each plug-in whose IsSupported accepts the file is asked in load order, and the first
     // whose GetPicture succeeds wins. A picture of more than `max_pixels` pixels is refused: from

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@ namespace spi {
 namespace {
 
 constexpr size_t kInfoHeaderBytes = 40;
+constexpr uint32_t kGreyLevels = 256;
 
 void WriteLe16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
@@ -98,27 +100,47 @@ Picture24::~Picture24() {
     std::free(bits_);
 }
 
-int32_t Picture24::Allocate(uint32_t width, uint32_t height) {
+int32_t Picture24::Allocate(uint32_t width, uint32_t height, bool grey) {
     if (width == 0 || height == 0) return SPI_BROKEN_DATA;
     // Also keeps both sides within the header's signed 32-bit fields.
     if (static_cast<uint64_t>(width) * height > kMaxPixels) return SPI_NO_MEMORY;
-    row_bytes_ = ((static_cast<size_t>(width) * 24 + 31) / 32) * 4;
+    grey_ = grey;
+    const int bits_per_pixel = grey ? 8 : 24;
+    row_bytes_ = ((static_cast<size_t>(width) * static_cast<size_t>(bits_per_pixel) + 31) / 32) * 4;
     const size_t image_bytes = row_bytes_ * height;
-    info_ = static_cast<uint8_t*>(std::malloc(kInfoHeaderBytes));
+    info_ = static_cast<uint8_t*>(std::malloc(InfoBytes()));
     // Zeroed, so that the padding at the end of each row is 0.
     bits_ = static_cast<uint8_t*>(std::calloc(image_bytes, 1));
     if (!info_ || !bits_) return SPI_NO_MEMORY;
     width_ = width;
     height_ = height;
-    std::memset(info_, 0, kInfoHeaderBytes);
+    std::memset(info_, 0, InfoBytes());
     WriteLe32(info_, kInfoHeaderBytes);
     WriteLe32(info_ + 4, width);
     WriteLe32(info_ + 8, height);  // positive: bottom row first
     WriteLe16(info_ + 12, 1);
-    WriteLe16(info_ + 14, 24);
+    WriteLe16(info_ + 14, static_cast<uint16_t>(bits_per_pixel));
     WriteLe32(info_ + 16, 0);
     WriteLe32(info_ + 20, static_cast<uint32_t>(image_bytes));
+    if (grey) {
+        WriteLe32(info_ + 32, kGreyLevels);
+        for (uint32_t level = 0; level < kGreyLevels; ++level) {
+            uint8_t* entry = info_ + kInfoHeaderBytes + level * 4;
+            entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(level);
+        }
+    }
     return SPI_SUCCESS;
+}
+
+size_t Picture24::InfoBytes() const { return kInfoHeaderBytes + (grey_ ? kGreyLevels * 4 : 0); }
+
+void Picture24::SetDensity(int64_t x_per_metre, int64_t y_per_metre) {
+    if (!info_) return;
+    const auto field = [](int64_t per_metre) {
+        return per_metre > 0 && per_metre <= INT32_MAX ? static_cast<uint32_t>(per_metre) : 0u;
+    };
+    WriteLe32(info_ + 24, field(x_per_metre));
+    WriteLe32(info_ + 28, field(y_per_metre));
 }
 
 void Picture24::HandOver(void** info_block, void** bits_block) {

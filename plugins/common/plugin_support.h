@@ -55,9 +55,10 @@ void FillPictureInfo(uint32_t width, uint32_t height, int bits_per_pixel, int64_
 // result is the number of bytes written without the terminator, 0 when nothing could be.
 int32_t AnswerInfo(const char* text, char* buf, int32_t buflen);
 
-// The 24-bit picture a plug-in hands over: info block with a 40-byte header and no colour table,
-// bits block of rows bottom first, each padded to 4 bytes with zeros. Freed on destruction unless
-// handed over.
+// The picture a plug-in hands over: 24 bits a pixel (blue, green, red) with no colour table, or
+// for a grey picture 8 bits a pixel with a colour table of the 256 greys, so that the host knows
+// it for grey. Info block: a 40-byte header and the table; bits block: rows bottom first, each
+// padded to 4 bytes with zeros. Freed on destruction unless handed over.
 class Picture24 {
 public:
     Picture24() = default;
@@ -66,7 +67,14 @@ public:
     Picture24& operator=(const Picture24&) = delete;
 
     // SPI_SUCCESS, SPI_BROKEN_DATA (no pixels) or SPI_NO_MEMORY (too large or no memory).
-    int32_t Allocate(uint32_t width, uint32_t height);
+    int32_t Allocate(uint32_t width, uint32_t height, bool grey = false);
+    // The file's pixels per metre across and down, into the header (0 for a value that is not
+    // positive or beyond the field).
+    void SetDensity(int64_t x_per_metre, int64_t y_per_metre);
+    // 3 (blue, green, red) or 1 (grey).
+    int BytesPerPixel() const { return grey_ ? 1 : 3; }
+    size_t InfoBytes() const;
+    size_t BitsBytes() const { return row_bytes_ * height_; }
     // Row `index` counted from the bottom (0) up.
     uint8_t* RowFromBottom(uint32_t index) { return bits_ + static_cast<size_t>(index) * row_bytes_; }
     uint8_t* RowFromTop(uint32_t index) { return RowFromBottom(height_ - 1 - index); }
@@ -81,6 +89,7 @@ private:
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     size_t row_bytes_ = 0;
+    bool grey_ = false;
 };
 
 // Asks the host's progress callback, if any; true when it wants the decoding to stop.

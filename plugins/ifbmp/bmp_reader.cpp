@@ -12,8 +12,12 @@ constexpr size_t kCoreHeaderBytes = 12;
 
 enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
 
+constexpr uint32_t kOs2ShortHeaderBytes = 16;
+constexpr uint32_t kOs2HeaderBytes = 64;
+
 bool KnownHeaderSize(uint32_t bytes) {
-    return bytes == 12 || bytes == 40 || bytes == 52 || bytes == 56 || bytes == 108 || bytes == 124;
+    return bytes == 12 || bytes == kOs2ShortHeaderBytes || bytes == 40 || bytes == 52 || bytes == 56 ||
+           bytes == kOs2HeaderBytes || bytes == 108 || bytes == 124;
 }
 
 // A mask's field: where it starts and how many bits it has; false when its bits are not one run.
@@ -42,10 +46,22 @@ uint8_t Extract(uint32_t pixel, const Field& field) {
     return static_cast<uint8_t>(widened);
 }
 
-void Put(uint8_t* out, const Colour& colour) {
+// Into a pixel of `bytes` 3 (blue, green, red) or 1 (grey, whose three are equal).
+void Put(uint8_t* out, const Colour& colour, int bytes) {
     out[0] = colour.blue;
+    if (bytes == 1) return;
     out[1] = colour.green;
     out[2] = colour.red;
+}
+
+// A colour table of greys only makes a grey picture (an index past it gives black, a grey too).
+bool GreyPalette(const BmpLayout& layout) {
+    if (layout.bits_per_pixel > 8 || layout.palette_entries == 0) return false;
+    for (size_t i = 0; i < layout.palette_entries; ++i) {
+        const Colour& entry = layout.palette[i];
+        if (entry.red != entry.green || entry.green != entry.blue) return false;
+    }
+    return true;
 }
 
 Colour Indexed(const BmpLayout& layout, unsigned index) {
@@ -81,30 +97,33 @@ int32_t DecodeUncompressed(const uint8_t* data, const BmpLayout& layout, spi::Pi
         if (spi::StopRequested(progress, static_cast<int32_t>(stored), total, user)) return SPI_ABORTED;
         const uint8_t* row = data + layout.data_offset + stored * row_bytes;
         uint8_t* out = layout.top_down ? picture.RowFromTop(stored) : picture.RowFromBottom(stored);
-        for (uint32_t x = 0; x < layout.width; ++x, out += 3) {
+        const int bytes = picture.BytesPerPixel();
+        for (uint32_t x = 0; x < layout.width; ++x, out += bytes) {
             switch (layout.bits_per_pixel) {
                 case 1:
-                    Put(out, Indexed(layout, (row[x / 8] >> (7 - x % 8)) & 1u));
+                    Put(out, Indexed(layout, (row[x / 8] >> (7 - x % 8)) & 1u), bytes);
                     break;
                 case 4:
-                    Put(out, Indexed(layout, x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15u));
+                    Put(out, Indexed(layout, x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15u), bytes);
                     break;
                 case 8:
-                    Put(out, Indexed(layout, row[x]));
+                    Put(out, Indexed(layout, row[x]), bytes);
                     break;
                 case 16: {
                     const uint32_t pixel = spi::ReadLe16(row + static_cast<size_t>(x) * 2);
-                    Put(out, Colour{Extract(pixel, fields[2]), Extract(pixel, fields[1]), Extract(pixel, fields[0])});
+                    Put(out, Colour{Extract(pixel, fields[2]), Extract(pixel, fields[1]), Extract(pixel, fields[0])},
+                        bytes);
                     break;
                 }
                 case 24: {
                     const uint8_t* pixel = row + static_cast<size_t>(x) * 3;
-                    Put(out, Colour{pixel[0], pixel[1], pixel[2]});
+                    Put(out, Colour{pixel[0], pixel[1], pixel[2]}, bytes);
                     break;
                 }
                 default: {  // 32
                     const uint32_t pixel = spi::ReadLe32(row + static_cast<size_t>(x) * 4);
-                    Put(out, Colour{Extract(pixel, fields[2]), Extract(pixel, fields[1]), Extract(pixel, fields[0])});
+                    Put(out, Colour{Extract(pixel, fields[2]), Extract(pixel, fields[1]), Extract(pixel, fields[0])},
+                        bytes);
                     break;
                 }
             }
@@ -199,7 +218,8 @@ int32_t DecodeRunLength(const uint8_t* data, size_t size, const BmpLayout& layou
     for (size_t row = 0; row < height; ++row) {
         uint8_t* out = picture.RowFromBottom(static_cast<uint32_t>(row));
         const uint8_t* in = indices.data() + row * width;
-        for (size_t column = 0; column < width; ++column, out += 3) Put(out, Indexed(layout, in[column]));
+        const int bytes = picture.BytesPerPixel();
+        for (size_t column = 0; column < width; ++column, out += bytes) Put(out, Indexed(layout, in[column]), bytes);
     }
     return SPI_SUCCESS;
 }
@@ -234,13 +254,19 @@ int32_t ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout) {
             return SPI_BROKEN_DATA;
         }
     } else {
+        // Windows headers, and OS/2 2.x ones, which begin as Windows' 40 bytes do; their short
+        // form stops after the bits per pixel, the fields it leaves out being 0.
+        const auto field = [&](size_t at) { return at + 4 <= layout.header_bytes ? spi::ReadLe32(header + at) : 0u; };
         const int32_t width = static_cast<int32_t>(spi::ReadLe32(header + 4));
         const int32_t height = static_cast<int32_t>(spi::ReadLe32(header + 8));
         layout.bits_per_pixel = spi::ReadLe16(header + 14);
-        layout.compression = spi::ReadLe32(header + 16);
-        layout.x_pixels_per_metre = static_cast<int32_t>(spi::ReadLe32(header + 24));
-        layout.y_pixels_per_metre = static_cast<int32_t>(spi::ReadLe32(header + 28));
-        colours_used = spi::ReadLe32(header + 32);
+        layout.compression = field(16);
+        layout.x_pixels_per_metre = static_cast<int32_t>(field(24));
+        layout.y_pixels_per_metre = static_cast<int32_t>(field(28));
+        colours_used = field(32);
+        // OS/2's compression 3 is Huffman coding and 4 run-length 24-bit pixels, not bit fields.
+        const bool os2 = layout.header_bytes == kOs2ShortHeaderBytes || layout.header_bytes == kOs2HeaderBytes;
+        if (os2 && layout.compression > kRle4) return SPI_UNKNOWN_FORMAT;
         if (width <= 0 || height == 0 || height == std::numeric_limits<int32_t>::min()) return SPI_BROKEN_DATA;
         layout.width = static_cast<uint32_t>(width);
         layout.top_down = height < 0;
@@ -313,8 +339,9 @@ int32_t DecodePixels(const uint8_t* data, size_t size, const BmpLayout& layout, 
     } else if (!HoldsEveryRow(size, layout)) {
         return SPI_BROKEN_DATA;
     }
-    const int32_t allocated = picture.Allocate(layout.width, layout.height);
+    const int32_t allocated = picture.Allocate(layout.width, layout.height, GreyPalette(layout));
     if (allocated != SPI_SUCCESS) return allocated;
+    picture.SetDensity(layout.x_pixels_per_metre, layout.y_pixels_per_metre);
     if (run_length) return DecodeRunLength(data, size, layout, picture, progress, user);
     return DecodeUncompressed(data, layout, picture, progress, user);
 }

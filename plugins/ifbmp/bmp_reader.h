@@ -1,8 +1,9 @@
 #pragma once
-// Our reader of Windows and OS/2 bitmap files: headers of 12 (OS/2 1.x core), 40, 52, 56, 108
-// (V4) and 124 (V5) bytes; 1, 4, 8, 16, 24 and 32 bits per pixel; rows bottom-up or top-down;
-// uncompressed, with bit-field masks, or run-length encoded (RLE8, RLE4). Alpha is not used.
-// Every offset and size of the file is checked before it is followed.
+// Our reader of Windows and OS/2 bitmap files: headers of 12 (OS/2 1.x core), 16 and 64 (OS/2
+// 2.x), 40, 52, 56, 108 (V4) and 124 (V5) bytes; 1, 4, 8, 16, 24 and 32 bits per pixel; rows
+// bottom-up or top-down; uncompressed, with bit-field masks, or run-length encoded (RLE8, RLE4).
+// Alpha is not used. A picture whose colour table holds greys only is handed over grey, and the
+// file's density goes with it. Every offset and size of the file is checked before it is followed.
 
 #include <array>
 #include <cstddef>

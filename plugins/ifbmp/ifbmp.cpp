@@ -1,5 +1,6 @@
 // ifbmp.spi: the import plug-in for Windows and OS/2 bitmap files ("*.bmp", "*.dib").
-// It delivers every picture as 24 bits per pixel, bottom row first.
+// It delivers every picture as 24 bits per pixel, or 8 with a table of greys for a grey one,
+// bottom row first, with the file's density.
 
 #include "plugins/common/plugin_support.h"
 #include "plugins/ifbmp/bmp_reader.h"

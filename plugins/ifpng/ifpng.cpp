@@ -1,5 +1,6 @@
 // ifpng.spi: the import plug-in for PNG files ("*.png"), through libpng. It delivers every
-// picture as 24 bits per pixel, bottom row first, transparency composited onto white.
+// picture as 24 bits per pixel, or 8 with a table of greys for a grey one, bottom row first,
+// transparency composited onto white, with the file's density.
 
 #include "plugins/common/plugin_support.h"
 #include "plugins/ifpng/png_reader.h"

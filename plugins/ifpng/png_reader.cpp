@@ -90,6 +90,21 @@ void ToBgr(const uint8_t* in, uint8_t* out, uint32_t width, int channels) {
     }
 }
 
+// One row of 8-bit grey or grey and alpha (`channels` 1 or 2) as grey, any alpha composited onto
+// white, which keeps it grey.
+void ToGrey(const uint8_t* in, uint8_t* out, uint32_t width, int channels) {
+    if (channels == 1) {
+        std::memcpy(out, in, width);
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, in += 2) out[x] = OverWhite(in[0], in[1]);
+}
+
+void ToPicture(const uint8_t* in, uint8_t* out, uint32_t width, int channels) {
+    if (channels <= 2) return ToGrey(in, out, width, channels);
+    ToBgr(in, out, width, channels);
+}
+
 // The libpng calls. Returns a result code; a libpng error lands at the setjmp and gives
 // SPI_BROKEN_DATA (or the code the job noted before it asked libpng to stop).
 int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
@@ -119,29 +134,32 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
         return job->result = SPI_BROKEN_DATA;
     }
 
-    // Everything to 8-bit R, G, B, A.
+    // Everything to 8-bit R, G, B, A, or a grey picture to 8-bit grey (and alpha): it stays grey.
+    const bool grey = colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
     png_set_expand(png);
 #ifdef PNG_READ_SCALE_16_TO_8_SUPPORTED
     png_set_scale_16(png);
 #else
     png_set_strip_16(png);
 #endif
-    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (!has_alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (!has_alpha && !grey) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    // Usually RGBA by now. But a tRNS chunk that libpng cancels as it reads on (one before a
-    // palette chunk) still counts as present above and is not expanded, which leaves RGB.
+    // Usually RGBA (or grey, or grey and alpha) by now. But a tRNS chunk that libpng cancels as
+    // it reads on (one before a palette chunk) still counts as present above and is not expanded,
+    // which leaves RGB (or grey alone).
     const int channels = png_get_channels(png, info);
-    if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4) ||
+    const bool expected = grey ? channels == 1 || channels == 2 : channels == 3 || channels == 4;
+    if (png_get_bit_depth(png, info) != 8 || !expected ||
         png_get_rowbytes(png, info) != static_cast<size_t>(width) * static_cast<size_t>(channels)) {
         job->result = SPI_INTERNAL_ERROR;
         png_error(png, "unexpected layout");
     }
 
-    job->result = job->picture->Allocate(width, height);
+    job->result = job->picture->Allocate(width, height, grey);
     if (job->result != SPI_SUCCESS) return job->result;
+    job->picture->SetDensity(job->facts->x_pixels_per_metre, job->facts->y_pixels_per_metre);
     // An interlaced picture comes in passes over the whole picture, so it needs all its rows at
     // once; a plain one is read a row at a time.
     const size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
@@ -155,7 +173,7 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
             for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, job->rows + y * row_bytes, nullptr);
         }
         for (png_uint_32 y = 0; y < height; ++y) {
-            ToBgr(job->rows + y * row_bytes, job->picture->RowFromTop(y), width, channels);
+            ToPicture(job->rows + y * row_bytes, job->picture->RowFromTop(y), width, channels);
         }
     } else {
         for (png_uint_32 y = 0; y < height; ++y) {
@@ -163,7 +181,7 @@ int32_t RunLibpng(png_structp png, png_infop info, Job* job) {
                 return job->result = SPI_ABORTED;
             }
             png_read_row(png, job->rows, nullptr);
-            ToBgr(job->rows, job->picture->RowFromTop(y), width, channels);
+            ToPicture(job->rows, job->picture->RowFromTop(y), width, channels);
         }
     }
     // A file cut short after its pixels is still a broken file.

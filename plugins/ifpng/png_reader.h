@@ -1,7 +1,7 @@
 #pragma once
 // PNG files through libpng: every colour type and bit depth, interlaced or not. Samples of 16 bits
-// are reduced to 8, palettes and low depths expanded, grey made RGB, and any transparency
-// (an alpha channel or a tRNS chunk) composited onto white. libpng's errors end the decoding with
+// are reduced to 8, palettes and low depths expanded, any transparency (an alpha channel or a
+// tRNS chunk) composited onto white; a grey picture stays grey. The file's density goes with it. libpng's errors end the decoding with
 // a result code; they never end the process.
 
 #include <cstddef>

@@ -18,6 +18,8 @@ if nm -D --defined-only "$prefix/$libdir/libtessavo.so" | awk '$2 ~ /[TDBR]/ {pr
 fi
 
 cjpeg -quality 95 >"$work/in.jpg" < <(printf 'P6\n64 48\n255\n'; head -c $((64 * 48 * 3)) /dev/urandom)
+# Below the picture's own size (about 4 KB), so that the library has to make it smaller.
+target=$(($(stat -c %s "$work/in.jpg") * 3 / 4))
 cat >"$work/fit.c" <<'C'
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,8 +41,10 @@ C
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 cc -std=c99 -Wall -Werror -o "$work/fit" "$work/fit.c" $(pkg-config --cflags --libs tessavo) -Wl,-rpath,"$prefix/$libdir"
 [ "$("$work/fit" "$work/in.jpg" 100)" = "-4 unreachable 0" ]
-read -r code reason bytes < <("$work/fit" "$work/in.jpg" 6000)
-[ "$code $reason" = "0 fits" ] && [ "$bytes" -le 6000 ] && [ "$bytes" -gt 0 ]
+read -r code reason bytes < <("$work/fit" "$work/in.jpg" "$target")
+[ "$code $reason" = "0 fits" ]
+[ "$bytes" -lt "$target" ]
+[ "$bytes" -gt 0 ]
 
 mkdir "$work/project"
 cp "$work/fit.c" "$work/project/fit.c"
@@ -53,7 +57,7 @@ target_link_libraries(fit PRIVATE Tessavo::tessavo)
 CMAKE
 "$cmake" -S "$work/project" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$work/project/build" >/dev/null
-read -r code reason bytes < <("$work/project/build/fit" "$work/in.jpg" 6000)
+read -r code reason bytes < <("$work/project/build/fit" "$work/in.jpg" "$target")
 [ "$code $reason" = "0 fits" ]
 
 # The module from the prefix's package folder, finding the installed library by itself.
@@ -61,7 +65,7 @@ test -f "$prefix/$python_dir/tessavo.pyi"
 PYTHONPATH=$prefix/$python_dir "$python" -c "
 import sys, tessavo
 assert tessavo.__file__.startswith('$prefix'), tessavo.__file__
-result = tessavo.fit(open('$work/in.jpg', 'rb').read(), 6000)
-assert result.reason == 'fits' and len(result.data) <= 6000, result
+result = tessavo.fit(open('$work/in.jpg', 'rb').read(), $target)
+assert result.reason == 'fits' and len(result.data) < $target, result
 "
 echo "installed library: C, CMake and Python all fit the picture"

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
@@ -142,6 +144,9 @@ TEST_F(Cli, ExitStatuses) {
         {{"--size", "1MB", "photo.png", "out.jpg"}, 1, "対応していないフォーマットです"},
         {{"--size", "1KB", "missing.jpg", "out.jpg"}, 1, "指定されたファイルが見つかりません"},
         {{"--size", "1KB", "note.jpg", "out.jpg"}, 1, "対応していないフォーマットです"},
+        // Links that lead to each other: said with the system's reason, not as a missing input.
+        {{"--size", "1KB", "loop.jpg", "out.jpg"}, 1, "指定されたファイルを開けません"},
+        {{"--size", "1KB", "--overwrite", "loop.jpg"}, 1, "指定されたファイルを開けません"},
         {{}, 2, "詳しくは tessavo-cli --help を見てください"},
         {{"photo.jpg"}, 2, "--overwrite"},
         {{"--bogus", "photo.jpg", "out.jpg"}, 2, "不明なオプションです: --bogus"},
@@ -163,6 +168,8 @@ TEST_F(Cli, ExitStatuses) {
     };
     testsupport::WriteText(dir_ / "photo.png", "not a picture");
     testsupport::WriteText(dir_ / "note.jpg", "not a picture either");
+    ASSERT_EQ(symlink("loop2.jpg", (dir_ / "loop.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("loop.jpg", (dir_ / "loop2.jpg").c_str()), 0);
     ASSERT_EQ(mkdir((dir_ / "in").c_str(), 0755), 0);
     testsupport::WriteFile(dir_ / "in/photo.jpg", photo_);
     for (const auto& c : cases) {
@@ -328,6 +335,37 @@ TEST_F(Cli, AnIntervalOutsideItsRangeRefusesToRun) {
     EXPECT_NE(result.err.find("Interval の設定可能範囲は1～99です (現在の設定値 : 100)"), std::string::npos);
 }
 
+// Settings that no picture can be coded with are refused once, before any input is tried, as a
+// mistake of the command (2), with the keys to mend and libjpeg's words; nothing is written.
+TEST_F(Cli, SettingsNoPictureCanBeCodedWithAreRefusedOnceAtTheStart) {
+    testsupport::WriteFile(dir_ / "second.jpg", photo_);
+    const struct {
+        const char* ini;
+        const char* said;
+    } cases[] = {
+        {"[AdvOption]\nDownsampling Y=3x3\nDownsampling Cb=2x2\n",
+         "設定の Downsampling Y, Downsampling Cb, Downsampling Cr は使えないため処理できません\n"
+         "Fractional sampling not implemented yet"},
+        {"[AdvOption]\nCustomQuantizerTable=1\nQuantizerTableY=0,0,0\n",
+         "設定の QuantizerTableY は使えないため処理できません\n値がすべて0です"},
+        {"[Option]\nMaxSize=5000\nMaxSizeUnit=2\n", "処理可能な上限ファイルサイズは4GBです"},
+    };
+    for (const auto& c : cases) {
+        testsupport::WriteText(dir_ / "Tessavo.ini", c.ini);
+        // The size from the file in the last case.
+        std::vector<std::string> arguments{"--settings", "photo.jpg", "second.jpg", "-o", "out/"};
+        if (std::string(c.ini).find("MaxSize") == std::string::npos) arguments.insert(arguments.begin(), {"-s", "10KB"});
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 2) << c.ini;
+        const std::string said = std::string("tessavo-cli: ") + c.said + "\n";
+        EXPECT_EQ(result.err.find(said), 0u) << result.err;
+        // Said once, not once a picture.
+        EXPECT_EQ(result.err.find(c.said, said.size()), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Jpegファイルの作成に失敗"), std::string::npos) << result.err;
+        EXPECT_FALSE(testsupport::FileExists(dir_ / "out/photo.jpg")) << c.ini;
+    }
+}
+
 // The shipped plug-ins are found beside the program wherever it is started; a library lying in
 // the working directory never runs.
 TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
@@ -448,6 +486,49 @@ TEST_F(Cli, JsonSummaryForScripts) {
     // Why, as a stable word for the script and in the words a person reads.
     EXPECT_EQ(objects[1].at("reason"), "unsupported");
     EXPECT_EQ(objects[1].at("message").rfind("対応していないフォーマットです", 0), 0u) << objects[1].at("message");
+}
+
+// --total-size: every picture at one quality, the outputs together under the budget, and what the
+// summary and --json say of the set; out of reach, nothing is written and the exit status is 1.
+TEST_F(Cli, TotalSizeWritesEveryPictureAtOneQualityUnderTheBudget) {
+    uint64_t inputs = photo_.size();
+    for (const uint32_t seed : {7u, 8u}) {
+        const std::vector<uint8_t> other = testsupport::EncodeJpeg(testsupport::PhotoLike(160, 120, seed), {.quality = 95});
+        testsupport::WriteFile(dir_ / ("photo" + std::to_string(seed) + ".jpg"), other);
+        inputs += other.size();
+    }
+    const uint64_t budget = inputs / 3;
+    const Result result = Run({"--json", "--total-size", Bytes(budget), "photo.jpg", "photo7.jpg", "photo8.jpg", "-o", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const nlohmann::json summary = nlohmann::json::parse(result.out);
+    const nlohmann::json& set = summary.at("set");
+    EXPECT_EQ(set.at("status"), "fits");
+    EXPECT_EQ(set.at("budget"), budget);
+    EXPECT_EQ(set.at("pictures"), 3);
+    EXPECT_TRUE(set.at("per_file_target").is_null());
+    uint64_t total = 0;
+    for (const nlohmann::json& input : summary.at("inputs")) {
+        EXPECT_EQ(input.at("status"), "written");
+        EXPECT_EQ(input.at("quality"), set.at("quality"));
+        total += testsupport::FileSize(dir_ / input.at("destination").get<std::string>());
+    }
+    EXPECT_EQ(set.at("total"), total);
+    EXPECT_LT(total, budget);
+
+    const Result text = Run({"--total-size", Bytes(budget), "photo.jpg", "photo7.jpg", "photo8.jpg", "-o", "text"});
+    EXPECT_NE(text.out.find("合計 " + std::to_string(total) + " Byte (目的サイズ " + std::to_string(budget) +
+                            " Byte), 共通の品質 " + std::to_string(set.at("quality").get<int>()) + ", 画像 3 枚\n"),
+              std::string::npos)
+        << text.out;
+
+    const Result out_of_reach = Run({"--json", "--total-size", "600B", "photo.jpg", "photo7.jpg", "-o", "none"});
+    EXPECT_EQ(out_of_reach.status, 1);
+    const nlohmann::json unreachable = nlohmann::json::parse(out_of_reach.out);
+    EXPECT_EQ(unreachable.at("set").at("status"), "unreachable");
+    EXPECT_EQ(unreachable.at("set").at("quality"), 0);
+    EXPECT_GT(unreachable.at("set").at("total").get<uint64_t>(), 600u);
+    for (const nlohmann::json& input : unreachable.at("inputs")) EXPECT_EQ(input.at("reason"), "set_unreachable");
+    EXPECT_TRUE(testsupport::ListFolder(dir_ / "none").empty());
 }
 
 // --force replaces a file at the output place; two inputs whose outputs land in one place, however
@@ -589,7 +670,22 @@ TEST_F(Cli, ShrinkWritesTheLargestSizeThatFitsAndSaysSo) {
     const auto decoded = testsupport::DecodeJpeg(testsupport::ReadFile(dir_ / "out.jpg"));
     EXPECT_LT(testsupport::FileSize(dir_ / "out.jpg"), target);
     EXPECT_LT(decoded.width, 200u);
-    EXPECT_EQ(decoded.height, engine::SidesForLongSide(200, 150, decoded.width).height);
+    // The aspect ratio kept, the short side rounded to the nearest pixel.
+    const auto short_side = [](uint32_t long_side) { return static_cast<uint32_t>(std::lround(150.0 * long_side / 200.0)); };
+    EXPECT_EQ(decoded.height, short_side(decoded.width));
+    // The largest that fits at the shrink quality (75): one more pixel on the long side does not.
+    const auto size_at = [&](uint32_t long_side) {
+        const auto resized = engine::ResizePicture(testsupport::Prepared({source.width, source.height, source.samples}),
+                                                   long_side, short_side(long_side));
+        EXPECT_TRUE(resized);
+        const engine::MeasuredStream stream = engine::MeasureJpeg(
+            *resized,
+            engine::EncoderOptionsFromSettings(engine::DefaultOptionSettings(), engine::DefaultAdvOptionSettings()), 75);
+        EXPECT_TRUE(stream.ok);
+        return stream.size;
+    };
+    EXPECT_LT(size_at(decoded.width), target) << decoded.width;
+    EXPECT_GE(size_at(decoded.width + 1), target) << decoded.width;
     const std::string shrunk = std::to_string(decoded.width) + "×" + std::to_string(decoded.height);
     EXPECT_NE(text.out.find("縮小 200×150 → " + shrunk), std::string::npos) << text.out;
     std::smatch match;

@@ -191,6 +191,29 @@ TEST(CliOptions, ShrinkAndLowestQuality) {
     EXPECT_EQ(option.EnableLowestQuality, 0);
 }
 
+// --total-size makes the target the budget of all outputs; --size beside it is each one's own, and
+// --no-total-size turns a settings file's budget off.
+TEST(CliOptions, TotalSize) {
+    engine::OptionSettings option = engine::DefaultOptionSettings();
+    const auto budget = cli::ParseArguments({"--total-size", "25MB", "-s", "2MB", "a.jpg", "-o", "out"});
+    ASSERT_TRUE(budget.invocation) << budget.error;
+    budget.invocation->settings.ApplyTo(option);
+    EXPECT_TRUE(option.TotalSizeTarget);
+    EXPECT_EQ(engine::TargetBytes(option.MaxSize, option.MaxSizeUnit), 25u << 20);
+    EXPECT_EQ(budget.invocation->settings.PerFileBytes(), 2u << 20);
+
+    const auto off = cli::ParseArguments({"--total-size", "25MB", "--no-total-size", "a.jpg", "-o", "out"});
+    ASSERT_TRUE(off.invocation) << off.error;
+    off.invocation->settings.ApplyTo(option);
+    EXPECT_FALSE(option.TotalSizeTarget);
+    EXPECT_EQ(off.invocation->settings.PerFileBytes(), 0u);
+
+    for (const char* wrong : {"0", "5GB", "lots", ""}) {
+        const auto refused = cli::ParseArguments({"--total-size", wrong, "a.jpg", "-o", "out"});
+        EXPECT_FALSE(refused.invocation) << wrong;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/jpeg/decoder.h"
+#include "tests/support/colour_profiles.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -46,6 +47,10 @@ TEST(DecodedRows, AreTheRowsOfTheWholeDecoding) {
         {"grey", {.color = testsupport::JpegColor::Grey}},
         {"progressive", {.progressive = true}},
         {"Adobe CMYK", {.color = testsupport::JpegColor::AdobeCmyk}},
+        {"Adobe CMYK through its profile",
+         {.color = testsupport::JpegColor::AdobeCmyk,
+          .icc_profile = testsupport::CmykProfile(
+              {.cyan = {0, 158, 224}, .magenta = {226, 0, 122}, .yellow = {255, 237, 0}, .black = {0, 0, 0}})}},
         {"density and profile",
          {.set_density = true, .density_unit = 1, .x_density = 300, .y_density = 150,
           .icc_profile = testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue)}},

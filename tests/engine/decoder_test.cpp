@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
+#include "tests/support/colour_profiles.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -83,6 +86,98 @@ TEST(Decoder, AdobeCmykAndYcckGiveTheirRgbColours) {
             const uint8_t* pixel = result.samples.get() + (y * 32 + x) * 3;
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], colours[q][c], 6) << "quadrant " << q << " channel " << c;
         }
+    }
+}
+
+// A CMYK picture with its printing profile shows the colours that the profile gives its inks, not
+// the plain guess (1 - ink), whichever way the inks are stored; the profile describes inks that
+// the decoded picture no longer has, so it does not come with it.
+TEST(Decoder, CmykWithItsProfileGivesTheProfilesColours) {
+    const std::vector<uint8_t> profile = testsupport::CmykProfile(
+        {.cyan = {0, 158, 224}, .magenta = {226, 0, 122}, .yellow = {255, 237, 0}, .black = {0, 0, 0}});
+    // Patches of full inks, as the fixture stores them: each channel 0 where its ink is on.
+    const struct {
+        const char* inks;
+        std::array<uint8_t, 3> stored;
+        std::array<uint8_t, 3> expected;
+    } patches[] = {
+        {"none", {255, 255, 255}, {255, 255, 255}},
+        {"cyan", {0, 255, 255}, {0, 158, 224}},
+        {"magenta", {255, 0, 255}, {226, 0, 122}},
+        {"yellow", {255, 255, 0}, {255, 237, 0}},
+        {"cyan and yellow", {0, 255, 0}, {0, 147, 0}},
+        {"magenta and yellow", {255, 0, 0}, {226, 0, 0}},
+    };
+    testsupport::Rgb picture{16 * std::size(patches), 16, {}};
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (const auto& patch : patches) {
+            for (int x = 0; x < 16; ++x) picture.pixels.insert(picture.pixels.end(), patch.stored.begin(), patch.stored.end());
+        }
+    }
+    for (auto color : {testsupport::JpegColor::AdobeCmyk, testsupport::JpegColor::AdobeYcck,
+                       testsupport::JpegColor::PlainCmyk}) {
+        const engine::DecodedPicture result =
+            Decode(testsupport::EncodeJpeg(picture, {.quality = 100, .color = color, .icc_profile = profile}));
+        ASSERT_TRUE(result.ok()) << result.codec_message;
+        ASSERT_EQ(result.components, 3);
+        EXPECT_TRUE(result.markers.icc_profile.empty());
+        for (size_t p = 0; p < std::size(patches); ++p) {
+            const uint8_t* pixel = result.samples.get() + (8 * picture.width + p * 16 + 8) * 3;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(pixel[c], patches[p].expected[c], 3)
+                    << patches[p].inks << " channel " << c << " kind " << static_cast<int>(color);
+            }
+        }
+    }
+}
+
+// A profile that no conversion can be made from (cut short) leaves the plain guess, and goes too.
+TEST(Decoder, CmykWithAnUnusableProfileKeepsThePlainColours) {
+    std::vector<uint8_t> profile = testsupport::CmykProfile(
+        {.cyan = {0, 158, 224}, .magenta = {226, 0, 122}, .yellow = {255, 237, 0}, .black = {0, 0, 0}});
+    profile.resize(profile.size() / 2);
+    const testsupport::Rgb cyan = testsupport::Solid(16, 16, 0, 255, 255);
+    const engine::DecodedPicture result =
+        Decode(testsupport::EncodeJpeg(cyan, {.quality = 100, .color = testsupport::JpegColor::AdobeCmyk, .icc_profile = profile}));
+    ASSERT_TRUE(result.ok()) << result.codec_message;
+    EXPECT_TRUE(result.markers.icc_profile.empty());
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(result.samples[(8 * 16 + 8) * 3 + c], cyan.pixels[c], 3) << c;
+}
+
+// Pieces are put together by their sequence numbers, as long as they make a whole; otherwise the
+// profile is left out and the decoding says so.
+TEST(Decoder, AProfileInPiecesIsPutTogetherByItsSequenceNumbers) {
+    const std::vector<uint8_t> profile =
+        testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 600);
+    const std::span<const uint8_t> whole(profile);
+    const std::span<const uint8_t> parts[4] = {whole.first(240), whole.subspan(240, 240), whole.subspan(480), whole};
+    struct Piece {
+        uint8_t sequence, count, part;
+    };
+    const struct {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool complete;
+    } cases[] = {
+        {"in order", {{1, 3, 0}, {2, 3, 1}, {3, 3, 2}}, true},
+        {"out of order", {{3, 3, 2}, {1, 3, 0}, {2, 3, 1}}, true},
+        {"counts of zero", {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}}, true},
+        {"numbered from zero", {{0, 3, 0}, {1, 3, 1}, {2, 3, 2}}, true},
+        {"one piece, numbered oddly", {{5, 1, 3}}, true},
+        {"one piece of two", {{1, 2, 0}}, false},
+        {"a piece missing", {{1, 3, 0}, {3, 3, 2}}, false},
+        {"a piece twice", {{1, 3, 0}, {1, 3, 0}, {2, 3, 1}}, false},
+        {"more pieces counted than there are", {{1, 4, 0}, {2, 4, 1}, {3, 4, 2}}, false},
+        {"numbered from two", {{2, 3, 0}, {3, 3, 1}, {4, 3, 2}}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<uint8_t>> segments;
+        for (const Piece& piece : c.pieces) segments.push_back(testsupport::IccProfileSegment(piece.sequence, piece.count, parts[piece.part]));
+        const engine::DecodedPicture result =
+            Decode(testsupport::EncodeJpeg(testsupport::PhotoLike(16, 16), {.leading_segments = segments}));
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.codec_message;
+        EXPECT_EQ(result.markers.icc_profile, c.complete ? profile : std::vector<uint8_t>{}) << c.name;
+        EXPECT_EQ(result.profile_incomplete, !c.complete) << c.name;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,111 @@ TEST(ParallelSearch, TheCountDownsNextTrialsRunWhileItWaits) {
                 EXPECT_EQ(run.result.quality, 94);
                 EXPECT_EQ(trials.Alone(), std::vector<int32_t>{}) << (coarse ? "coarse pass" : "no coarse pass");
             }
+        }
+    }
+}
+
+// Trials that record which trials run at once, and hold each trial the count-down waits on until
+// one of the qualities it asks for next has begun (or five seconds have gone by, or the search
+// abandons it): the count-down 100, 0, then 99 down to `end`, where it fits.
+class NextQualityTrials : public engine::QualityTrials {
+public:
+    explicit NextQualityTrials(int32_t end) : end_(end) {}
+
+    engine::TrialSize Measure(int32_t quality) const override { return {true, Falling(quality), {}}; }
+    engine::TrialStream Encode(int32_t quality) const override {
+        return {true, std::vector<uint8_t>(Falling(quality), 1), {}};
+    }
+    engine::TrialResult Try(int32_t quality, const engine::TrialAsk& ask) const override {
+        const std::stop_callback on_stop(ask.stop, [this] {
+            std::lock_guard wake(mutex_);
+            changed_.notify_all();
+        });
+        std::unique_lock lock(mutex_);
+        running_.insert(quality);
+        most_at_once_ = std::max(most_at_once_, static_cast<int32_t>(running_.size()));
+        begun_.push_back(quality);
+        const size_t begun_before = begun_.size() - 1;
+        changed_.notify_all();
+        if (Awaited(quality)) {
+            // A next quality running now, or begun while this one runs.
+            const auto next_is_running = [&] {
+                for (const int32_t other : running_) {
+                    if (IsNext(quality, other)) return true;
+                }
+                for (size_t i = begun_before; i < begun_.size(); ++i) {
+                    if (IsNext(quality, begun_[i])) return true;
+                }
+                return false;
+            };
+            if (!changed_.wait_for(lock, std::chrono::seconds(5),
+                                   [&] { return next_is_running() || ask.stop.stop_requested(); })) {
+                waited_alone_.push_back(quality);
+            }
+        }
+        running_.erase(quality);
+        engine::TrialResult result;
+        result.ok = true;
+        result.size = Falling(quality);
+        if (result.size >= ask.limit) {
+            result.size = ask.limit;
+            result.at_least = true;
+        } else if (ask.keep_stream) {
+            result.has_stream = true;
+            result.stream = std::vector<uint8_t>(result.size, 1);
+        }
+        return result;
+    }
+
+    // The qualities the count-down waited on with none of its next ones running.
+    std::vector<int32_t> WaitedAlone() const {
+        std::lock_guard lock(mutex_);
+        return waited_alone_;
+    }
+    int32_t MostAtOnce() const {
+        std::lock_guard lock(mutex_);
+        return most_at_once_;
+    }
+
+private:
+    // Every trial of the count-down but its last has a next one.
+    bool Awaited(int32_t quality) const { return quality == 0 || quality > end_; }
+    // Whether the count-down asks for `other` after `quality`.
+    bool IsNext(int32_t quality, int32_t other) const {
+        if (quality == 100) return other == 0 || (other < 100 && other >= end_);
+        if (quality == 0) return other < 100 && other >= end_;
+        return other < quality && other >= end_;
+    }
+
+    int32_t end_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable std::set<int32_t> running_;
+    mutable std::vector<int32_t> begun_;
+    mutable std::vector<int32_t> waited_alone_;
+    mutable int32_t most_at_once_ = 0;
+};
+
+// While the count-down waits on a trial, the trials it asks for next are already running (not
+// only some trial or other): with two or three at once, on threads of its own or on a pool.
+TEST(ParallelSearch, WhileTheCountDownWaitsItsNextQualitiesRun) {
+    for (int32_t at_once : {2, 3}) {
+        for (const bool pooled : {false, true}) {
+            SCOPED_TRACE(std::to_string(at_once) + " at once" + (pooled ? " on a pool" : ""));
+            std::optional<engine::TrialPool> pool;
+            if (pooled) pool.emplace(at_once);
+            engine::SearchPlan plan;
+            plan.target_bytes = Falling(94) + 1;
+            plan.coarse_pass = false;
+            plan.parallel_trials = at_once;
+            plan.pool = pool ? &*pool : nullptr;
+            const NextQualityTrials trials(94);
+            const Searched run = Search(trials, plan);
+            EXPECT_EQ(run.result.status, SearchStatus::Fits);
+            EXPECT_EQ(run.result.quality, 94);
+            EXPECT_EQ(trials.WaitedAlone(), std::vector<int32_t>{});
+            EXPECT_GE(trials.MostAtOnce(), 2);
+            EXPECT_LE(trials.MostAtOnce(), at_once);
         }
     }
 }

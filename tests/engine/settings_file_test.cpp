@@ -37,8 +37,8 @@ const std::string kDefaultFile =
     "[Option]\nCompMode=0\nEnableLowestQuality=0\nLowestQuality=0\nMaxSize=100\nMaxSizeUnit=1\nOverWrite=0\n"
     "GrayScale=0\nSearchSubFolder=0\nSaveExif=0\nBitFillMethod=0\nFindOptimizeQuality=1\n"
     "FindOptimizeQualityInterval=25\nToolTip=1\nAutoCloseStatusDialog=0\nPixelLimit=100000000\nShrinkToFit=0\n"
-    "ShrinkQuality=75\nLanguage=auto\n[AdvOption]\nDCTMethod=1\nSmoothingLevel=0\nCustomQuantizerTable=0\n"
-    "QuantizerTableType=0\n"
+    "ShrinkQuality=75\nTotalSizeTarget=0\nLanguage=auto\n[AdvOption]\nDCTMethod=1\nSmoothingLevel=0\n"
+    "CustomQuantizerTable=0\nQuantizerTableType=0\n"
     "ForceBaseline=1\nNo ErrorMessage=0\nNotUseSusie=0\nNotSearchRegistry=0\n"
     "QuantizerTableY=16,11,10,16,24,40,51,61,12,12,14,19,26,58,60,66,14,13,16,24,40,57,69,57,14,17,22,29,51,87,80,62,"
     "18,22,37,56,68,109,103,77,24,36,55,64,81,104,113,92,49,64,78,87,103,121,120,101,72,92,95,98,112,100,103,99\n"
@@ -98,7 +98,8 @@ TEST(SettingsFile, FirstSaveWritesAll31KeysInOrderAndOurOwnAfterThem) {
         "[Option]", "CompMode", "EnableLowestQuality", "LowestQuality", "MaxSize", "MaxSizeUnit", "OverWrite",
         "GrayScale", "SearchSubFolder", "SaveExif", "BitFillMethod", "FindOptimizeQuality",
         "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "PixelLimit", "ShrinkToFit", "ShrinkQuality",
-        "Language", "[AdvOption]", "DCTMethod", "SmoothingLevel", "CustomQuantizerTable", "QuantizerTableType", "ForceBaseline", "No ErrorMessage",
+        "TotalSizeTarget", "Language", "[AdvOption]", "DCTMethod", "SmoothingLevel", "CustomQuantizerTable",
+        "QuantizerTableType", "ForceBaseline", "No ErrorMessage",
         "NotUseSusie", "NotSearchRegistry", "QuantizerTableY", "QuantizerTableCbCr", "Downsampling Y",
         "Downsampling Cb", "Downsampling Cr", "SIMD-MMX", "SIMD-SSE", "SIMD-SSE2", "SIMD-3D Now!"};
     const std::string text = testsupport::ReadText(dir / "Tessavo.ini");

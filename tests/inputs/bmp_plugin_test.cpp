@@ -177,7 +177,16 @@ struct DecodeCase {
     std::string name;
     std::vector<uint8_t> file;
     Picture expected;
+    bool grey = false;                 // a colour table of greys only
+    int32_t pixels_per_metre = 3780;  // what Write stores; none in the headers that have no field for it
 };
+
+bool AllGrey(const std::vector<Rgb>& palette) {
+    return std::all_of(palette.begin(), palette.end(), [](const Rgb& c) { return c[0] == c[1] && c[1] == c[2]; });
+}
+
+// The pixels per metre that Write stores in a header of `header_bytes`.
+int32_t StoredDensity(uint32_t header_bytes) { return header_bytes >= 40 ? 3780 : 0; }
 
 // Names the case in test listings.
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
@@ -186,7 +195,7 @@ std::vector<DecodeCase> DecodeCases() {
     std::vector<DecodeCase> cases;
     auto add_indexed = [&](const std::string& name, const IndexedCase& c, bool top_down, uint32_t header = 40) {
         auto [bmp, picture] = Indexed(c, top_down, header);
-        cases.push_back({name, Write(bmp), picture});
+        cases.push_back({name, Write(bmp), picture, AllGrey(bmp.palette), StoredDensity(header)});
     };
     add_indexed("bits1_bottom_up", {13, 5, 1, 2}, false);
     add_indexed("bits1_top_down", {13, 5, 1, 2}, true);
@@ -200,6 +209,17 @@ std::vector<DecodeCase> DecodeCases() {
     add_indexed("os2_bits8", {8, 5, 8, 256}, false, 12);
     add_indexed("v4_bits8", {5, 5, 8, 20}, false, 108);
     add_indexed("v5_bits4_top_down", {5, 5, 4, 16}, true, 124);
+    add_indexed("os2v2_bits8", {8, 5, 8, 256}, false, 64);
+    add_indexed("os2v2_short_bits4_top_down", {7, 6, 4, 16}, true, 16);
+    {
+        // Greys only: a grey picture, handed over as one.
+        auto [bmp, picture] = Indexed({9, 4, 8, 3}, false);
+        bmp.palette = {{0, 0, 0}, {128, 128, 128}, {250, 250, 250}};
+        for (uint32_t y = 0; y < picture.height; ++y) {
+            for (uint32_t x = 0; x < picture.width; ++x) picture.pixels[y * picture.width + x] = bmp.palette[IndexAt(x, y, 3)];
+        }
+        cases.push_back({"bits8_grey_palette", Write(bmp), picture, true});
+    }
 
     // Direct colours, each with its own pixel encoding.
     struct DirectCase {
@@ -220,6 +240,7 @@ std::vector<DecodeCase> DecodeCases() {
         {"bits24_top_down", 40, 24, 0, {}, {8, 8, 8}, true},
         {"bits24_v4", 108, 24, 0, {}, {8, 8, 8}, false},
         {"os2_bits24", 12, 24, 0, {}, {8, 8, 8}, false},
+        {"os2v2_bits24", 64, 24, 0, {}, {8, 8, 8}, false},
         {"bits32_bottom_up", 40, 32, 0, {}, {8, 8, 8}, false},
         {"bits32_top_down", 40, 32, 0, {}, {8, 8, 8}, true},
         {"bits32_bit_fields_rgbx", 40, 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, {8, 8, 8}, false},
@@ -267,7 +288,7 @@ std::vector<DecodeCase> DecodeCases() {
             }
             return row;
         });
-        cases.push_back({d.name, Write(bmp), picture});
+        cases.push_back({d.name, Write(bmp), picture, false, StoredDensity(d.header_bytes)});
     }
 
     // Run-length streams written by hand. Width 6, height 4, palette of 16.
@@ -331,6 +352,10 @@ TEST_P(BmpPlugin, DecodesThroughTheHost) {
             ASSERT_EQ(inputstest::PixelAt(*bitmap, x, y), c.expected.At(x, y)) << "at " << x << ", " << y;
         }
     }
+    // Besides the pixels: a grey picture is known for one, and the density comes along.
+    EXPECT_EQ(bitmap->grey, c.grey);
+    EXPECT_EQ(bitmap->x_pixels_per_metre, c.pixels_per_metre);
+    EXPECT_EQ(bitmap->y_pixels_per_metre, c.pixels_per_metre);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpPlugin, testing::ValuesIn(DecodeCases()),
@@ -408,6 +433,10 @@ TEST(BmpPluginFailures, NonsenseHeadersFail) {
     BmpFile fields{.width = 2, .height = 1, .bit_count = 32, .compression = 3, .masks = {0xF0F0, 0xFF0000, 0xFF},
                    .pixels = std::vector<uint8_t>(8, 1)};
     EXPECT_NE(plugin.DecodeMemory(Write(fields)), SPI_SUCCESS);
+    // OS/2 2.x's compression 3 is Huffman coding, not bit fields: not ours to read.
+    BmpFile huffman{.header_bytes = 64, .width = 8, .height = 1, .bit_count = 1, .compression = 3, .palette = Palette(2),
+                    .pixels = std::vector<uint8_t>(4, 0)};
+    EXPECT_EQ(plugin.DecodeMemory(Write(huffman)), SPI_UNKNOWN_FORMAT);
     // A header size that no bitmap has is not claimed either.
     const std::vector<uint8_t> odd_header = Patched(14, 44);
     EXPECT_FALSE(plugin.IsSupported(odd_header));

@@ -189,6 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A helper that ended between calls (killed from outside) is started again for the next one,
 // which does not fail.
+// A plug-in that has no memory for the picture says so, and the loader says that, not that the
+// plug-ins could not read the file.
+TEST(PluginHostCalls, APluginOutOfMemoryIsSaidForWhatItIs) {
+    const FaultyPlugin world(Calls());
+    const std::string picture = world.Write("big.tsf", inputstest::FaultFile("GetPicture", "nomemory"));
+    const inputs::SusiePluginHost::Decoding decoding = world.host.DecodeWithPlugins(picture);
+    EXPECT_FALSE(decoding.bitmap);
+    EXPECT_FALSE(decoding.failure);
+    EXPECT_EQ(decoding.out_of_memory, std::optional<std::string>(world.path));
+    MessageRecorder loader_boxes;
+    inputs::ImageLoader loader({&loader_boxes, const_cast<inputs::SusiePluginHost*>(&world.host), nullptr, nullptr});
+    EXPECT_FALSE(loader.LoadThroughPlugins(picture));
+    EXPECT_EQ(loader_boxes.Texts(), std::vector<std::string>{"メモリ不足のためSusieプラグインが画像を読み込めません\nプラグイン\t: " +
+                                                             world.path + "\n画像\t: " + picture});
+    EXPECT_EQ(loader.LastReport().reason, engine::Reason::plugin_no_memory);
+}
+
 TEST(PluginHostCalls, AHelperGoneBetweenCallsIsStartedAgain) {
     const FaultyPlugin world(Calls());
     ASSERT_NO_FATAL_FAILURE(world.ExpectAGoodPictureToDecode());

@@ -203,11 +203,23 @@ int32_t DirectPlugin::Check(int32_t result, void* info, void* bits) const {
         EXPECT_GE(malloc_usable_size(info), sizeof(header));
         std::memcpy(&header, info, sizeof(header));
         EXPECT_EQ(header.biSize, 40u);
-        EXPECT_EQ(header.biBitCount, 24);
+        // 24 bits a pixel, or 8 with a table of the 256 greys for a grey picture.
+        EXPECT_TRUE(header.biBitCount == 24 || header.biBitCount == 8) << header.biBitCount;
+        if (header.biBitCount == 8) {
+            EXPECT_EQ(header.biClrUsed, 256u);
+            const bool has_table = malloc_usable_size(info) >= sizeof(header) + 256 * 4;
+            EXPECT_TRUE(has_table);
+            const auto* table = static_cast<const uint8_t*>(info) + sizeof(header);
+            for (unsigned level = 0; has_table && level < 256; ++level) {
+                EXPECT_TRUE(table[level * 4] == level && table[level * 4 + 1] == level && table[level * 4 + 2] == level)
+                    << "entry " << level;
+            }
+        }
         EXPECT_EQ(header.biCompression, 0u);
         EXPECT_GT(header.biWidth, 0);
         EXPECT_GT(header.biHeight, 0);
-        const uint64_t row_bytes = (static_cast<uint64_t>(header.biWidth) * 24 + 31) / 32 * 4;
+        const uint64_t row_bytes =
+            (static_cast<uint64_t>(header.biWidth) * static_cast<uint64_t>(header.biBitCount) + 31) / 32 * 4;
         EXPECT_GE(malloc_usable_size(bits), row_bytes * static_cast<uint64_t>(header.biHeight));
     }
     std::free(info);

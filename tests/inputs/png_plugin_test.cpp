@@ -230,6 +230,10 @@ TEST_P(PngPlugin, DecodesThroughTheHost) {
             ASSERT_EQ(inputstest::PixelAt(*bitmap, x, y), Expected(shape, x, y)) << "at " << x << ", " << y;
         }
     }
+    // A grey file (with or without transparency) is handed over as grey, and its density comes along.
+    EXPECT_EQ(bitmap->grey, shape.colour_type == PNG_COLOR_TYPE_GRAY || shape.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA);
+    EXPECT_EQ(bitmap->x_pixels_per_metre, 2835);
+    EXPECT_EQ(bitmap->y_pixels_per_metre, 2835);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngPlugin, testing::ValuesIn(Specs()),

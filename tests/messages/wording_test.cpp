@@ -88,6 +88,10 @@ TEST(Wording, TextsTitlesAndIcons) {
     too_large.width = 20000;
     too_large.height = 10000;
     const std::string no_space = std::strerror(ENOSPC);
+    Report loop = With(Reason::inaccessible, "l.jpg");
+    loop.error = ELOOP;
+    Report no_memory = With(Reason::plugin_no_memory, "p.png");
+    no_memory.other_path = "/lib/ifpng.spi";
     const struct {
         Report report;
         std::string text;
@@ -102,6 +106,12 @@ TEST(Wording, TextsTitlesAndIcons) {
          platform::MessageIcon::Warning},
         {With(Reason::missing, "m.jpg"), "指定されたファイルが見つかりません\nm.jpg", platform::MessageIcon::Error},
         {With(Reason::unsupported, "n.txt"), "対応していないフォーマットです\nn.txt", platform::MessageIcon::Error},
+        {loop, "指定されたファイルを開けません\nl.jpg\n(" + std::string(std::strerror(ELOOP)) + ")",
+         platform::MessageIcon::Error},
+        {no_memory, "メモリ不足のためSusieプラグインが画像を読み込めません\nプラグイン\t: /lib/ifpng.spi\n画像\t: p.png",
+         platform::MessageIcon::Error},
+        {With(Reason::profile_incomplete, "c.jpg"),
+         "カラープロファイルの一部が欠けているため、プロファイルなしで書き込みます\nc.jpg", platform::MessageIcon::Warning},
         {With(Reason::no_source), "ファイルサイズを調整する画像が指定されていません", platform::MessageIcon::Warning},
         {With(Reason::target_too_large), "処理可能な上限ファイルサイズは4GBです", platform::MessageIcon::Warning},
         {crashed, "Susieプラグインが異常終了しました (シグナル 11)\nプラグイン\t: /lib/ifpng.spi\n画像\t: p.png",

@@ -41,6 +41,10 @@ TEST(ExifSegment, Offsets) {
         {"length running past the end", Concat({kSoi, {0xFF, 0xE0, 0x7F, 0xFF, 1, 2}, exif}), 0},
         {"length below 2", Concat({kSoi, {0xFF, 0xE0, 0x00, 0x01}, exif}), 0},
         {"no APP1 before the scan", Concat({kSoi, kDqt, kScan, exif}), 0},
+        // The scan's header is a sound segment: only the walk's stop at it keeps the segment
+        // right after it from being taken.
+        {"APP1 right after the scan's header", Concat({kSoi, {0xFF, 0xDA, 0x00, 0x08, 1, 2, 3, 4, 5, 6}, exif}), 0},
+        {"APP1 after a scan of nothing but its header", Concat({kSoi, {0xFF, 0xDA, 0x00, 0x02}, exif}), 0},
         {"truncated, neither", Concat({kSoi, kJfif, {0xFF, 0xDB, 0x00}}), 0},
         {"ends inside the identifier", Concat({kSoi, {0xFF, 0xE1, 0x00, 0x20, 'E', 'x'}}), 0},
         {"fill byte before the marker", Concat({kSoi, {0xFF}, exif, kScan}), 3},

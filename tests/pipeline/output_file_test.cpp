@@ -32,17 +32,35 @@ TEST(OutputFile, TheExifSegmentGoesRightAfterTheStartOfImage) {
     EXPECT_EQ(testsupport::ListFolder(dir.Path()), (std::vector<std::string>{"out.jpg", "plain.jpg"}));
 }
 
+// The umask of one test, given back on every way out.
+class UmaskForTest {
+public:
+    explicit UmaskForTest(mode_t mask) : previous_(umask(mask)) {}
+    ~UmaskForTest() { umask(previous_); }
+    UmaskForTest(const UmaskForTest&) = delete;
+    UmaskForTest& operator=(const UmaskForTest&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+// The mode is given to the new file, not asked for at its making: under the usual umask 022,
+// modes that the umask would narrow (group writing) come through whole.
 TEST(OutputFile, ReplacesAnExistingFileAndKeepsItsMode) {
+    const UmaskForTest umask_for_test(022);
     TempDir dir;
     const std::string path = dir / "photo.jpg";
-    testsupport::WriteText(path, "old");
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     const Bytes stream = testsupport::EncodeJpeg(testsupport::PhotoLike(8, 8));
-    ASSERT_TRUE(pipeline::WriteJpegOutput(path, {}, stream, pipeline::OutputTerms{}).Written());
-    EXPECT_EQ(testsupport::ReadFile(path), stream);
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    for (const mode_t mode : {0664, 0666, 0640}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        testsupport::WriteText(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(pipeline::WriteJpegOutput(path, {}, stream, pipeline::OutputTerms{}).Written());
+        EXPECT_EQ(testsupport::ReadFile(path), stream);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
 }
 
 TEST(OutputFile, AFailedWriteLeavesWhatWasThereAndNoLitter) {

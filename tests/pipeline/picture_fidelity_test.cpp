@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "inputs/susie/plugin_host.h"
+#include "tests/support/colour_profiles.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/run_fixture.h"
@@ -69,6 +70,75 @@ TEST_F(PictureFidelity, AnSrgbProfileIsLeftOut) {
     for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE2);
 }
 
+// A profile whose pieces make no whole is left out, and the run says so: the colours may shift.
+TEST_F(PictureFidelity, AProfileWithAPieceMissingIsLeftOutAndSaid) {
+    const Bytes profile =
+        testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 600);
+    const std::span<const uint8_t> whole(profile);
+    const Bytes source = testsupport::EncodeJpeg(
+        testsupport::PhotoLike(96, 64, 3),
+        {.quality = 95, .leading_segments = {testsupport::IccProfileSegment(1, 3, whole.first(300)),
+                                             testsupport::IccProfileSegment(3, 3, whole.subspan(300))}});
+    const testsupport::DecodedJpeg output = RunJustBelow(source);
+    EXPECT_TRUE(output.icc_profile.empty());
+    EXPECT_EQ(fixture_.recorder.Texts(),
+              std::vector<std::string>{"カラープロファイルの一部が欠けているため、プロファイルなしで書き込みます\n" + Source()});
+}
+
+// A profile goes with the output only when it describes pixels like the output's: "RGB " for a
+// colour output, "GRAY" for a grey one.
+TEST_F(PictureFidelity, AProfileOfAnotherColourSpaceThanTheOutputsIsLeftOut) {
+    using testsupport::JpegColor;
+    const auto profile = [](const char* colour_space) {
+        return testsupport::IccProfile(testsupport::kAdobeRed, testsupport::kAdobeGreen, testsupport::kAdobeBlue, 500,
+                                       colour_space);
+    };
+    const struct {
+        const char* name;
+        JpegColor color;
+        bool grey_output;
+        Bytes profile;
+        bool carried;
+    } cases[] = {
+        {"RGB profile, colour output", JpegColor::Rgb, false, profile("RGB "), true},
+        {"RGB profile, grey output", JpegColor::Rgb, true, profile("RGB "), false},
+        {"RGB profile on a grey source", JpegColor::Grey, false, profile("RGB "), false},
+        {"grey profile on a grey source", JpegColor::Grey, false, profile("GRAY"), true},
+        {"grey profile, grey output of a colour source", JpegColor::Rgb, true, profile("GRAY"), false},
+        {"CMYK profile on a colour source", JpegColor::Rgb, false, profile("CMYK"), false},
+    };
+    for (const auto& c : cases) {
+        fixture_.option.GrayScale = c.grey_output ? 1 : 0;
+        const testsupport::DecodedJpeg output = RunJustBelow(
+            testsupport::EncodeJpeg(testsupport::PhotoLike(96, 64, 3), {.quality = 95, .color = c.color, .icc_profile = c.profile}));
+        EXPECT_EQ(output.icc_profile, c.carried ? c.profile : Bytes{}) << c.name;
+    }
+}
+
+// A CMYK photo with its printing profile comes out in the colours that the profile gives its
+// inks, as sRGB, and carries no profile (the one it had describes inks).
+TEST_F(PictureFidelity, ACmykPictureComesOutInItsProfilesColoursAsSrgb) {
+    const Bytes profile = testsupport::CmykProfile(
+        {.cyan = {0, 158, 224}, .magenta = {226, 0, 122}, .yellow = {255, 237, 0}, .black = {0, 0, 0}});
+    // Left half cyan ink, right half magenta and yellow: stored as the inks' absence.
+    testsupport::Rgb picture{64, 32, {}};
+    for (uint32_t i = 0; i < 64 * 32; ++i) {
+        const bool left = i % 64 < 32;
+        picture.pixels.insert(picture.pixels.end(), {uint8_t(left ? 0 : 255), uint8_t(left ? 255 : 0), uint8_t(left ? 255 : 0)});
+    }
+    const testsupport::DecodedJpeg output = RunJustBelow(testsupport::EncodeJpeg(
+        picture, {.quality = 100, .color = testsupport::JpegColor::AdobeCmyk, .icc_profile = profile}));
+    EXPECT_TRUE(output.icc_profile.empty());
+    ASSERT_EQ(output.components, 3);
+    const uint8_t* cyan = &output.samples[(16 * 64 + 16) * 3];
+    const uint8_t* red = &output.samples[(16 * 64 + 48) * 3];
+    const uint8_t expected_cyan[3] = {0, 158, 224}, expected_red[3] = {226, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(cyan[c], expected_cyan[c], 4) << "cyan, channel " << c;
+        EXPECT_NEAR(red[c], expected_red[c], 4) << "magenta and yellow, channel " << c;
+    }
+}
+
 // A 3 x 2 grey picture with its Exif orientation, not carried: the output holds the pixels as a
 // viewer shows them, and no tag that says otherwise.
 TEST_F(PictureFidelity, EveryOrientationComesOutUpright) {
@@ -105,6 +175,39 @@ TEST_F(PictureFidelity, EveryOrientationComesOutUpright) {
             }
             for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE1) << "an Exif segment was left";
         }
+    }
+}
+
+// At the lowest quality, over the target, the output goes without its Exif segment: with no tag
+// left to say how to turn it, its pixels are upright.
+TEST_F(PictureFidelity, WrittenAtTheFloorWithoutItsExifThePictureIsUpright) {
+    fixture_.option.SaveExif = 1;
+    fixture_.option.EnableLowestQuality = true;
+    fixture_.option.LowestQuality = 90;
+    // Stored 96 x 64, dark on the left, bright on the right, with grain that only a high quality
+    // keeps; orientation 6 shows the stored left side at the top.
+    testsupport::Rgb stored = testsupport::Noise(96, 64);
+    for (size_t i = 0; i < stored.pixels.size(); ++i) {
+        const int base = (i / 3) % 96 < 48 ? 40 : 220;
+        stored.pixels[i] = static_cast<uint8_t>(base - 16 + stored.pixels[i] % 33);
+    }
+    const Bytes source = testsupport::EncodeJpeg(
+        stored, {.quality = 100, .leading_segments = {testsupport::ExifOrientationSegment(6)}});
+    testsupport::WriteFile(Source(), source);
+    fixture_.option.MaxSize = 1500;  // above the size at quality 0, below the one at 90
+    fixture_.RunFile(Source(), Output());
+    ASSERT_EQ(fixture_.observer.outcomes.back().status, Status::WrittenOverTarget)
+        << (fixture_.recorder.Texts().empty() ? "" : fixture_.recorder.Texts().back());
+    const Bytes written = testsupport::ReadFile(Output());
+    EXPECT_EQ(fixture_.observer.outcomes.back().size, written.size());
+    const testsupport::DecodedJpeg output = testsupport::DecodeJpeg(written);
+    for (uint8_t marker : output.markers) EXPECT_NE(marker, 0xE1) << "an Exif segment was written";
+    ASSERT_EQ(output.width, 64u);
+    ASSERT_EQ(output.height, 96u);
+    const auto at = [&output](uint32_t x, uint32_t y) { return output.samples[(y * output.width + x) * 3]; };
+    for (uint32_t x : {8u, 32u, 56u}) {
+        EXPECT_NEAR(at(x, 16), 40, 24) << "top, column " << x;
+        EXPECT_NEAR(at(x, 80), 220, 24) << "bottom, column " << x;
     }
 }
 
@@ -162,6 +265,67 @@ TEST_F(PictureFidelity, AGreySourceGivesAGreyOutputOfTheSamePixels) {
         for (uint32_t y = 0; y < 32; ++y) {
             for (uint32_t x = 0; x < 32; ++x) ASSERT_EQ(output.samples[y * 64 + x], level) << int(level);
         }
+    }
+}
+
+// An 8-bit bitmap with a colour table of the 256 greys and a density in pixels per metre.
+Bytes GreyBitmap(const testsupport::Rgb& picture, uint32_t pixels_per_metre) {
+    const auto put = [](Bytes& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const uint32_t row_bytes = (picture.width + 3) / 4 * 4;
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    Bytes file = {'B', 'M'};
+    put(file, offset + row_bytes * picture.height, 4);
+    put(file, 0, 4);
+    put(file, offset, 4);
+    for (uint32_t value : {40u, picture.width, picture.height}) put(file, value, 4);
+    put(file, 1, 2);
+    put(file, 8, 2);
+    for (uint32_t value : {0u, row_bytes * picture.height, pixels_per_metre, pixels_per_metre, 256u, 0u}) put(file, value, 4);
+    for (uint32_t level = 0; level < 256; ++level) put(file, level * 0x010101u, 4);
+    for (uint32_t stored = 0; stored < picture.height; ++stored) {
+        const uint32_t y = picture.height - 1 - stored;  // bottom row first
+        for (uint32_t x = 0; x < row_bytes; ++x) {
+            file.push_back(x < picture.width ? picture.pixels[(y * picture.width + x) * 3] : 0);
+        }
+    }
+    return file;
+}
+
+// A grey bitmap read by the shipped plug-in is coded grey from its own levels, as a grey JPEG
+// is, and a scan's 300 dpi stays with it.
+TEST_F(PictureFidelity, AGreyBitmapStaysGreyAndKeepsItsDensity) {
+    testsupport::PluginFolders folders;
+    testsupport::PluginFolders::Install(testsupport::kShippedBmpPlugin, folders.Program(), "ifbmp.spi");
+    inputs::SusiePluginHost host(fixture_.recorder, testsupport::TestPluginCalls());
+    fixture_.plugin_patterns += host.LoadPlugins({true, folders.Program()});
+    fixture_.services.plugins = &host;
+    // Quality 100 (the floor) codes every level exactly, so a level lost on the way would show.
+    fixture_.option.EnableLowestQuality = 1;
+    fixture_.option.LowestQuality = 100;
+    // Left half level 128, right half grey noise (so that lower qualities are smaller).
+    testsupport::Rgb picture = testsupport::Noise(64, 32, 5);
+    for (size_t i = 0; i < picture.pixels.size(); i += 3) {
+        const bool left = (i / 3) % 64 < 32;
+        const uint8_t level = left ? 128 : picture.pixels[i];
+        picture.pixels[i] = picture.pixels[i + 1] = picture.pixels[i + 2] = level;
+    }
+    const std::string source = dir_ / "scan.bmp";
+    testsupport::WriteFile(source, GreyBitmap(picture, 11811));  // 300 dots per inch
+    fixture_.option.MaxSize = 1000;  // above the size at quality 0, below the one at 100
+    fixture_.RunToEnd(fixture_.Request(pipeline::InputKind::PluginFile, source, Output()));
+    ASSERT_EQ(fixture_.observer.outcomes.back().status, Status::WrittenOverTarget)
+        << (fixture_.recorder.Texts().empty() ? "" : fixture_.recorder.Texts().back());
+
+    const testsupport::DecodedJpeg output = testsupport::DecodeJpeg(testsupport::ReadFile(Output()));
+    ASSERT_EQ(output.components, 1);
+    EXPECT_TRUE(output.saw_jfif);
+    EXPECT_EQ(output.density_unit, 1);
+    EXPECT_EQ(output.x_density, 300);
+    EXPECT_EQ(output.y_density, 300);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) ASSERT_EQ(output.samples[y * 64 + x], 128) << x << ", " << y;
     }
 }
 

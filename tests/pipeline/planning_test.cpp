@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "inputs/susie/plugin_host.h"
 #include "tests/support/message_recorder.h"
@@ -59,7 +62,14 @@ TEST(Planning, RefusalsInTheirOrder) {
         {"a.jpg", "b.jpg", false, -1, 1, engine::Reason::no_target},
         {"a.jpg", "b.jpg", false, 5, 3, engine::Reason::target_too_large},
         {"a.jpg", "b.jpg", false, 4, 3, engine::Reason::none},
-        {"a.jpg", "b.jpg", false, 5000, 2, engine::Reason::none},
+        // 4 GB in bytes, whatever the unit: one more than 4096 MB or 4194304 KB is too large.
+        {"a.jpg", "b.jpg", false, 5000, 2, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4097, 2, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4096, 2, engine::Reason::none},
+        {"a.jpg", "b.jpg", false, 4194305, 1, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 4194304, 1, engine::Reason::none},
+        {"a.jpg", "b.jpg", false, 2147483647, 1, engine::Reason::target_too_large},
+        {"a.jpg", "b.jpg", false, 2147483647, 0, engine::Reason::none},
         {"a.jpg", "", true, 100, 1, engine::Reason::none},
     };
     for (const auto& c : cases) {
@@ -68,6 +78,45 @@ TEST(Planning, RefusalsInTheirOrder) {
         option.MaxSizeUnit = static_cast<engine::MaxSizeUnitIndex>(c.unit);
         const auto refusal = pipeline::StartRefusal(Request(InputKind::File, c.source, c.destination, c.overwrite), option);
         EXPECT_EQ(refusal ? refusal->reason : engine::Reason::none, c.reason) << c.source << " " << c.size;
+    }
+}
+
+// Settings that make no picture at all are refused before a run, naming the keys to mend and
+// giving libjpeg's words; which settings are refused is the engine's check (settings_test).
+TEST(Planning, SettingsNoPictureCanBeCodedWithAreRefusedNamingTheirKeys) {
+    using F = engine::SamplingFactors;
+    const struct {
+        const char* name;
+        bool grey;
+        F y, cb;
+        bool zero_luminance, zero_chrominance;
+        std::optional<std::string> keys;  // none: the run may start
+        std::string detail;
+    } cases[] = {
+        {"defaults", false, {2, 2}, {1, 1}, false, false, std::nullopt, ""},
+        {"3x3 over 2x2", false, {3, 3}, {2, 2}, false, false, "Downsampling Y, Downsampling Cb, Downsampling Cr",
+         "Fractional sampling not implemented yet"},
+        {"grey codes Y alone", true, {3, 3}, {2, 2}, false, false, std::nullopt, ""},
+        {"a factor of 0, grey", true, {0, 2}, {1, 1}, false, false, "Downsampling Y", "Bogus sampling factors"},
+        {"luminance zeros", false, {2, 2}, {1, 1}, true, true, "QuantizerTableY", ""},
+        {"chrominance zeros", false, {2, 2}, {1, 1}, false, true, "QuantizerTableCbCr", ""},
+        {"chrominance zeros, grey", true, {2, 2}, {1, 1}, false, true, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        engine::OptionSettings option = engine::DefaultOptionSettings();
+        option.GrayScale = c.grey;
+        engine::AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
+        adv.DownsamplingY = c.y;
+        adv.DownsamplingCb = c.cb;
+        adv.CustomQuantizerTable = true;
+        if (c.zero_luminance) adv.QuantizerTableY.fill(0);
+        if (c.zero_chrominance) adv.QuantizerTableCbCr.fill(0);
+        const std::optional<engine::Report> refusal = pipeline::SettingsRefusal(option, adv);
+        ASSERT_EQ(refusal.has_value(), c.keys.has_value()) << c.name;
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->reason, engine::Reason::unusable_setting) << c.name;
+        EXPECT_EQ(refusal->other_path, *c.keys) << c.name;
+        EXPECT_EQ(refusal->detail, c.detail) << c.name;
     }
 }
 
@@ -90,6 +139,11 @@ TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
     const std::string too_long = dir / (std::string(250, 'b') + ".bmp");
     testsupport::WriteFile(too_long, bmp);
     ASSERT_GT(too_long.size(), inputs::SusiePluginHost::kLongestPath);
+    // Links that lead to each other, under a JPEG name and another.
+    for (const auto& [from, to] : {std::pair{"loop.jpg", "loop2.jpg"}, std::pair{"loop2.jpg", "loop.jpg"},
+                                   std::pair{"loop.bmp", "loop2.bmp"}, std::pair{"loop2.bmp", "loop.bmp"}}) {
+        ASSERT_EQ(symlink(to, (dir / from).c_str()), 0);
+    }
 
     const struct {
         std::string path;
@@ -107,6 +161,9 @@ TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
         {dir / "fake.bmp", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
         {dir / "notes.txt", InputKind::File, engine::Reason::unsupported, engine::Reason::unsupported},
         {too_long, InputKind::File, engine::Reason::path_too_long, engine::Reason::unsupported},
+        // Said for what it is, with the system's reason, not as missing or unsupported.
+        {dir / "loop.jpg", InputKind::File, engine::Reason::inaccessible, engine::Reason::inaccessible},
+        {dir / "loop.bmp", InputKind::File, engine::Reason::inaccessible, engine::Reason::inaccessible},
     };
     for (const auto& c : cases) {
         const auto reason = [](const pipeline::ClassifiedInput& classified) -> std::optional<engine::Reason> {
@@ -122,6 +179,9 @@ TEST(Planning, AnInputIsAFolderAJpegNameOrWhatAPluginReads) {
         EXPECT_EQ(reason(without), c.no_plugins) << c.path;
         if (without.refusal) {
             EXPECT_EQ(without.refusal->path, c.path);
+            if (without.refusal->reason == engine::Reason::inaccessible) {
+                EXPECT_EQ(without.refusal->error, ELOOP);
+            }
         }
         if (!c.no_plugins) {
             EXPECT_EQ(without.kind, c.kind) << c.path;

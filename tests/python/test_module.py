@@ -193,7 +193,9 @@ def test_threads_run_pictures_side_by_side(tmp_path):
     # With no switch forced between threads, one thread's calls can come between another's
     # progress calls only when the picture's work lets the GIL go.
     pictures = [jpeg_of(photo_pixels(700, 900, seed), tmp_path) for seed in (5, 6)]
-    events, first_of_b = [], threading.Event()
+    # b starts only once a is inside its work, held at its first trial until b's first, so that a
+    # slow start of a's thread cannot let b run alone from start to end.
+    events, a_holds, first_of_b = [], threading.Event(), threading.Event()
 
     def progress(name):
         def told(quality, size, over):
@@ -201,6 +203,7 @@ def test_threads_run_pictures_side_by_side(tmp_path):
             if name == "b":
                 first_of_b.set()
             elif events.count("a") == 1:
+                a_holds.set()
                 first_of_b.wait(60)
         return told
 
@@ -210,8 +213,9 @@ def test_threads_run_pictures_side_by_side(tmp_path):
         threads = [threading.Thread(target=tessavo.fit, args=(picture, len(picture) // 8),
                                     kwargs={"threads": 1, "progress": progress(name)})
                    for name, picture in zip("ab", pictures)]
-        for thread in threads:
-            thread.start()
+        threads[0].start()
+        assert a_holds.wait(60)
+        threads[1].start()
         for thread in threads:
             thread.join()
     finally:

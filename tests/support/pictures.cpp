@@ -82,9 +82,19 @@ std::vector<uint8_t> EncodeJpeg(const Rgb& picture, const JpegOptions& options) 
                 rows.insert(rows.end(), {picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2], 255});
             }
             break;
+        case JpegColor::PlainCmyk:
+            cinfo.input_components = 4;
+            cinfo.in_color_space = JCS_CMYK;
+            for (size_t i = 0; i < picture.pixels.size(); i += 3) {
+                rows.insert(rows.end(), {static_cast<uint8_t>(255 - picture.pixels[i]),
+                                         static_cast<uint8_t>(255 - picture.pixels[i + 1]),
+                                         static_cast<uint8_t>(255 - picture.pixels[i + 2]), 0});
+            }
+            break;
     }
     jpeg_set_defaults(&cinfo);
     if (options.color == JpegColor::AdobeYcck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    if (options.color == JpegColor::PlainCmyk) cinfo.write_Adobe_marker = FALSE;
     jpeg_set_quality(&cinfo, options.quality, TRUE);
     if (options.progressive) jpeg_simple_progression(&cinfo);
     if (options.set_density) {
@@ -228,8 +238,8 @@ std::vector<uint8_t> EncodeBmp(const Rgb& picture) {
     put(24, 2);
     put(0, 4);
     put(static_cast<uint32_t>(pixel_bytes), 4);
-    put(2835, 4);
-    put(2835, 4);
+    put(0, 4);  // no density: its JPEG is the one that its pixels alone make
+    put(0, 4);
     put(0, 4);
     put(0, 4);
     for (uint32_t row = picture.height; row-- > 0;) {
@@ -276,7 +286,23 @@ std::vector<uint8_t> ExifOrientationSegment(uint16_t orientation, bool big_endia
     return segment;
 }
 
-std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blue, size_t extra_bytes) {
+std::vector<uint8_t> IccProfileSegment(uint8_t sequence, uint8_t count, std::span<const uint8_t> bytes) {
+    const char identifier[] = "ICC_PROFILE";
+    const size_t length = 2 + sizeof identifier + 2 + bytes.size();
+    std::vector<uint8_t> segment(2 + length);
+    segment[0] = 0xFF;
+    segment[1] = 0xE2;
+    segment[2] = static_cast<uint8_t>(length >> 8);
+    segment[3] = static_cast<uint8_t>(length);
+    std::memcpy(&segment[4], identifier, sizeof identifier);
+    segment[4 + sizeof identifier] = sequence;
+    segment[5 + sizeof identifier] = count;
+    std::copy(bytes.begin(), bytes.end(), segment.begin() + 6 + sizeof identifier);
+    return segment;
+}
+
+std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blue, size_t extra_bytes,
+                                const char* colour_space) {
     const auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
         for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
     };
@@ -285,6 +311,9 @@ std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blu
     const size_t tags_at = 128, data_at = tags_at + 4 + 3 * 12;
     std::vector<uint8_t> profile(data_at + 3 * 20 + extra_bytes, 0);
     put32(profile, 0, static_cast<uint32_t>(profile.size()));
+    std::memcpy(&profile[12], "mntr", 4);
+    std::memcpy(&profile[16], colour_space, 4);
+    std::memcpy(&profile[20], "XYZ ", 4);
     std::memcpy(&profile[36], "acsp", 4);
     put32(profile, tags_at, 3);
     for (size_t t = 0; t < 3; ++t) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ Rgb Solid(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t b
 
 void WritePpm(const std::string& path, const Rgb& picture);
 
-enum class JpegColor { Rgb, Grey, AdobeCmyk, AdobeYcck };
+// The CMYK kinds take the picture's R, G, B as the inks' absence (255 - ink) and use no black:
+// Adobe applications store those values as they are, with their marker; plain CMYK stores the
+// inks themselves, without it.
+enum class JpegColor { Rgb, Grey, AdobeCmyk, AdobeYcck, PlainCmyk };
 
 struct JpegOptions {
     int quality = 90;
@@ -76,9 +80,14 @@ std::vector<uint8_t> ExifSegment(size_t payload_bytes);
 std::vector<uint8_t> ExifOrientationSegment(uint16_t orientation, bool big_endian = false);
 
 // A small colour profile with the three colorant tags (XYZ of red, green and blue) and
-// `extra_bytes` of padding, enough for the judgement of what it describes.
+// `extra_bytes` of padding, enough for the judgement of what it describes; its header names
+// `colour_space` (four characters) as the colour space of the pixels it describes.
 using Xyz = std::array<double, 3>;
-std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blue, size_t extra_bytes = 0);
+std::vector<uint8_t> IccProfile(const Xyz& red, const Xyz& green, const Xyz& blue, size_t extra_bytes = 0,
+                                const char* colour_space = "RGB ");
+// An APP2 segment with one piece of a colour profile: its sequence number, the count of pieces
+// it says there are, and its bytes.
+std::vector<uint8_t> IccProfileSegment(uint8_t sequence, uint8_t count, std::span<const uint8_t> bytes);
 inline constexpr Xyz kSrgbRed = {0.4361, 0.2225, 0.0139};
 inline constexpr Xyz kSrgbGreen = {0.3851, 0.7169, 0.0971};
 inline constexpr Xyz kSrgbBlue = {0.1431, 0.0606, 0.7141};

@@ -27,6 +27,7 @@ public:
     }
 
     void ImageStarted(const pipeline::ImageJob& job, size_t) override {
+        if (on_started) on_started(job);
         std::lock_guard lock(mutex_);
         started.push_back(job);
     }
@@ -48,6 +49,8 @@ public:
         ++finished_count;
     }
 
+    // Called on the worker as an image starts, before it is recorded.
+    std::function<void(const pipeline::ImageJob&)> on_started;
     // Called on the worker with every published trial, before it is recorded.
     std::function<void(const pipeline::ImageProgress&)> on_progress;
     std::vector<pipeline::ImageJob> started;

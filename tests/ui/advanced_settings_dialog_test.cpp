@@ -694,6 +694,25 @@ TEST_F(AdvancedSettings, TheShrinkRowSitsBelowTheTemplateWhichKeepsItsPlaces) {
     EXPECT_LT(label->geometry().right(), ShrinkQualityBox(dialog)->x());
 }
 
+// "合計サイズを目的サイズにする": a row of its own under the shrink row, whole, above OK; it shows
+// and stores TotalSizeTarget.
+TEST_F(AdvancedSettings, TheTotalSizeBoxSitsUnderTheShrinkRowAndStoresItsChoice) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored on" : "stored off");
+        options.TotalSizeTarget = stored;
+        AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
+        auto* total = Control<QCheckBox>(dialog, AdvancedSettingsDialog::kTotalSizeTargetId);
+        EXPECT_EQ(total->text(), QStringLiteral("合計サイズを目的サイズにする"));
+        EXPECT_LE(total->sizeHint().width(), total->width());
+        EXPECT_GT(total->y(), ShrinkQualityBox(dialog)->geometry().bottom());
+        EXPECT_LT(total->geometry().bottom(), Control(dialog, 1)->y());
+        EXPECT_EQ(total->isChecked(), stored);
+        total->click();
+        dialog.accept();
+        EXPECT_EQ(dialog.Options().TotalSizeTarget, !stored);
+    }
+}
+
 TEST_F(AdvancedSettings, TickingShrinkToFitEnablesItsQualityBox) {
     options.ShrinkQuality = 42;
     AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include "messages/sizes.h"
 #include "tests/support/pictures.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/preview_bitmaps.h"
 #include "ui/preview_canvas.h"
@@ -403,14 +405,26 @@ TEST_F(Input, ALargePhotographIsHeldAtTheSizeThePreviewShows) {
     EXPECT_TRUE(recorder_.Messages().empty());
 }
 
-TEST_F(Input, OfThreeDroppedFilesOnlyTheFirstIsLoaded) {
+// Several files dropped at once are one input: the first is previewed, and the input box and the
+// information line say how many there are and their total size. One dropped file is an input as before.
+TEST_F(Input, SeveralDroppedFilesAreOneInput) {
     const std::string first = Jpeg("first.jpg", 30, 20);
     const std::string second = Jpeg("second.jpg", 50, 40);
+    const std::string third = Jpeg("third.jpg", 40, 40);
     auto window = MakeWindow();
-    Drop(window.get(), {QString::fromStdString(first), QString::fromStdString(second), QString::fromStdString(Path("x.jpg"))});
+    Drop(window.get(), {QString::fromStdString(first), QString::fromStdString(second), QString::fromStdString(third)});
     EXPECT_EQ(window->SourcePath(), first);
-    EXPECT_TRUE(window->InfoLine().startsWith(QStringLiteral("画像情報 : 30 x 20 (24 bit, "))) << window->InfoLine().toStdString();
+    EXPECT_EQ(window->SeveralSources(), (std::vector<std::string>{first, second, third}));
+    const uint64_t total = testsupport::FileSize(first) + testsupport::FileSize(second) + testsupport::FileSize(third);
+    const QString bytes = QString::fromStdString(messages::FormatByteCount(total));
+    EXPECT_EQ(Text(window.get(), 1001), QStringLiteral("3 個のファイル (%1) : first.jpg, second.jpg, third.jpg").arg(bytes));
+    EXPECT_EQ(window->InfoLine(), QStringLiteral("画像情報 : 3 個のファイル (合計 %1)").arg(bytes));
     EXPECT_TRUE(recorder_.Messages().empty());
+
+    Drop(window.get(), {QString::fromStdString(second)});
+    EXPECT_TRUE(window->SeveralSources().empty());
+    EXPECT_EQ(Text(window.get(), 1001).toStdString(), second);
+    EXPECT_TRUE(window->InfoLine().startsWith(QStringLiteral("画像情報 : 50 x 40 (24 bit, "))) << window->InfoLine().toStdString();
 
     Drop(window.get(), {QString::fromStdString(Path("notes.txt"))});
     ASSERT_EQ(recorder_.Texts(), std::vector<std::string>{"対応していないフォーマットです\n" + Path("notes.txt")});

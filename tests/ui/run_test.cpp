@@ -221,6 +221,33 @@ const RefusalCase kRefusals[] = {
          SetUnit(w, engine::kUnitGB);
      },
      "処理可能な上限ファイルサイズは4GBです"},
+    // The target in bytes, whatever the unit.
+    {"FiveThousandMB",
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
+         w.LoadInput(photo);
+         test.ChooseOutput(w, out);
+         SetText(w, 1006, "5000");
+         SetUnit(w, engine::kUnitMB);
+     },
+     "処理可能な上限ファイルサイズは4GBです"},
+    // Settings no picture can be coded with: said once, before the run.
+    {"SamplingFactorsLibjpegRefuses",
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
+         w.LoadInput(photo);
+         test.ChooseOutput(w, out);
+         w.AdvOptions().DownsamplingY = {3, 3};
+         w.AdvOptions().DownsamplingCb = {2, 2};
+     },
+     "設定の Downsampling Y, Downsampling Cb, Downsampling Cr は使えないため処理できません\n"
+     "Fractional sampling not implemented yet"},
+    {"ChrominanceTableOfZeros",
+     [](Run& test, ui::MainWindow& w, auto& photo, auto& out) {
+         w.LoadInput(photo);
+         test.ChooseOutput(w, out);
+         w.AdvOptions().CustomQuantizerTable = true;
+         w.AdvOptions().QuantizerTableCbCr.fill(0);
+     },
+     "設定の QuantizerTableCbCr は使えないため処理できません\n値がすべて0です"},
     {"NoPicture",
      [](Run& test, ui::MainWindow& w, auto&, auto& out) {
          w.LoadInput(out);
@@ -833,6 +860,52 @@ TEST_F(Run, AFolderRunShowsNoBoxesCopiesSmallPicturesAndEndsWithEveryResult) {
     Press(status, 1);
     ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
     EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+// Several files chosen at once are one input; with the target as the budget of the set
+// ("合計サイズを目的サイズにする"), their outputs together stay under it at one common quality, and
+// the status dialog shows the set's total against the budget and that quality.
+TEST_F(Run, SeveralFilesUnderOneBudgetShareOneQuality) {
+    const std::string a = WritePhoto(Path("a.jpg"));
+    const std::string b = Path("b.jpg");
+    testsupport::WriteFile(b, testsupport::EncodeJpeg(testsupport::PhotoLike(240, 180, 9), {.quality = 95}));
+    const std::string output = MakeFolder("out");
+    const uint64_t budget = (testsupport::FileSize(a) + testsupport::FileSize(b)) / 3;
+    auto window = MakeWindow();
+    window->show();
+    ui::FileDialogs dialogs = ScriptedDialogs();
+    dialogs.open_files = [&](QWidget*, const ui::FileFilter&, const std::string&) { return std::vector<std::string>{a, b}; };
+    window->SetFileDialogs(dialogs);
+    window->OnOpen();
+    ASSERT_EQ(window->SeveralSources(), (std::vector<std::string>{a, b}));
+    ChooseOutput(*window, output);
+    EXPECT_EQ(Read(window.get(), 1004).toStdString(), output);
+    window->Options().TotalSizeTarget = 1;
+    Control<QComboBox>(window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
+    Control<QLineEdit>(window.get(), 1006)->setText(QString::number(budget));
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    EXPECT_TRUE(recorder_.Messages().empty());
+    ui::StatusDialog* status = Status(*window);
+    ASSERT_NE(status, nullptr);
+
+    const uint64_t total = testsupport::FileSize(output + "/a.jpg") + testsupport::FileSize(output + "/b.jpg");
+    EXPECT_LT(total, budget);
+    const std::vector<std::vector<std::string>> rows = ListedRows(status);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], "書き込み");
+    EXPECT_EQ(rows[1][1], "書き込み");
+    EXPECT_EQ(rows[0][2], rows[1][2]);
+    const QString set_line = Control<QLabel>(status, ui::StatusDialog::kSetId)->text();
+    EXPECT_TRUE(set_line.startsWith(QStringLiteral("合計 %1 Byte / 目的サイズ %2 Byte  共通の品質 %3%")
+                                        .arg(total)
+                                        .arg(budget)
+                                        .arg(QString::fromStdString(rows[0][2]))))
+        << set_line.toStdString();
+    EXPECT_EQ(Read(status, 1018).toStdString(), rows[0][2]);
+
+    Press(status, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
 }
 
 TEST_F(Run, AFolderRunListsWhatItTellsAsItHappens) {

@@ -22,7 +22,8 @@ const std::map<std::string, std::string> kDefaultOption = {
     {"GrayScale", "0"},     {"SearchSubFolder", "0"},       {"SaveExif", "0"},
     {"BitFillMethod", "0"}, {"FindOptimizeQuality", "1"},   {"FindOptimizeQualityInterval", "25"},
     {"ToolTip", "1"},       {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "100000000"},
-    {"ShrinkToFit", "0"},   {"ShrinkQuality", "75"},        {"Language", "auto"},
+    {"ShrinkToFit", "0"},   {"ShrinkQuality", "75"},        {"TotalSizeTarget", "0"},
+    {"Language", "auto"},
 };
 
 class StartUp : public UiTest {

@@ -217,8 +217,8 @@ bool CopyBlock(const unsigned char* from, uint32_t bytes, void** block) {
 #ifdef TEST_MISBEHAVES
 // A file "FAULT <entry point> <deed>" makes the plug-in claim it and, in that entry point
 // (IsSupported or GetPicture), do the deed: "segv" or "abort" (crash), "exit" (_exit(0)), "hang"
-// (wait for ever, deaf to a stop), "spin" (work until the progress callback asks it to stop) or
-// "fds" (note every open descriptor and fail).
+// (wait for ever, deaf to a stop), "spin" (work until the progress callback asks it to stop),
+// "nomemory" (fail as out of memory) or "fds" (note every open descriptor and fail).
 constexpr char kFault[] = "FAULT ";
 
 bool Faulty(const void* head) { return std::memcmp(head, kFault, sizeof kFault - 1) == 0; }
@@ -248,6 +248,7 @@ int32_t Misbehave(const char* head, const char* entry_point, SpiProgress progres
         }
         return SPI_UNKNOWN_FORMAT;
     }
+    if (std::strncmp(deed, "nomemory", 8) == 0) return SPI_NO_MEMORY;
     if (std::strncmp(deed, "spin", 4) == 0) {
         for (int32_t step = 0;; ++step) {
             if (progress && progress(step, step + 1, user) != 0) return SPI_ABORTED;
