@@ -1304,7 +1304,7 @@ Target size	: %3</translation>
     </message>
     <message>
         <source>合計 %1 / 目的サイズ %2  共通の品質 %3%  %4</source>
-        <translation>Total %1 / target size %2  common quality %3%  %4</translation>
+        <translation>Total %1 / target size %2  quality %3%  %4</translation>
     </message>
 </context>
 </TS>

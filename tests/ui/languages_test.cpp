@@ -122,6 +122,21 @@ protected:
                  return std::unique_ptr<QWidget>(new ui::StatusDialog([] { return pipeline::RunProgress{}; },
                                                                       [] { return false; }, true, "/photos"));
              }},
+            {"status of a set under one budget",
+             [] {
+                 // A set whose total is known: two photographs under 300 KB.
+                 pipeline::RunProgress progress;
+                 progress.target_bytes = 307'200;
+                 progress.set = true;
+                 progress.set_pictures = 2;
+                 progress.set_input_bytes = 2'042'000;
+                 progress.set_quality = 89;
+                 progress.set_total_bytes = 297'000;
+                 auto status = std::make_unique<ui::StatusDialog>([progress] { return progress; },
+                                                                  [] { return false; }, true, "/photos");
+                 status->UpdateStatusReadouts();
+                 return std::unique_ptr<QWidget>(std::move(status));
+             }},
         };
     }
 };
