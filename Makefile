@@ -95,7 +95,9 @@ fuzz-ci: fuzz-build
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(RELEASE_DIR) $(FUZZ_DIR)
 
-# The README's screenshots (docs/screenshots/), made under Xvfb from this build.
+# The README's screenshots, made under Xvfb from this build: the Japanese windows in
+# docs/screenshots, every window in English in docs/screenshots/en.
 screenshots: build
 	@scripts/install-deps.sh screenshots
 	BUILD_DIR=$(BUILD_DIR) docs/make-screenshots.sh
+	BUILD_DIR=$(BUILD_DIR) docs/make-screenshots.sh en

@@ -11,6 +11,9 @@
 # Without images it takes the photographs of Debian's mate-backgrounds. Needs: make build,
 # valgrind, scripts/install-deps.sh bench. Slow (about fifty times a run): give it a few images.
 set -euo pipefail
+# tessavo-cli's summary lines are read below in Japanese, whatever the locale.
+unset LC_ALL LANGUAGE
+export LC_MESSAGES=ja_JP.UTF-8
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${BUILD_DIR:-$root/build}" && pwd)

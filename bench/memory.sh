@@ -7,6 +7,9 @@
 #
 # Exits 1 when a run goes over the budget. Needs: make build, scripts/install-deps.sh bench.
 set -euo pipefail
+# tessavo-cli's summary lines are read below in Japanese, whatever the locale.
+unset LC_ALL LANGUAGE
+export LC_MESSAGES=ja_JP.UTF-8
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${BUILD_DIR:-$root/build}" && pwd)

@@ -20,6 +20,9 @@
 # tessavo-cli wrote (a target below its reach has no reference).
 # Needs: make build, and scripts/install-deps.sh bench (imagemagick, jpegoptim, mate-backgrounds).
 set -euo pipefail
+# tessavo-cli's summary lines are read below in Japanese, whatever the locale.
+unset LC_ALL LANGUAGE
+export LC_MESSAGES=ja_JP.UTF-8
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${BUILD_DIR:-$root/build}" && pwd)

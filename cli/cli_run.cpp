@@ -3,15 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include <algorithm>
 
 #include "cli/file_list.h"
 #include "cli/input_plan.h"
@@ -20,8 +19,9 @@
 #include "cli/summary.h"
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
-#include "messages/wording.h"
 #include "inputs/susie/plugin_host.h"
+#include "messages/catalogue.h"
+#include "messages/wording.h"
 #include "pipeline/run.h"
 #include "platform/temporary_files.h"
 
@@ -85,7 +85,10 @@ public:
                     platform::RemoveTemporaryFiles();
                     _exit(130);
                 }
-                std::fputs("\ntessavo-cli: 中止します (もう一度押すと直ちに終了します)\n", stderr);
+                std::fputs(
+                    ("\ntessavo-cli: " + messages::Tr("Cli", "中止します (もう一度押すと直ちに終了します)") + "\n")
+                        .c_str(),
+                    stderr);
                 run.RequestStop();
             }
         });
@@ -138,9 +141,11 @@ public:
         // A trial that passed the target stopped counting there: its size is not known, only that
         // it is over.
         const std::string reached =
-            progress.over_target ? std::string("超過") : std::to_string(progress.current_bytes);
-        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  品質 %d%%  %s / %llu Byte", progress.index + 1, total_,
-                     name == names_.end() ? "" : name->second.c_str(), progress.quality, reached.c_str(),
+            progress.over_target ? messages::Tr("Cli", "超過") : std::to_string(progress.current_bytes);
+        const std::string quality =
+            messages::Fill(messages::Tr("Cli", "品質 %1"), {std::to_string(progress.quality) + "%"});
+        std::fprintf(stderr, "\r\033[K%zu/%zu  %s  %s  %s / %llu Byte", progress.index + 1, total_,
+                     name == names_.end() ? "" : name->second.c_str(), quality.c_str(), reached.c_str(),
                      static_cast<unsigned long long>(progress.target_bytes));
         std::fflush(stderr);
         shown_ = true;
@@ -191,7 +196,9 @@ bool FlushStandardOutput() {
     // A summary that never reached its reader (a full disk, a closed pipe) is an error, not a success.
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "tessavo-cli: 結果を標準出力に書き込めません (%s)\n", std::strerror(error));
+    std::fprintf(
+        stderr, "tessavo-cli: %s\n",
+        messages::Fill(messages::Tr("Cli", "結果を標準出力に書き込めません (%1)"), {std::strerror(error)}).c_str());
     return false;
 }
 
@@ -263,8 +270,9 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
             return 2;
         }
         if (const auto failure = pipeline::MakeOutputFolders(run_plan)) {
-            Complain(EscapeMessageForTerminal("出力先のフォルダを作れません: " + failure->folder + " (" +
-                                              std::strerror(failure->error) + ")"));
+            Complain(
+                EscapeMessageForTerminal(messages::Fill(messages::Tr("Cli", "出力先のフォルダを作れません: %1 (%2)"),
+                                                        {failure->folder, std::strerror(failure->error)})));
             return 1;
         }
         // Images side by side, one core each, use the machine better than one image's trials side

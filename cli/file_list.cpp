@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "messages/catalogue.h"
+
 namespace cli {
 
 FileList ReadFileList(const std::string& from, bool null_separated) {
@@ -13,7 +15,8 @@ FileList ReadFileList(const std::string& from, bool null_separated) {
     const bool standard_input = from == "-";
     const int fd = standard_input ? STDIN_FILENO : open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        list.error = "入力の一覧を読み込めません: " + from + " (" + std::strerror(errno) + ")";
+        list.error =
+            messages::Fill(messages::Tr("Cli", "入力の一覧を読み込めません: %1 (%2)"), {from, std::strerror(errno)});
         return list;
     }
     std::string text;
@@ -32,13 +35,16 @@ FileList ReadFileList(const std::string& from, bool null_separated) {
     }
     if (!standard_input) close(fd);
     if (error != 0) {
-        list.error = "入力の一覧を読み込めません: " + from + " (" + std::strerror(error) + ")";
+        list.error =
+            messages::Fill(messages::Tr("Cli", "入力の一覧を読み込めません: %1 (%2)"), {from, std::strerror(error)});
         return list;
     }
     const char separator = null_separated ? '\0' : '\n';
     // A NUL can be part of no path: a list that holds one was written for -0.
     if (!null_separated && text.find('\0') != std::string::npos) {
-        list.error = "入力の一覧にNUL文字があります (NUL文字区切りの一覧には -0 を指定してください): " + from;
+        list.error = messages::Fill(
+            messages::Tr("Cli", "入力の一覧にNUL文字があります (NUL文字区切りの一覧には -0 を指定してください): %1"),
+            {from});
         return list;
     }
     for (size_t start = 0; start < text.size();) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "inputs/susie/plugin_host.h"
+#include "messages/catalogue.h"
 #include "messages/wording.h"
 #include "pipeline/file_facts.h"
 
@@ -51,9 +52,12 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
     // to replace the second with the first.
     if (invocation.output_positional && !invocation.force && IsRegularFile(invocation.inputs.front()) &&
         IsRegularFile(output)) {
-        plan.usage_error = "出力先に既にファイルがあります: " + output +
-                           "\n入力が複数なら -o で出力先のフォルダを、元のファイルに上書きするなら --overwrite を、"
-                           "このファイルを置き換えるなら --force を指定してください";
+        plan.usage_error = messages::Fill(
+            messages::Tr("Cli",
+                         "出力先に既にファイルがあります: %1\n入力が複数なら -o で出力先のフォルダを、"
+                         "元のファイルに上書きするなら --overwrite を、このファイルを置き換えるなら --force を"
+                         "指定してください"),
+            {output});
         return plan;
     }
     if (output_folder && !pipeline::IsDirectory(output) && access(output.c_str(), F_OK) == 0) {
@@ -69,7 +73,9 @@ InputPlan PlanInputs(const Invocation& invocation, const engine::OptionSettings&
         // the system's reason.
         for (const std::string& input : invocation.inputs) {
             if (access(input.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-                plan.usage_error = "--overwrite と出力先は同時に指定できません (入力が見つかりません): " + input;
+                plan.usage_error = messages::Fill(
+                    messages::Tr("Cli", "--overwrite と出力先は同時に指定できません (入力が見つかりません): %1"),
+                    {input});
                 return plan;
             }
         }

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <climits>
-#include <optional>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,14 @@
 #include "cli/terminal_text.h"
 #include "engine/settings_file.h"
 #include "engine/settings_table.h"
+#include "messages/catalogue.h"
 #include "platform/process_start.h"
+#include "translations/language.h"
 
 namespace {
 
 int UsageError(const std::string& error) {
-    std::fprintf(stderr, "tessavo-cli: %s\n%s\n", cli::EscapeMessageForTerminal(error).c_str(), cli::kSeeHelp);
+    std::fprintf(stderr, "tessavo-cli: %s\n%s\n", cli::EscapeMessageForTerminal(error).c_str(), cli::SeeHelp().c_str());
     return 2;
 }
 
@@ -31,18 +35,26 @@ std::optional<engine::Settings> LoadSettings(const cli::Invocation& invocation) 
         char directory[PATH_MAX];
         path = engine::SettingsFileFor(getcwd(directory, sizeof directory) ? directory : ".");
     } else if (access(path.c_str(), F_OK) != 0) {
-        UsageError("設定ファイルが見つかりません: " + path);
+        UsageError(messages::Fill(messages::Tr("Cli", "設定ファイルが見つかりません: %1"), {path}));
         return std::nullopt;
     }
     // Read only: the command line never writes it.
     engine::LoadedSettings loaded = engine::LoadSettings(path, engine::FrontEnd::CommandLine);
     if (loaded.file == engine::SettingsFileState::Unreadable) {
         // Said, not fatal: the defaults stand in.
-        std::fprintf(stderr, "tessavo-cli: 設定ファイルを読み込めないため既定の設定を使います: %s\n",
-                     cli::EscapeForTerminal(path).c_str());
+        std::fprintf(stderr, "tessavo-cli: %s\n",
+                     messages::Fill(messages::Tr("Reasons", "設定ファイルを読み込めないため既定の設定を使います: %1"),
+                                    {cli::EscapeForTerminal(path)})
+                         .c_str());
     } else if (loaded.file == engine::SettingsFileState::Utf16) {
-        std::fprintf(stderr, "tessavo-cli: 設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): %s\n",
-                     cli::EscapeForTerminal(path).c_str());
+        std::fprintf(
+            stderr, "tessavo-cli: %s\n",
+            messages::Fill(
+                messages::Tr(
+                    "Reasons",
+                    "設定ファイルがUTF-16で保存されているため既定の設定を使います (UTF-8で保存し直して下さい): %1"),
+                {cli::EscapeForTerminal(path)})
+                .c_str());
     }
     return loaded.settings;
 }
@@ -51,11 +63,16 @@ std::optional<engine::Settings> LoadSettings(const cli::Invocation& invocation) 
 
 int main(int argc, char** argv) {
     platform::PrepareProcess();
+    // The language of the environment, as every command-line program reads it; Japanese needs no
+    // catalogue. Set before anything is said, and kept to the end.
+    const std::unique_ptr<translations::Language> language = translations::Language::Load(
+        translations::LanguageFromEnvironment(std::getenv, translations::CatalogueCodes()), QString());
+    if (language && !language->IsJapanese()) messages::UseCatalogue(language.get());
     const cli::ParseResult parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.invocation) return UsageError(parsed.error);
     const cli::Invocation& invocation = *parsed.invocation;
     if (invocation.help) {
-        std::fputs(cli::kUsage, stdout);
+        std::fputs(cli::Usage().c_str(), stdout);
         return cli::FlushStandardOutput() ? 0 : 1;
     }
     if (invocation.version) {

@@ -1,12 +1,13 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
-#include <map>
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <map>
+
+#include "messages/catalogue.h"
 
 namespace cli {
 namespace {
@@ -93,38 +94,47 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
     if (app.count("--size") > 0) {
         settings.size = ParseSize(parsed.size);
         if (!settings.size) {
-            return "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: " + parsed.size;
+            return messages::Fill(
+                messages::Tr("Cli",
+                             "--size には 300KB, 1.5MB, 300k のような 4GB 以下の正のサイズを指定してください: %1"),
+                {parsed.size});
         }
     }
     if (app.count("--total-size") > 0) {
         settings.total_size = ParseSize(parsed.total_size);
         if (!settings.total_size) {
-            return "--total-size には 25MB, 300KB, 1.5MB のような 4GB 以下の正のサイズを指定してください: " +
-                   parsed.total_size;
+            return messages::Fill(
+                messages::Tr("Cli",
+                             "--total-size には 25MB, 300KB, 1.5MB のような 4GB 以下の正のサイズを指定してください: %1"),
+                {parsed.total_size});
         }
         settings.total_size_target = true;
     }
     if (app.count("--output") > 0) {
-        if (parsed.output.empty()) return "--output には出力先を指定してください";
+        if (parsed.output.empty()) return messages::Tr("Cli", "--output には出力先を指定してください");
         invocation.output = parsed.output;
     }
     if (app.count("--jobs") > 0) {
         int64_t jobs = 0;
-        if (!ParseNumber(parsed.jobs, jobs) || jobs < 1 || jobs > 256) return "--jobs には 1～256 の整数を指定してください";
+        if (!ParseNumber(parsed.jobs, jobs) || jobs < 1 || jobs > 256) {
+            return messages::Tr("Cli", "--jobs には 1～256 の整数を指定してください");
+        }
         invocation.jobs = static_cast<int>(jobs);
     }
     if (app.count("--mode") > 0) {
         const auto& modes = engine::kCompModeNames;
         const auto found = std::find(modes.begin(), modes.end(), parsed.mode);
         if (found == modes.end()) {
-            return "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください";
+            return messages::Tr(
+                "Cli",
+                "--mode には standard, progressive, optimized, optimized-progressive のいずれかを指定してください");
         }
         settings.mode = static_cast<int32_t>(found - modes.begin());
     }
     if (app.count("--lowest-quality") > 0) {
         int64_t quality = -1;
         if (!ParseNumber(parsed.lowest_quality, quality) || quality < 0 || quality > 100) {
-            return "--lowest-quality には 0～100 の整数を指定してください";
+            return messages::Tr("Cli", "--lowest-quality には 0～100 の整数を指定してください");
         }
         settings.lowest_quality_enabled = true;
         settings.lowest_quality = static_cast<int32_t>(quality);
@@ -135,49 +145,60 @@ std::string CheckValues(const Parsed& parsed, const CLI::App& app, Invocation& i
         if (parsed.shrink_quality != "\x01") {
             int64_t quality = 0;
             if (!ParseNumber(parsed.shrink_quality, quality) || quality < 1 || quality > 100) {
-                return "--shrink には 1～100 の品質を指定してください (--shrink=75)";
+                return messages::Tr("Cli", "--shrink には 1～100 の品質を指定してください (--shrink=75)");
             }
             settings.shrink_quality = static_cast<int32_t>(quality);
         }
     }
     if (app.count("--files-from") > 0) {
-        if (parsed.files_from.empty()) return "--files-from には入力の一覧のファイルを指定してください (標準入力なら -)";
+        if (parsed.files_from.empty()) {
+            return messages::Tr("Cli", "--files-from には入力の一覧のファイルを指定してください (標準入力なら -)");
+        }
         invocation.files_from = parsed.files_from;
     }
-    if (invocation.null_separated && !invocation.files_from) return "-0 は --files-from と一緒に指定してください";
+    if (invocation.null_separated && !invocation.files_from) {
+        return messages::Tr("Cli", "-0 は --files-from と一緒に指定してください");
+    }
     if (app.count("--shard") > 0) {
         invocation.shard = ParseShard(parsed.shard);
-        if (!invocation.shard) return "--shard には 1/4 のように K/N を指定してください (1 ≦ K ≦ N): " + parsed.shard;
+        if (!invocation.shard) {
+            return messages::Fill(
+                messages::Tr("Cli", "--shard には 1/4 のように K/N を指定してください (1 ≦ K ≦ N): %1"),
+                {parsed.shard});
+        }
     }
-    if (invocation.json && invocation.json_lines) return "--json と --json-lines は同時に指定できません";
+    if (invocation.json && invocation.json_lines) {
+        return messages::Tr("Cli", "--json と --json-lines は同時に指定できません");
+    }
     if (app.count("--settings") > 0) invocation.settings_file = parsed.settings == "\x01" ? "" : parsed.settings;
     return {};
 }
 
 // Which arguments are inputs and which the output; the reason when that cannot be told.
 std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool output_given, Invocation& invocation) {
-    if (positional.empty() && !invocation.files_from) return "入力が指定されていません";
+    if (positional.empty() && !invocation.files_from) return messages::Tr("Cli", "入力が指定されていません");
     // An empty argument (an unset shell variable) names no file.
     for (const std::string& argument : positional) {
-        if (argument.empty()) return "空の引数はファイル名になりません";
+        if (argument.empty()) return messages::Tr("Cli", "空の引数はファイル名になりません");
     }
     if (invocation.overwrite) {
         // Overwriting has no output; one given anyway would be silently ignored otherwise.
-        if (output_given) return "--overwrite と出力先は同時に指定できません";
+        if (output_given) return messages::Tr("Cli", "--overwrite と出力先は同時に指定できません");
         invocation.inputs = positional;
     } else if (output_given) {
         invocation.inputs = positional;
     } else if (invocation.files_from) {
         // How many names a list holds is not known here: its outputs always go into a folder.
-        return "--files-from のときは -o で出力先のフォルダを指定するか --overwrite を指定してください";
+        return messages::Tr("Cli",
+                            "--files-from のときは -o で出力先のフォルダを指定するか --overwrite を指定してください");
     } else if (positional.size() == 2) {
         invocation.inputs = {positional[0]};
         invocation.output = positional[1];
         invocation.output_positional = true;
     } else if (positional.size() == 1) {
-        return "出力先を指定するか --overwrite を指定してください";
+        return messages::Tr("Cli", "出力先を指定するか --overwrite を指定してください");
     } else {
-        return "入力が複数のときは -o で出力先のフォルダを指定してください";
+        return messages::Tr("Cli", "入力が複数のときは -o で出力先のフォルダを指定してください");
     }
     return {};
 }
@@ -186,64 +207,66 @@ std::string SortInputsAndOutput(const std::vector<std::string>& positional, bool
 
 const char* const kVersion = "tessavo-cli 2.32\n";
 
-const char* const kUsage =
-    "使い方: tessavo-cli [オプション] 入力... -o 出力\n"
-    "        tessavo-cli [オプション] 入力 出力\n"
-    "        tessavo-cli [オプション] --overwrite 入力...\n"
-    "        tessavo-cli [オプション] --files-from 一覧 -o 出力\n"
-    "\n"
-    "入力はJpegファイル、フォルダ、またはSusieプラグインで読める画像ファイルです (いくつでも)。\n"
-    "出力はファイルまたはフォルダです。入力が複数のときはフォルダで、なければ作られます。\n"
-    "入力に - を指定すると標準入力のJpegを、出力に - を指定すると標準出力に書きます (画像1つ)。\n"
-    "設定は新しい設定ファイルの既定値にオプションを重ねたもので、どのマシンでも同じ結果になります。\n"
-    "--settings を指定したときだけ設定ファイルを読み、その上にオプションを重ねます。\n"
-    "\n"
-    "  -s, --size SIZE        目的サイズ: 300KB, 300k, 1.5MB, 2m, 4GB, 300000B など\n"
-    "                         (KB は 1024 バイト、単位を省くと KB、300000B は 300 000 バイト、\n"
-    "                         上限は 4GB)\n"
-    "  --total-size SIZE      すべての出力の合計サイズの上限 (書き方は --size と同じ)。全画像を\n"
-    "                         同じ品質で書き、合計がこれより小さくなる最も高い品質を探します。\n"
-    "                         --size も指定すると各ファイルはそのサイズも超えません。\n"
-    "                         どの品質でも収まらなければ何も書かずに終了コード 1 で終わります\n"
-    "                         (--shrink があれば全画像を同じ比率で縮小します)\n"
-    "  -o, --output PATH      出力先のファイルまたはフォルダ\n"
-    "  --mode MODE            standard | progressive | optimized | optimized-progressive\n"
-    "  --grayscale            出力画像をグレースケール化する\n"
-    "  --lowest-quality N     品質の下限値 (0～100)\n"
-    "  --shrink[=Q]           どの品質でも目的サイズに収まらない画像は縮小する (Q: 縮小時の品質 1～100)\n"
-    "  --subfolders           フォルダ指定時はサブフォルダも検索対象とする\n"
-    "  --exif                 Exif情報がある場合は保持する\n"
-    "  --settings[=FILE]      設定ファイルを読む (FILE を省くとデスクトップ版の Tessavo.ini;\n"
-    "                         --settings FILE.ini とも書けます)\n"
-    "  --overwrite            元のファイルあるいはフォルダに上書きする (更新日時は保たれます)\n"
-    "  -f, --force            出力先に既にあるファイルを置き換える\n"
-    "  -p, --preserve-times   出力ファイルの更新日時を入力ファイルと同じにする\n"
-    "  -j, --jobs N           同時に処理する画像の数 (既定: CPUのコア数)\n"
-    "  --files-from FILE      入力の一覧を読む (1行に1つ、FILE が - なら標準入力から)\n"
-    "  -0, --null             --files-from の一覧はNUL文字区切り (find -print0 の出力)\n"
-    "  --shard K/N            入力をN個に分けたうちのK番目 (1～N) だけを処理する\n"
-    "                         (N台のマシンで同じ一覧を分け合うとき; 分け方はどのマシンでも同じ)\n"
-    "  --skip-existing        出力先に目的サイズ以下のJpegファイルが既にあればそのまま残し、\n"
-    "                         処理済みとする (中断した処理の再開)\n"
-    "  --json                 結果の一覧をJSONで標準出力に書く\n"
-    "  --json-lines           画像ごとの結果をJSONで1行ずつ、終わるたびに標準出力に書く\n"
-    "  -q, --quiet            進行状況と結果の一覧を表示しない\n"
-    "  --version              版を表示する\n"
-    "  --no-grayscale, --no-lowest-quality, --no-shrink, --no-total-size, --no-subfolders,\n"
-    "  --no-exif, --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,\n"
-    "  --no-skip-existing, --no-quiet\n"
-    "                         それぞれのオプションを取り消す (後に書いたものが有効)\n"
-    "  -h, --help             この説明を表示する\n"
-    "\n"
-    "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます\n"
-    "(--exif がなければExifとXMPは除かれます)。出力先に既にあるファイルは -f がなければ置き換えません\n"
-    "(--skip-existing でも、目的サイズを超えるファイルを置き換えるには -f が要ります)。\n"
-    "\n"
-    "終了コード: 0 すべての入力が目的サイズ以下になった, 1 そうならなかった入力がある,\n"
-    "            2 使い方の誤り\n";
+std::string Usage() {
+    return messages::Tr(
+        "CliUsage",
+        "使い方: tessavo-cli [オプション] 入力... -o 出力\n"
+        "        tessavo-cli [オプション] 入力 出力\n"
+        "        tessavo-cli [オプション] --overwrite 入力...\n"
+        "        tessavo-cli [オプション] --files-from 一覧 -o 出力\n"
+        "\n"
+        "入力はJpegファイル、フォルダ、またはSusieプラグインで読める画像ファイルです (いくつでも)。\n"
+        "出力はファイルまたはフォルダです。入力が複数のときはフォルダで、なければ作られます。\n"
+        "入力に - を指定すると標準入力のJpegを、出力に - を指定すると標準出力に書きます (画像1つ)。\n"
+        "設定は新しい設定ファイルの既定値にオプションを重ねたもので、どのマシンでも同じ結果になります。\n"
+        "--settings を指定したときだけ設定ファイルを読み、その上にオプションを重ねます。\n"
+        "\n"
+        "  -s, --size SIZE        目的サイズ: 300KB, 300k, 1.5MB, 2m, 4GB, 300000B など\n"
+        "                         (KB は 1024 バイト、単位を省くと KB、300000B は 300 000 バイト、\n"
+        "                         上限は 4GB)\n"
+        "  --total-size SIZE      すべての出力の合計サイズの上限 (書き方は --size と同じ)。全画像を\n"
+        "                         同じ品質で書き、合計がこれより小さくなる最も高い品質を探します。\n"
+        "                         --size も指定すると各ファイルはそのサイズも超えません。\n"
+        "                         どの品質でも収まらなければ何も書かずに終了コード 1 で終わります\n"
+        "                         (--shrink があれば全画像を同じ比率で縮小します)\n"
+        "  -o, --output PATH      出力先のファイルまたはフォルダ\n"
+        "  --mode MODE            standard | progressive | optimized | optimized-progressive\n"
+        "  --grayscale            出力画像をグレースケール化する\n"
+        "  --lowest-quality N     品質の下限値 (0～100)\n"
+        "  --shrink[=Q]           どの品質でも目的サイズに収まらない画像は縮小する (Q: 縮小時の品質 1～100)\n"
+        "  --subfolders           フォルダ指定時はサブフォルダも検索対象とする\n"
+        "  --exif                 Exif情報がある場合は保持する\n"
+        "  --settings[=FILE]      設定ファイルを読む (FILE を省くとデスクトップ版の Tessavo.ini;\n"
+        "                         --settings FILE.ini とも書けます)\n"
+        "  --overwrite            元のファイルあるいはフォルダに上書きする (更新日時は保たれます)\n"
+        "  -f, --force            出力先に既にあるファイルを置き換える\n"
+        "  -p, --preserve-times   出力ファイルの更新日時を入力ファイルと同じにする\n"
+        "  -j, --jobs N           同時に処理する画像の数 (既定: CPUのコア数)\n"
+        "  --files-from FILE      入力の一覧を読む (1行に1つ、FILE が - なら標準入力から)\n"
+        "  -0, --null             --files-from の一覧はNUL文字区切り (find -print0 の出力)\n"
+        "  --shard K/N            入力をN個に分けたうちのK番目 (1～N) だけを処理する\n"
+        "                         (N台のマシンで同じ一覧を分け合うとき; 分け方はどのマシンでも同じ)\n"
+        "  --skip-existing        出力先に目的サイズ以下のJpegファイルが既にあればそのまま残し、\n"
+        "                         処理済みとする (中断した処理の再開)\n"
+        "  --json                 結果の一覧をJSONで標準出力に書く\n"
+        "  --json-lines           画像ごとの結果をJSONで1行ずつ、終わるたびに標準出力に書く\n"
+        "  -q, --quiet            進行状況と結果の一覧を表示しない\n"
+        "  --version              版を表示する\n"
+        "  --no-grayscale, --no-lowest-quality, --no-shrink, --no-total-size, --no-subfolders,\n"
+        "  --no-exif, --no-overwrite, --no-force, --no-preserve-times, --no-json, --no-json-lines,\n"
+        "  --no-skip-existing, --no-quiet\n"
+        "                         それぞれのオプションを取り消す (後に書いたものが有効)\n"
+        "  -h, --help             この説明を表示する\n"
+        "\n"
+        "既に目的サイズ以下の入力は、出力先がほかのファイルやフォルダならそのまま複写されます\n"
+        "(--exif がなければExifとXMPは除かれます)。出力先に既にあるファイルは -f がなければ置き換えません\n"
+        "(--skip-existing でも、目的サイズを超えるファイルを置き換えるには -f が要ります)。\n"
+        "\n"
+        "終了コード: 0 すべての入力が目的サイズ以下になった, 1 そうならなかった入力がある,\n"
+        "            2 使い方の誤り\n");
+}
 
-const char* const kSeeHelp = "詳しくは tessavo-cli --help を見てください";
-
+std::string SeeHelp() { return messages::Tr("CliUsage", "詳しくは tessavo-cli --help を見てください"); }
 
 uint64_t SettingChanges::PerFileBytes() const {
     return total_size && size ? engine::TargetBytes(size->max_size, size->unit) : 0;
@@ -277,11 +300,16 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments) {
             after_options.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
             break;
         }
-        if (argument == "--shrink=") return {std::nullopt, "--shrink には 1～100 の品質を指定してください (--shrink=75)"};
-        if (argument == "--settings=") return {std::nullopt, "--settings= には設定ファイルを指定してください"};
+        if (argument == "--shrink=") {
+            return {std::nullopt, messages::Tr("Cli", "--shrink には 1～100 の品質を指定してください (--shrink=75)")};
+        }
+        if (argument == "--settings=") {
+            return {std::nullopt, messages::Tr("Cli", "--settings= には設定ファイルを指定してください")};
+        }
         const size_t equals = argument.find('=');
         if (argument.rfind("--", 0) == 0 && equals != std::string::npos && IsSwitchName(argument.substr(0, equals))) {
-            return {std::nullopt, argument.substr(0, equals) + " は値をとりません"};
+            return {std::nullopt,
+                    messages::Fill(messages::Tr("Cli", "%1 は値をとりません"), {argument.substr(0, equals)})};
         }
         if (argument == "--settings" && i + 1 < arguments.size() && EndsWithIni(arguments[i + 1])) {
             given.push_back("--settings=" + arguments[++i]);
@@ -324,12 +352,16 @@ ParseResult ParseArguments(const std::vector<std::string>& arguments) {
         app.parse(reversed);
     } catch (const CLI::ArgumentMismatch& error) {
         const std::string what = error.what();
-        return {std::nullopt, what.substr(0, what.find(':')) + " には値を指定してください"};
+        return {std::nullopt,
+                messages::Fill(messages::Tr("Cli", "%1 には値を指定してください"), {what.substr(0, what.find(':'))})};
     } catch (const CLI::ParseError& error) {
-        return {std::nullopt, std::string("コマンドラインを解釈できません: ") + error.what()};
+        return {std::nullopt,
+                messages::Fill(messages::Tr("Cli", "コマンドラインを解釈できません: %1"), {error.what()})};
     }
     for (const std::string& extra : app.remaining()) {
-        if (extra.size() > 1 && extra[0] == '-') return {std::nullopt, "不明なオプションです: " + extra};
+        if (extra.size() > 1 && extra[0] == '-') {
+            return {std::nullopt, messages::Fill(messages::Tr("Cli", "不明なオプションです: %1"), {extra})};
+        }
         parsed.positional.push_back(extra);
     }
     parsed.positional.insert(parsed.positional.end(), after_options.begin(), after_options.end());

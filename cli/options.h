@@ -84,9 +84,10 @@ struct ParseResult {
 };
 ParseResult ParseArguments(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+// --help's text, in the user's language.
+std::string Usage();
 extern const char* const kVersion;
 // Said after a usage error, instead of the whole usage.
-extern const char* const kSeeHelp;
+std::string SeeHelp();
 
 }  // namespace cli

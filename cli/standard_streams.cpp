@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages/catalogue.h"
+
 namespace cli {
 namespace {
 
@@ -53,7 +55,9 @@ std::optional<StandardStreams::Refusal> StandardStreams::MakeFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tessavo-stream-XXXXXX";
     if (!mkdtemp(pattern.data())) {
-        return Refusal{"標準入出力のための一時フォルダを作れません: " + pattern + " (" + std::strerror(errno) + ")", 1};
+        return Refusal{messages::Fill(messages::Tr("Cli", "標準入出力のための一時フォルダを作れません: %1 (%2)"),
+                                      {pattern, std::strerror(errno)}),
+                       1};
     }
     folder_ = pattern;
     return std::nullopt;
@@ -64,24 +68,33 @@ std::optional<StandardStreams::Refusal> StandardStreams::Prepare(Invocation& inv
     const bool writes = invocation.output == "-";
     if (!reads && !writes) return std::nullopt;
     if (reads) {
-        if (invocation.files_from) return Refusal{"入力の - (標準入力) は --files-from と同時に使えません"};
-        if (invocation.inputs.size() != 1) return Refusal{"入力の - (標準入力) は入力が1つだけのときに使えます"};
+        if (invocation.files_from) {
+            return Refusal{messages::Tr("Cli", "入力の - (標準入力) は --files-from と同時に使えません")};
+        }
+        if (invocation.inputs.size() != 1) {
+            return Refusal{messages::Tr("Cli", "入力の - (標準入力) は入力が1つだけのときに使えます")};
+        }
         // Its picture has no place to be put back: --overwrite, like an output folder, needs a file.
-        if (invocation.overwrite) return Refusal{"入力の - (標準入力) は --overwrite と同時に使えません"};
+        if (invocation.overwrite) {
+            return Refusal{messages::Tr("Cli", "入力の - (標準入力) は --overwrite と同時に使えません")};
+        }
         if (!writes && (invocation.output.back() == '/' || IsDirectory(invocation.output))) {
-            return Refusal{"標準入力の画像の出力先はファイルか - にしてください"};
+            return Refusal{messages::Tr("Cli", "標準入力の画像の出力先はファイルか - にしてください")};
         }
     }
     if (writes && (invocation.files_from || invocation.inputs.size() != 1)) {
-        return Refusal{"標準出力 (-) に書けるのは画像1つだけです"};
+        return Refusal{messages::Tr("Cli", "標準出力 (-) に書けるのは画像1つだけです")};
     }
     if (writes) {
-        if (!reads && IsDirectory(invocation.inputs.front())) return Refusal{"標準出力 (-) に書けるのは画像1つだけです"};
+        if (!reads && IsDirectory(invocation.inputs.front())) {
+            return Refusal{messages::Tr("Cli", "標準出力 (-) に書けるのは画像1つだけです")};
+        }
         if (invocation.json || invocation.json_lines) {
-            return Refusal{"標準出力に画像を書くときは --json や --json-lines を指定できません"};
+            return Refusal{messages::Tr("Cli", "標準出力に画像を書くときは --json や --json-lines を指定できません")};
         }
         if (isatty(STDOUT_FILENO)) {
-            return Refusal{"画像を端末には書きません (ファイルにリダイレクトするかパイプにつないでください)"};
+            return Refusal{
+                messages::Tr("Cli", "画像を端末には書きません (ファイルにリダイレクトするかパイプにつないでください)")};
         }
     }
     if (auto refusal = MakeFolder()) return refusal;
@@ -89,14 +102,20 @@ std::optional<StandardStreams::Refusal> StandardStreams::Prepare(Invocation& inv
         input_ = folder_ + "/stdin.jpg";
         const int fd = open(input_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         const int error = fd < 0 ? errno : CopyAll(STDIN_FILENO, fd);
-        if (fd >= 0 && close(fd) != 0 && error == 0) return Refusal{"標準入力を読み込めません (" + std::string(std::strerror(errno)) + ")", 1};
-        if (error != 0) return Refusal{"標準入力を読み込めません (" + std::string(std::strerror(error)) + ")", 1};
+        if (fd >= 0 && close(fd) != 0 && error == 0) {
+            return Refusal{messages::Fill(messages::Tr("Cli", "標準入力を読み込めません (%1)"), {std::strerror(errno)}),
+                           1};
+        }
+        if (error != 0) {
+            return Refusal{messages::Fill(messages::Tr("Cli", "標準入力を読み込めません (%1)"), {std::strerror(error)}),
+                           1};
+        }
         // Said here in plain words, before any run: what came in is no JPEG stream at all.
         unsigned char head[2] = {};
         const int check = open(input_.c_str(), O_RDONLY | O_CLOEXEC);
         const bool jpeg = check >= 0 && read(check, head, 2) == 2 && head[0] == 0xFF && head[1] == 0xD8;
         if (check >= 0) close(check);
-        if (!jpeg) return Refusal{"標準入力の内容はJpegではありません", 1};
+        if (!jpeg) return Refusal{messages::Tr("Cli", "標準入力の内容はJpegではありません"), 1};
         invocation.inputs.front() = input_;
     }
     if (writes) {
@@ -113,7 +132,9 @@ bool StandardStreams::CopyOutput() const {
     const int error = CopyAll(fd, STDOUT_FILENO);
     close(fd);
     if (error == 0) return true;
-    std::fprintf(stderr, "tessavo-cli: 画像を標準出力に書き込めません (%s)\n", std::strerror(error));
+    std::fprintf(
+        stderr, "tessavo-cli: %s\n",
+        messages::Fill(messages::Tr("Cli", "画像を標準出力に書き込めません (%1)"), {std::strerror(error)}).c_str());
     return false;
 }
 

@@ -1,6 +1,8 @@
 #include "cli/summary.h"
 
 #include "cli/terminal_text.h"
+#include "messages/catalogue.h"
+#include "messages/outcomes.h"
 #include "messages/wording.h"
 
 namespace cli {
@@ -8,18 +10,7 @@ namespace {
 
 using Status = pipeline::ImageOutcome::Status;
 
-const char* TextOf(const InputResult& result) {
-    switch (result.status) {
-        case Status::Written: return "書き込み";
-        case Status::Unchanged: return "そのまま";
-        case Status::WrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
-        case Status::Skipped: return "スキップ";
-        case Status::Stopped: return "中止";
-        case Status::NotStarted: return "未処理";
-        case Status::Failed: break;
-    }
-    return "失敗";
-}
+std::string TextOf(const InputResult& result) { return messages::OutcomeWord(result.status); }
 
 std::string JsonStatusOf(const InputResult& result) { return std::string(pipeline::StatusName(result.status)); }
 
@@ -34,37 +25,29 @@ bool EndedUnderTarget(const InputResult& result) { return result.status == Statu
 
 std::string TextSummary(const std::vector<InputResult>& results) {
     std::string text;
-    int written = 0, unchanged = 0, skipped = 0, failed = 0, stopped = 0, not_started = 0;
+    std::vector<Status> statuses;
     for (const InputResult& result : results) {
+        statuses.push_back(result.status);
         if (result.status == Status::Unchanged) {
-            ++unchanged;
-            text += std::string(TextOf(result)) + "\t\t" + std::to_string(result.size) + " Byte\t" +
+            text += TextOf(result) + "\t\t" + std::to_string(result.size) + " Byte\t" +
                     EscapeForTerminal(result.destination.empty() ? result.source : result.destination) + "\n";
         } else if (result.status == Status::Written || result.status == Status::WrittenOverTarget) {
-            ++written;
-            text += std::string(TextOf(result)) + "\t品質 " + std::to_string(result.quality) + "\t" +
+            text += TextOf(result) + "\t" +
+                    messages::Fill(messages::Tr("Cli", "品質 %1"), {std::to_string(result.quality)}) + "\t" +
                     std::to_string(result.size) + " Byte\t" + EscapeForTerminal(result.destination);
             if (!result.shrunk_to.Empty()) {
-                text += "\t縮小 " + Dimensions(result.shrunk_from, "×") + " → " + Dimensions(result.shrunk_to, "×");
+                text += "\t" + messages::Fill(
+                                   messages::Tr("Cli", "縮小 %1×%2 → %3×%4"),
+                                   {std::to_string(result.shrunk_from.width), std::to_string(result.shrunk_from.height),
+                                    std::to_string(result.shrunk_to.width), std::to_string(result.shrunk_to.height)});
             }
             text += "\n";
         } else {
-            switch (result.status) {
-                case Status::Skipped: ++skipped; break;
-                case Status::Stopped: ++stopped; break;
-                case Status::NotStarted: ++not_started; break;
-                default: ++failed; break;
-            }
-            text += std::string(TextOf(result)) + "\t\t\t" + EscapeForTerminal(result.source) + "\n";
+            text += TextOf(result) + "\t\t\t" + EscapeForTerminal(result.source) + "\n";
         }
     }
-    text += "書き込み " + std::to_string(written) + " 件, ";
-    if (unchanged > 0) text += "そのまま " + std::to_string(unchanged) + " 件, ";
-    text += "スキップ " + std::to_string(skipped) + " 件, 失敗 " + std::to_string(failed) + " 件";
     // A stopped run says what it left: begun and stopped, and never begun.
-    if (stopped + not_started > 0) {
-        text += ", 中止 " + std::to_string(stopped) + " 件, 未処理 " + std::to_string(not_started) + " 件";
-    }
+    text += messages::OutcomeCounts(statuses);
     text += "\n";
     return text;
 }
@@ -89,19 +72,26 @@ std::string JsonObject(const InputResult& result) {
 }
 
 std::string SetSummaryLine(const pipeline::SetOutcome& set) {
-    const std::string budget = "目的サイズ " + std::to_string(set.budget_bytes) + " Byte";
+    using messages::Fill;
+    using messages::Tr;
+    const std::string budget = std::to_string(set.budget_bytes);
     switch (set.status) {
         case pipeline::SetOutcome::Status::Fits:
-            return "合計 " + std::to_string(set.total_bytes) + " Byte (" + budget + "), 共通の品質 " +
-                   std::to_string(set.quality) + ", 画像 " + std::to_string(set.pictures) + " 枚\n";
+            return Fill(Tr("Cli", "合計 %1 Byte (目的サイズ %2 Byte), 共通の品質 %3, 画像 %4 枚"),
+                        {std::to_string(set.total_bytes), budget, std::to_string(set.quality),
+                         std::to_string(set.pictures)}) +
+                   "\n";
         case pipeline::SetOutcome::Status::Unreachable:
-            return "合計 " + std::to_string(set.total_bytes) + " Byte (品質 " + std::to_string(set.quality) + ", " + budget +
-                   ") に収まらないため何も書き込みませんでした\n";
+            return Fill(Tr("Cli", "合計 %1 Byte (品質 %2, 目的サイズ %3 Byte) に収まらないため何も書き込みませんでした"),
+                        {std::to_string(set.total_bytes), std::to_string(set.quality), budget}) +
+                   "\n";
         case pipeline::SetOutcome::Status::Stopped:
-            return "共通の品質が決まる前に中止したため何も書き込みませんでした (" + budget + ")\n";
+            return Fill(Tr("Cli", "共通の品質が決まる前に中止したため何も書き込みませんでした (目的サイズ %1 Byte)"),
+                        {budget}) +
+                   "\n";
         case pipeline::SetOutcome::Status::Empty: break;
     }
-    return "合計 0 Byte (" + budget + "), 画像 0 枚\n";
+    return Fill(Tr("Cli", "合計 0 Byte (目的サイズ %1 Byte), 画像 0 枚"), {budget}) + "\n";
 }
 
 std::string JsonSetSummary(const std::vector<InputResult>& results, const pipeline::SetOutcome& set) {

@@ -1,8 +1,9 @@
 # Fails the build when a file includes a header of a layer above its own, or when the core
-# includes Qt. Layers, lowest first: platform, engine, inputs, pipeline, then messages (the words);
-# the front ends (cli, ui) stand on all of them but not on each other; the plug-ins see only the
-# plug-in ABI header. libjpeg stays inside the engine: only engine/jpeg/ and the engine's own
-# sources include it or the adapters there, never a public engine header or a layer above.
+# includes Qt. Layers, lowest first: platform, engine, inputs, pipeline, then messages (the words)
+# and translations (their catalogues, through Qt); the front ends (cli, ui) stand on all of them
+# but not on each other; the plug-ins see only the plug-in ABI header. libjpeg stays inside the
+# engine: only engine/jpeg/ and the engine's own sources include it or the adapters there, never a
+# public engine header or a layer above.
 #   cmake -DSOURCE_DIR=... -DSTAMP=... -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.22)
@@ -14,10 +15,12 @@ set(allowed_pipeline platform engine inputs pipeline)
 set(allowed_messages platform engine inputs pipeline messages)
 # The C API stands on the core; the programs do not use it, and it does not word anything.
 set(allowed_api platform engine inputs pipeline api)
-set(allowed_cli platform engine inputs pipeline messages cli)
-set(allowed_ui platform engine inputs pipeline messages ui resources)
+# The catalogues of the languages besides Japanese (Qt's translator), for both front ends.
+set(allowed_translations platform engine inputs pipeline messages translations)
+set(allowed_cli platform engine inputs pipeline messages translations cli)
+set(allowed_ui platform engine inputs pipeline messages translations ui resources)
 set(allowed_plugins plugins)
-set(all_layers platform engine inputs pipeline messages api cli ui plugins)
+set(all_layers platform engine inputs pipeline messages translations api cli ui plugins)
 set(core_layers platform engine inputs pipeline messages api)
 
 set(problems "")

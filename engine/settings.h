@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "engine/pixel_limit.h"
 
@@ -77,6 +78,9 @@ struct OptionSettings {
     // The target is the budget of all the outputs of a run together (a folder, several files):
     // one common quality for all of them.
     bool TotalSizeTarget = false;
+    // The desktop program's language: "auto" (the user's UI languages), "ja", "en", or the code of
+    // another catalogue.
+    std::string Language;
 
     friend bool operator==(const OptionSettings&, const OptionSettings&) = default;
 };

@@ -71,6 +71,8 @@ void ReadKey(const Profile& profile, const SettingKey& key, Settings& settings) 
             using Field = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, NumberField>) {
                 field.set(settings, HoldToRange(key, profile.GetProfileInt(key.section, key.name, field.fallback)));
+            } else if constexpr (std::is_same_v<Field, TextField>) {
+                field.at(settings) = profile.GetProfileString(key.section, key.name, field.fallback);
             } else if constexpr (std::is_same_v<Field, TableField>) {
                 QuantTable& table = field.at(settings);
                 ParseQuantTable(profile.GetProfileString(key.section, key.name, FormatQuantTable(*field.fallback)), table);
@@ -90,6 +92,8 @@ void WriteKey(Profile& profile, const SettingKey& key, const Settings& settings)
             using Field = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, NumberField>) {
                 profile.WriteProfileInt(key.section, key.name, field.get(settings));
+            } else if constexpr (std::is_same_v<Field, TextField>) {
+                profile.WriteProfileString(key.section, key.name, field.get(settings));
             } else if constexpr (std::is_same_v<Field, TableField>) {
                 profile.WriteProfileString(key.section, key.name, FormatQuantTable(field.get(settings)));
             } else {

@@ -29,6 +29,12 @@ constexpr PairField PairAt(SamplingFactors fallback) {
             [](const Settings& settings) -> const SamplingFactors& { return (settings .* ... .* path); }};
 }
 
+template <auto... path>
+constexpr TextField TextAt(const char* fallback) {
+    return {fallback, [](Settings& settings) -> std::string& { return (settings .* ... .* path); },
+            [](const Settings& settings) -> const std::string& { return (settings .* ... .* path); }};
+}
+
 constexpr auto kOption = &Settings::option;
 constexpr auto kAdv = &Settings::adv;
 constexpr std::string_view kOptionSection = "Option";
@@ -90,6 +96,8 @@ constexpr SettingKey kTable[] = {
      NumberAt<kOption, &OptionSettings::ShrinkQuality>(kDefaultShrinkQuality)},
     {kOptionSection, "TotalSizeTarget", Flag, kFlagRange, Clamp, BothPrograms,
      NumberAt<kOption, &OptionSettings::TotalSizeTarget>(0)},
+    {kOptionSection, "Language", Text, kFlagRange, Kept, DesktopOnly,
+     TextAt<kOption, &OptionSettings::Language>("auto")},
 
     {kAdvSection, "DCTMethod", Choice, kDctMethodRange, Default, BothPrograms,
      NumberAt<kAdv, &AdvOptionSettings::DCTMethod>(kDctIntegerSlow)},

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -18,6 +19,7 @@ enum class SettingType {
     Choice,  // an index into a list: out of range, the default
     Table,   // 64 quantisation steps "s0,s1,...", each held to the range
     Pair,    // sampling factors "HxV", each held to the range
+    Text,    // a word, kept as written (its reader says what it does with one it does not know)
 };
 
 // What reading does with a number outside the range.
@@ -52,6 +54,12 @@ struct PairField {
     const SamplingFactors& (*get)(const Settings&);
 };
 
+struct TextField {
+    const char* fallback;
+    std::string& (*at)(Settings&);
+    const std::string& (*get)(const Settings&);
+};
+
 struct SettingKey {
     std::string_view section;
     std::string_view name;  // as the file spells it
@@ -59,7 +67,7 @@ struct SettingKey {
     SettingRange range;  // of the number; of each step of a table, each factor of a pair
     OutOfRange out_of_range;
     UsedBy used_by;
-    std::variant<NumberField, TableField, PairField> field;
+    std::variant<NumberField, TableField, PairField, TextField> field;
 
     bool ReadBy(FrontEnd front_end) const { return used_by == UsedBy::BothPrograms || front_end == FrontEnd::Desktop; }
 };

@@ -27,6 +27,8 @@ bool HeldToItsRange(const engine::SettingKey& key, const engine::Settings& setti
             using Field = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, engine::NumberField>) {
                 return key.out_of_range == engine::OutOfRange::Kept || key.range.Holds(field.get(settings));
+            } else if constexpr (std::is_same_v<Field, engine::TextField>) {
+                return true;
             } else if constexpr (std::is_same_v<Field, engine::TableField>) {
                 const engine::QuantTable& table = field.get(settings);
                 return std::all_of(table.begin(), table.end(), [&](int32_t step) { return key.range.Holds(step); });

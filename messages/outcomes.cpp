@@ -1,28 +1,43 @@
 #include "messages/outcomes.h"
 
+#include "messages/catalogue.h"
+
 namespace messages {
 
 using Status = pipeline::ImageOutcome::Status;
 
 std::string OutcomeWord(Status status) {
     switch (status) {
-        case Status::Written: return "書き込み";
-        case Status::WrittenOverTarget: return "書き込み (品質の下限値、目的サイズ超過)";
-        case Status::Unchanged: return "そのまま";
-        case Status::Skipped: return "スキップ";
-        case Status::Stopped: return "中止";
-        case Status::NotStarted: return "未処理";
+        case Status::Written:
+            return Tr("Outcomes", "書き込み");
+        case Status::WrittenOverTarget:
+            return Tr("Outcomes", "書き込み (品質の下限値、目的サイズ超過)");
+        case Status::Unchanged:
+            return Tr("Outcomes", "そのまま");
+        case Status::Skipped:
+            return Tr("Outcomes", "スキップ");
+        case Status::Stopped:
+            return Tr("Outcomes", "中止");
+        case Status::NotStarted:
+            return Tr("Outcomes", "未処理");
         case Status::Failed: break;
     }
-    return "失敗";
+    return Tr("Outcomes", "失敗");
 }
 
 bool MissedTarget(Status status) { return status != Status::Written && status != Status::Unchanged; }
 
 std::string OutcomeCounts(const std::vector<pipeline::ImageOutcome>& outcomes) {
+    std::vector<Status> statuses;
+    statuses.reserve(outcomes.size());
+    for (const pipeline::ImageOutcome& outcome : outcomes) statuses.push_back(outcome.status);
+    return OutcomeCounts(statuses);
+}
+
+std::string OutcomeCounts(const std::vector<Status>& statuses) {
     int written = 0, unchanged = 0, skipped = 0, failed = 0, stopped = 0, not_started = 0;
-    for (const pipeline::ImageOutcome& outcome : outcomes) {
-        switch (outcome.status) {
+    for (const Status status : statuses) {
+        switch (status) {
             case Status::Written:
             case Status::WrittenOverTarget: ++written; break;
             case Status::Unchanged: ++unchanged; break;
@@ -32,16 +47,19 @@ std::string OutcomeCounts(const std::vector<pipeline::ImageOutcome>& outcomes) {
             case Status::Failed: ++failed; break;
         }
     }
-    const auto count = [](const char* word, int number) { return std::string(word) + " " + std::to_string(number) + " 件"; };
-    std::string text = count("書き込み", written) + ", ";
-    if (unchanged > 0) text += count("そのまま", unchanged) + ", ";
-    text += count("スキップ", skipped) + ", " + count("失敗", failed);
-    if (stopped + not_started > 0) text += ", " + count("中止", stopped) + ", " + count("未処理", not_started);
+    const auto count = [](std::string text, int number) { return Fill(text, {std::to_string(number)}); };
+    std::string text = count(Tr("Outcomes", "書き込み %1 件"), written) + ", ";
+    if (unchanged > 0) text += count(Tr("Outcomes", "そのまま %1 件"), unchanged) + ", ";
+    text += count(Tr("Outcomes", "スキップ %1 件"), skipped) + ", " + count(Tr("Outcomes", "失敗 %1 件"), failed);
+    if (stopped + not_started > 0) {
+        text += ", " + count(Tr("Outcomes", "中止 %1 件"), stopped) + ", " +
+                count(Tr("Outcomes", "未処理 %1 件"), not_started);
+    }
     return text;
 }
 
 std::string ReplaceQuestion(const std::string& destination) {
-    return "出力先に同じ名前のファイルが既にあります\n置き換えますか?\n\n" + destination;
+    return Fill(Tr("Outcomes", "出力先に同じ名前のファイルが既にあります\n置き換えますか?\n\n%1"), {destination});
 }
 
 }  // namespace messages

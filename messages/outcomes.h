@@ -17,6 +17,7 @@ bool MissedTarget(pipeline::ImageOutcome::Status status);
 // "書き込み 3 件, そのまま 1 件, スキップ 0 件, 失敗 1 件", with the stopped and never started
 // ones after a stop.
 std::string OutcomeCounts(const std::vector<pipeline::ImageOutcome>& outcomes);
+std::string OutcomeCounts(const std::vector<pipeline::ImageOutcome::Status>& statuses);
 
 // Asked before a run writes over the file named as its output (answered yes or no).
 std::string ReplaceQuestion(const std::string& destination);

@@ -34,6 +34,7 @@ private:
 };
 
 // The marker shown as the source of a clipboard run, where a path would be.
+// (Japanese; ShownSource gives it in the user's language.)
 inline constexpr const char* kClipboardSource = "クリップボード入力)";
 // A path as the status dialog and the summary show it: the clipboard's marker for the clipboard.
 std::string ShownSource(const std::string& source);

@@ -27,6 +27,8 @@ packages=(
   desktop-file-utils appstream
   # Qt's own texts in Japanese for the standard dialogs and buttons
   qt6-translations-l10n
+  # our catalogues: lrelease builds them, lupdate checks them against the code
+  qt6-l10n-tools
   # the dialog font's Japanese fallback
   fonts-ipafont-gothic fontconfig libfontconfig-dev
 )

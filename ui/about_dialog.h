@@ -8,7 +8,7 @@ namespace ui {
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr const char* kCaption = "バージョン情報";
+    static constexpr const char* kCaption = QT_TRANSLATE_NOOP("AboutDialog", "バージョン情報");
     static constexpr const char* kVersionLine = "Tessavo Version 2.32 (Unicode)";
 
     explicit AboutDialog(QWidget* parent = nullptr);

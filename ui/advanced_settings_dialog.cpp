@@ -1,19 +1,21 @@
-#include "platform/message_boxes.h"
 #include "ui/advanced_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
 #include <limits>
 #include <optional>
 
+#include "platform/message_boxes.h"
 #include "ui/dialog_layout.h"
 #include "ui/multiline_check_box.h"
 #include "ui/plugin_list_dialog.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
@@ -21,15 +23,20 @@ namespace {
 constexpr const char* kTemplateFont = "ＭＳ Ｐゴシック";
 constexpr int kTemplatePoints = 9;
 
-const QStringList kPrecisionItems = {
-    QStringLiteral("超高精度 (超低速)"),
-    QStringLiteral("高精度 (低速)"),
-    QStringLiteral("低精度 (高速)"),
-};
-const QStringList kTableItems = {
-    QStringLiteral("輝度信号用量子化テーブル"),
-    QStringLiteral("色差信号用量子化テーブル"),
-};
+// Built when a dialog is, in the language in use then.
+QStringList PrecisionItems() {
+    return {
+        Tr("AdvancedSettingsDialog", "超高精度 (超低速)"),
+        Tr("AdvancedSettingsDialog", "高精度 (低速)"),
+        Tr("AdvancedSettingsDialog", "低精度 (高速)"),
+    };
+}
+QStringList TableItems() {
+    return {
+        Tr("AdvancedSettingsDialog", "輝度信号用量子化テーブル"),
+        Tr("AdvancedSettingsDialog", "色差信号用量子化テーブル"),
+    };
+}
 // A sampling list offers every factor libjpeg takes, 1 to 4.
 QStringList FactorItems() {
     QStringList items;
@@ -102,7 +109,7 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(const engine::AdvOptionSettings& 
       options_(options),
       host_(host),
       boxes_(boxes) {
-    setWindowTitle(QStringLiteral("高度な設定"));
+    setWindowTitle(Tr("AdvancedSettingsDialog", "高度な設定"));
     Build();
     OnInitDialog();
     // Connected only now: filling the controls above is no user's choice.
@@ -130,8 +137,9 @@ void AdvancedSettingsDialog::Build() {
     BuildTablesColumn(build);
     BuildOptionsColumn(build);
     BuildShrinkRow(build);
+    BuildLanguageChoice(build, 258 + kShrinkRow);
     auto* ok = build.Button(1, QStringLiteral("OK"), {192, 258 + kShrinkRow, 50, 16}, true);
-    auto* cancel = build.Button(2, QStringLiteral("キャンセル"), {252, 258 + kShrinkRow, 50, 16});
+    auto* cancel = build.Button(2, Tr("AdvancedSettingsDialog", "キャンセル"), {252, 258 + kShrinkRow, 50, 16});
     build.Finish();
 
     connect(ok, &QPushButton::clicked, this, &AdvancedSettingsDialog::accept);
@@ -141,9 +149,9 @@ void AdvancedSettingsDialog::Build() {
 // The left column: the quantisation tables, then the subsampling.
 void AdvancedSettingsDialog::BuildTablesColumn(DialogBuilder& build) {
     using B = DialogBuilder;
-    build.GroupBox(QStringLiteral("DCT係数量子化テーブル"), {6, 6, 120, 174});
-    custom_table_ = build.CheckBox(1033, QStringLiteral("テーブル値を変更する"), {14, 20, 104, 10});
-    table_type_ = build.DropDownList(1035, {14, 34, 104, 60}, kTableItems);
+    build.GroupBox(Tr("AdvancedSettingsDialog", "DCT係数量子化テーブル"), {6, 6, 120, 174});
+    custom_table_ = build.CheckBox(1033, Tr("AdvancedSettingsDialog", "テーブル値を変更する"), {14, 20, 104, 10});
+    table_type_ = build.DropDownList(1035, {14, 34, 104, 60}, TableItems());
     for (int row = 0; row < 8; ++row) {
         for (int column = 0; column < 8; ++column) {
             grid_[row * 8 + column] = build.Edit(kFirstGridId + 8 * row + column,
@@ -152,9 +160,9 @@ void AdvancedSettingsDialog::BuildTablesColumn(DialogBuilder& build) {
             CompactGridBox(grid_[row * 8 + column]);
         }
     }
-    reset_ = build.Button(1114, QStringLiteral("リセット"), {41, 158, 50, 14});
+    reset_ = build.Button(1114, Tr("AdvancedSettingsDialog", "リセット"), {41, 158, 50, 14});
 
-    build.GroupBox(QStringLiteral("ダウンサンプリング"), {6, 186, 120, 66});
+    build.GroupBox(Tr("AdvancedSettingsDialog", "ダウンサンプリング"), {6, 186, 120, 66});
     const char* components[3] = {"Y", "Cb", "Cr"};
     for (int component = 0; component < 3; ++component) {
         const int y = 200 + 16 * component;
@@ -168,54 +176,78 @@ void AdvancedSettingsDialog::BuildTablesColumn(DialogBuilder& build) {
 // The right column: SIMD, precision, smoothing and the other options.
 void AdvancedSettingsDialog::BuildOptionsColumn(DialogBuilder& build) {
     using B = DialogBuilder;
-    build.GroupBox(QStringLiteral("使用するSIMD命令"), {132, 6, 174, 36});
+    build.GroupBox(Tr("AdvancedSettingsDialog", "使用するSIMD命令"), {132, 6, 174, 36});
     simd_[0] = build.CheckBox(1108, QStringLiteral("MMX"), {142, 22, 34, 10});
     simd_[1] = build.CheckBox(1109, QStringLiteral("SSE"), {182, 22, 30, 10});
     simd_[2] = build.CheckBox(1110, QStringLiteral("SSE2"), {218, 22, 34, 10});
     simd_[3] = build.CheckBox(1111, QStringLiteral("3D Now!"), {258, 22, 42, 10});
 
-    build.GroupBox(QStringLiteral("圧縮アルゴリズムの精度"), {132, 48, 174, 42});
+    build.GroupBox(Tr("AdvancedSettingsDialog", "圧縮アルゴリズムの精度"), {132, 48, 174, 42});
     precision_ = build.DropDownList(1028, {142, 64, 154, 60}, QStringList{});
 
-    build.GroupBox(QStringLiteral("スムージング"), {132, 96, 174, 54});
-    build.Label(QStringLiteral("強さ"), {142, 110, 18, 8});
+    build.GroupBox(Tr("AdvancedSettingsDialog", "スムージング"), {132, 96, 174, 54});
+    build.Label(Tr("AdvancedSettingsDialog", "強さ"), {142, 110, 18, 8});
     trackbar_ = build.Place(new QSlider(Qt::Horizontal), 1031, {162, 106, 136, 16});
-    build.Label(QStringLiteral("0 (無効)"), {164, 123, 34, 8});
+    build.Label(Tr("AdvancedSettingsDialog", "0 (無効)"), {164, 123, 34, 8});
     build.Label(QStringLiteral("100"), {278, 123, 16, 8}, Qt::AlignRight);
     readout_ = build.Edit(1032, {190, 134, 80, 12}, B::kEditReadOnly);
     readout_->setAlignment(Qt::AlignCenter);
 
-    build.GroupBox(QStringLiteral("その他"), {132, 156, 174, 96});
-    force_baseline_ = build.CheckBox(1100, QStringLiteral("生成されるJpegの互換性を高める"), {142, 168, 158, 10});
-    no_error_message_ =
-        build.CheckBox(1112, QStringLiteral("Jpeg圧縮処理中のエラーメッセージを無効にする"), {142, 182, 158, 10});
-    not_use_susie_ = build.CheckBox(1113, QStringLiteral("画像の展開にSusieプラグインを利用しない"), {142, 196, 158, 10});
+    build.GroupBox(Tr("AdvancedSettingsDialog", "その他"), {132, 156, 174, 96});
+    force_baseline_ =
+        build.CheckBox(1100, Tr("AdvancedSettingsDialog", "生成されるJpegの互換性を高める"), {142, 168, 158, 10});
+    no_error_message_ = build.CheckBox(
+        1112, Tr("AdvancedSettingsDialog", "Jpeg圧縮処理中のエラーメッセージを無効にする"), {142, 182, 158, 10});
+    not_use_susie_ = build.CheckBox(1113, Tr("AdvancedSettingsDialog", "画像の展開にSusieプラグインを利用しない"),
+                                    {142, 196, 158, 10});
     not_search_registry_ = build.Place(
-        new MultilineCheckBox(QStringLiteral("TessavoのフォルダのみをSusieプラグインの検索対象とする")), 1118,
-        {142, 210, 158, 18});
-    susie_list_ = build.Button(1117, QStringLiteral("Susieプラグインの設定"), {142, 232, 96, 14});
+        new MultilineCheckBox(Tr("AdvancedSettingsDialog", "TessavoのフォルダのみをSusieプラグインの検索対象とする")),
+        1118, {142, 210, 158, 18});
+    susie_list_ = build.Button(1117, Tr("AdvancedSettingsDialog", "Susieプラグインの設定"), {142, 232, 96, 14});
+}
+
+// At the left of OK: the windows' language, which takes effect at the next start.
+void AdvancedSettingsDialog::BuildLanguageChoice(DialogBuilder& build, int row) {
+    build.Label(Tr("AdvancedSettingsDialog", "表示言語"), {14, row + 3, 40, 8});
+    language_ = build.DropDownList(kLanguageId, {58, row, 84, 50},
+                                   {Tr("AdvancedSettingsDialog", "自動"), Tr("AdvancedSettingsDialog", "日本語"),
+                                    Tr("AdvancedSettingsDialog", "英語")});
+    language_->setItemData(0, QStringLiteral("auto"));
+    language_->setItemData(1, translations::kJapanese);
+    language_->setItemData(2, translations::kEnglish);
+    // A language a translator added is offered by its own name.
+    for (const QString& code : translations::CatalogueCodes()) {
+        if (code == translations::kEnglish) continue;
+        language_->addItem(QLocale(code).nativeLanguageName(), code);
+    }
+    const int chosen = language_->findData(QString::fromStdString(options_.Language));
+    language_->setCurrentIndex(chosen >= 0 ? chosen : 0);
+    connect(language_, &QComboBox::activated, this, [this] {
+        boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", kRestartNotice), platform::kAppTitle,
+                           platform::kInformationStyle});
+    });
 }
 
 // Below both columns: shrinking a picture that no quality brings under the target.
 void AdvancedSettingsDialog::BuildShrinkRow(DialogBuilder& build) {
     using B = DialogBuilder;
-    shrink_to_fit_ = build.CheckBox(kShrinkToFitId, QStringLiteral("目的サイズに収まらない場合は画像を縮小する"),
-                                    {14, 261, 180, 10});
+    shrink_to_fit_ = build.CheckBox(
+        kShrinkToFitId, Tr("AdvancedSettingsDialog", "目的サイズに収まらない場合は画像を縮小する"), {14, 261, 180, 10});
     // The quality at the right, its "%" ending where キャンセル below it ends.
-    build.Label(QStringLiteral("縮小時の品質"), {220, 262, 46, 8});
+    build.Label(Tr("AdvancedSettingsDialog", "縮小時の品質"), {220, 262, 46, 8});
     shrink_quality_ = build.Edit(kShrinkQualityId, {270, 259, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
     shrink_quality_->setMaxLength(3);
     build.Label(QStringLiteral("%"), {294, 262, 8, 8});
     total_size_target_ =
-        build.CheckBox(kTotalSizeTargetId, QStringLiteral("合計サイズを目的サイズにする"), {14, 276, 180, 10});
+        build.CheckBox(kTotalSizeTargetId, Tr("AdvancedSettingsDialog", "合計サイズを目的サイズにする"), {14, 276, 180, 10});
 }
 
 void AdvancedSettingsDialog::OnInitDialog() {
     // Precision.
-    for (int i = 0; i < kPrecisionItems.size(); ++i) precision_->insertItem(i, kPrecisionItems[i]);
-    precision_->setCurrentIndex(settings_.DCTMethod >= 0 && settings_.DCTMethod < kPrecisionItems.size()
-                                    ? settings_.DCTMethod
-                                    : -1);
+    const QStringList precision_items = PrecisionItems();
+    for (int i = 0; i < precision_items.size(); ++i) precision_->insertItem(i, precision_items[i]);
+    precision_->setCurrentIndex(
+        settings_.DCTMethod >= 0 && settings_.DCTMethod < precision_items.size() ? settings_.DCTMethod : -1);
     // Smoothing: the trackbar and its read-out.
     trackbar_->setRange(engine::kSmoothingRange.lowest, engine::kSmoothingRange.highest);
     trackbar_->setTickPosition(QSlider::TicksBelow);
@@ -223,7 +255,7 @@ void AdvancedSettingsDialog::OnInitDialog() {
     trackbar_->setSingleStep(1);
     trackbar_->setPageStep(20);
     trackbar_->setValue(settings_.SmoothingLevel);
-    readout_->setText(QStringLiteral("現在値 : %1").arg(settings_.SmoothingLevel));
+    readout_->setText(Tr("AdvancedSettingsDialog", "現在値 : %1").arg(settings_.SmoothingLevel));
     // Custom tables and the table shown.
     custom_table_->setChecked(settings_.CustomQuantizerTable);
     table_type_->setCurrentIndex(settings_.QuantizerTableType == engine::kLuminanceTable ||
@@ -305,7 +337,9 @@ void AdvancedSettingsDialog::OnTableTypeChanged(int index) {
     FillGrid(ShownTable());
 }
 
-void AdvancedSettingsDialog::OnTrackbarMoved(int position) { readout_->setText(QStringLiteral("現在値 : %1").arg(position)); }
+void AdvancedSettingsDialog::OnTrackbarMoved(int position) {
+    readout_->setText(Tr("AdvancedSettingsDialog", "現在値 : %1").arg(position));
+}
 
 void AdvancedSettingsDialog::EvaluateSamplingRule() {
     // libjpeg cannot code a factor of 3 with the others, and refuses more than ten blocks per MCU.
@@ -323,8 +357,9 @@ void AdvancedSettingsDialog::OnReset() {
     const bool chrominance = IsChrominance(table_type_->currentIndex());
     const char* question = chrominance ? kResetChrominanceQuestion : kResetLuminanceQuestion;
     const platform::MessageAnswer answer =
-        boxes_.Show(this, {question, platform::kAppTitle,
-                              {platform::MessageIcon::Warning, platform::MessageButtons::OkCancel, false}});
+        boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", question),
+                           platform::kAppTitle,
+                           {platform::MessageIcon::Warning, platform::MessageButtons::OkCancel, false}});
     if (answer != platform::MessageAnswer::Ok) return;
     engine::QuantTable& table = chrominance ? chrominance_ : luminance_;
     table = chrominance ? engine::kDefaultQuantizerTableCbCr : engine::kDefaultQuantizerTableY;
@@ -333,7 +368,8 @@ void AdvancedSettingsDialog::OnReset() {
 
 void AdvancedSettingsDialog::OnSusieOptionClicked() {
     // The plug-ins are loaded once, at start-up.
-    boxes_.Show(this, {kRestartNotice, platform::kAppTitle, platform::kInformationStyle});
+    boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", kRestartNotice), platform::kAppTitle,
+                       platform::kInformationStyle});
 }
 
 void AdvancedSettingsDialog::OnSusieList() {
@@ -346,15 +382,17 @@ void AdvancedSettingsDialog::accept() {
     // shrinking is not chosen the greyed box cannot be corrected, so it is not looked at.
     const std::optional<int32_t> shrink_quality = ShrinkQualityIn(shrink_quality_);
     if (shrink_to_fit_->isChecked() && !shrink_quality) {
-        boxes_.Show(this, {kShrinkQualityRange, platform::kAppTitle, platform::kWarningStyle});
+        boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", kShrinkQualityRange), platform::kAppTitle,
+                           platform::kWarningStyle});
         shrink_quality_->setFocus();
         shrink_quality_->selectAll();
         return;
     }
     if (sampling_safe_ == 0) {
         const platform::MessageAnswer answer =
-            boxes_.Show(this, {kSamplingQuestion, platform::kAppTitle,
-                                  {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
+            boxes_.Show(this, {messages::Tr("AdvancedSettingsDialog", kSamplingQuestion),
+                               platform::kAppTitle,
+                               {platform::MessageIcon::Question, platform::MessageButtons::YesNo, false}});
         if (answer == platform::MessageAnswer::No) return;
     }
     // No selection (a value that named no item at opening) is stored as -1.
@@ -388,6 +426,7 @@ void AdvancedSettingsDialog::accept() {
     // An unusable quality in the greyed box keeps the one that came in.
     if (shrink_quality) options_.ShrinkQuality = *shrink_quality;
     options_.TotalSizeTarget = total_size_target_->isChecked();
+    options_.Language = language_->currentData().toString().toStdString();
     QDialog::accept();
 }
 
@@ -399,6 +438,7 @@ bool EditAdvancedSettings(engine::AdvOptionSettings& settings, engine::OptionSet
     options.ShrinkToFit = dialog.Options().ShrinkToFit;
     options.ShrinkQuality = dialog.Options().ShrinkQuality;
     options.TotalSizeTarget = dialog.Options().TotalSizeTarget;
+    options.Language = dialog.Options().Language;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // AdvancedSettingsDialog (template 104, "高度な設定"): the advanced options on a working copy. The main window
-// hands in a copy of its AdvOptionSettings and of the two shrink-to-fit options of its OptionSettings,
+// hands in a copy of its AdvOptionSettings and of the two shrink-to-fit options and the language of its
+// OptionSettings,
 // and takes Settings() and Options() back only when exec() returns Accepted; "キャンセル", Escape and
 // the close box leave the copies unread.
 
@@ -30,26 +31,35 @@ public:
     // Ids of the quantisation grid: kFirstGridId + 8 * row + column.
     static constexpr int kFirstGridId = 1036;
     static constexpr const char* kSamplingQuestion =
-        "現在のダウンサンプリング設定では正しく処理を行えない可能性があります\nこのまま続行しますか";
-    static constexpr const char* kResetLuminanceQuestion = "輝度信号用量子化テーブルをリセットします";
-    static constexpr const char* kResetChrominanceQuestion = "色差信号用量子化テーブルをリセットします";
-    static constexpr const char* kRestartNotice = "この設定の変更はTessavo再起動後に有効になります";
-    static constexpr const char* kShrinkQualityRange = "縮小時の品質には1～100の値を指定してください";
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog",
+                          "現在のダウンサンプリング設定では正しく処理を行えない可能性があります\nこのまま続行しますか");
+    static constexpr const char* kResetLuminanceQuestion =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "輝度信号用量子化テーブルをリセットします");
+    static constexpr const char* kResetChrominanceQuestion =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "色差信号用量子化テーブルをリセットします");
+    static constexpr const char* kRestartNotice =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "この設定の変更はTessavo再起動後に有効になります");
+    static constexpr const char* kShrinkQualityRange =
+        QT_TRANSLATE_NOOP("AdvancedSettingsDialog", "縮小時の品質には1～100の値を指定してください");
     // Controls of our own below the template's two columns.
     static constexpr int kShrinkToFitId = 1119;
     static constexpr int kShrinkQualityId = 1120;
     // For a folder or several files, the target size is the budget of all their outputs together.
     static constexpr int kTotalSizeTargetId = 1121;
+    // The windows' language (our own, beside OK): automatic, Japanese, English, then any other
+    // catalogue built in.
+    static constexpr int kLanguageId = 1122;
 
-    // `options` gives the shrink-to-fit choice and its quality and the set's budget choice, the
-    // only options of the main window's record that the dialog edits. `host` may be null: the plug-in list then shows no
-    // plug-in. `boxes` shows the dialog's questions.
+    // `options` gives the shrink-to-fit choice and its quality, the set's budget choice and the
+    // language, the only options of the main window's record that the dialog edits. `host` may be
+    // null: the plug-in list then shows no plug-in. `boxes` shows the dialog's questions.
     AdvancedSettingsDialog(const engine::AdvOptionSettings& settings, const engine::OptionSettings& options,
                            const inputs::SusiePluginHost* host, WindowMessageBoxes& boxes, QWidget* parent = nullptr);
     ~AdvancedSettingsDialog() override;
 
     // The working copies; after an accepted run they hold every value of the dialog. Of Options()
-    // only ShrinkToFit, ShrinkQuality and TotalSizeTarget are the dialog's; the rest is what came in.
+    // only ShrinkToFit, ShrinkQuality, TotalSizeTarget and Language are the dialog's; the rest is what
+    // came in.
     const engine::AdvOptionSettings& Settings() const { return settings_; }
     const engine::OptionSettings& Options() const { return options_; }
     // 1 when the six subsampling choices can be coded, 0 when OK has to ask first.
@@ -66,6 +76,7 @@ private:
     void BuildTablesColumn(DialogBuilder& build);
     void BuildOptionsColumn(DialogBuilder& build);
     void BuildShrinkRow(DialogBuilder& build);
+    void BuildLanguageChoice(DialogBuilder& build, int row);
     void OnInitDialog();
     void ApplyTableEnableRule();
     void ApplyShrinkEnableRule();
@@ -106,6 +117,7 @@ private:
     QCheckBox* shrink_to_fit_ = nullptr;         // 1119
     QLineEdit* shrink_quality_ = nullptr;        // 1120
     QCheckBox* total_size_target_ = nullptr;     // 1121
+    QComboBox* language_ = nullptr;              // 1122
 };
 
 // Runs the dialog on copies of `settings` and of the shrink-to-fit options of `options`, and copies

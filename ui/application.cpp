@@ -11,9 +11,10 @@
 #include "inputs/susie/plugin_host.h"
 #include "ui/advanced_settings_dialog.h"
 #include "ui/dialog_layout.h"
+#include "ui/main_window.h"
 #include "ui/qt_platform.h"
 #include "ui/resources.h"
-#include "ui/main_window.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
@@ -40,7 +41,8 @@ int Application::Run(const QStringList& arguments) {
     // The settings file: the current directory's when it has one, otherwise the user's own.
     const std::optional<std::string> directory = CurrentDirectory();
     if (!directory) {
-        message_boxes_->Show(nullptr, {kNoMemoryForSettingsPath, platform::kAppTitle, platform::kErrorStyle});
+        message_boxes_->Show(nullptr, {messages::Tr("MainWindow", kNoMemoryForSettingsPath), platform::kAppTitle,
+                                       platform::kErrorStyle});
         return 1;
     }
     MainWindow::StartUp start_up;

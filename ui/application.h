@@ -14,7 +14,8 @@ class MainWindow;
 
 class Application {
 public:
-    static constexpr const char* kNoMemoryForSettingsPath = "メモリ不足のため設定情報ファイルの初期化処理に失敗しました";
+    static constexpr const char* kNoMemoryForSettingsPath =
+        QT_TRANSLATE_NOOP("MainWindow", "メモリ不足のため設定情報ファイルの初期化処理に失敗しました");
 
     Application();
 

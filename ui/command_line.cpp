@@ -3,25 +3,28 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "ui/translations.h"
+
 namespace ui {
 
 namespace {
 
 constexpr const char* kDescription =
-    "Jpegファイルを目的サイズ以下になる一番高品質な圧縮率で保存し直します\n"
-    "画像ファイルかフォルダを指定すると、それを読み込んだ状態で起動します";
-constexpr const char* kInputName = "画像";
-constexpr const char* kInputDescription = "読み込む画像ファイルまたはフォルダ";
+    QT_TRANSLATE_NOOP("DesktopCommandLine",
+                      "Jpegファイルを目的サイズ以下になる一番高品質な圧縮率で保存し直します\n"
+                      "画像ファイルかフォルダを指定すると、それを読み込んだ状態で起動します");
+constexpr const char* kInputName = QT_TRANSLATE_NOOP("DesktopCommandLine", "画像");
+constexpr const char* kInputDescription = QT_TRANSLATE_NOOP("DesktopCommandLine", "読み込む画像ファイルまたはフォルダ");
 
 }  // namespace
 
 DesktopCommandLine ReadDesktopCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.setApplicationDescription(Tr("DesktopCommandLine", kDescription));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QString::fromUtf8(kInputName), QString::fromUtf8(kInputDescription),
-                                 QStringLiteral("[画像]"));
+    parser.addPositionalArgument(Tr("DesktopCommandLine", kInputName), Tr("DesktopCommandLine", kInputDescription),
+                                 Tr("DesktopCommandLine", "[画像]"));
     DesktopCommandLine line;
     if (!parser.parse(arguments)) {
         line.action = DesktopCommandLine::Action::Refuse;

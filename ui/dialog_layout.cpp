@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "messages/catalogue.h"
+
 namespace ui {
 namespace {
 
@@ -182,6 +184,7 @@ QComboBox* DialogBuilder::DropDownList(int id, const DialogRect& rect, const QSt
     QRect pixels = units_.Map(rect);
     pixels.setHeight(std::min(pixels.height(), units_.Y(14)));
     Add(list, id, pixels);
+    lists_.push_back(list);
     return list;
 }
 
@@ -218,13 +221,31 @@ int DialogBuilder::RightLimit(const QWidget* widget) const {
     return limit;
 }
 
-void DialogBuilder::FitText(QWidget* widget) {
+void DialogBuilder::OpenColumn(const QWidget* widget, int at, int width) {
+    for (QWidget* other : controls_) {
+        if (other == widget) continue;
+        const QRect rect = other->geometry();
+        if (rect.left() >= at) {
+            other->move(rect.x() + width, rect.y());
+        } else if (rect.right() + 1 >= at) {
+            other->resize(rect.width() + width, rect.height());
+        }
+    }
+    dialog_->setFixedSize(dialog_->width() + width, dialog_->height());
+}
+
+void DialogBuilder::FitText(QWidget* widget, bool widen_window) {
     // A text that wraps has its lines laid out in its own rectangle.
     if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap()) return;
     const int needed = widget->sizeHint().width();
     if (needed <= widget->width()) return;
     const int room = std::max(widget->width(), RightLimit(widget) - widget->x());
     widget->resize(std::min(needed, room), widget->height());
+    if (widen_window && needed > widget->width()) {
+        OpenColumn(widget, widget->x() + widget->width(), needed - widget->width());
+        widget->resize(needed, widget->height());
+        return;
+    }
     QFont smaller = widget->font();
     while (widget->sizeHint().width() > widget->width() && smaller.pixelSize() > kSmallestPixelSize) {
         smaller.setPixelSize(smaller.pixelSize() - 1);
@@ -233,7 +254,16 @@ void DialogBuilder::FitText(QWidget* widget) {
 }
 
 void DialogBuilder::Finish() {
-    for (QWidget* text : texts_) FitText(text);
+    const bool translated = messages::Translating();
+    for (QWidget* text : texts_) FitText(text, translated);
+    if (translated) {
+        for (QComboBox* list : lists_) {
+            const int needed = list->sizeHint().width();
+            if (needed <= list->width()) continue;
+            OpenColumn(list, list->x() + list->width(), needed - list->width());
+            list->resize(needed, list->height());
+        }
+    }
     QWidget* previous = nullptr;
     for (QWidget* control : controls_) {
         if (control->focusPolicy() == Qt::NoFocus) continue;

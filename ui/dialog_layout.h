@@ -92,20 +92,27 @@ public:
     }
 
     // Sets the tab order to the creation order and lets texts that are wider than their control
-    // use the free room to their right (up to the next control or the edge of their group box);
-    // a text that still does not fit gets a smaller font.
+    // use the free room to their right (up to the next control or the edge of their group box).
+    // A Japanese text that still does not fit gets a smaller font, so that the windows keep the
+    // template's size; a translated one (longer, as a rule) widens the window instead: a column
+    // as wide as it lacks is opened at its right edge, what lies beyond moves right and what
+    // spans the column (its group box, the window) grows with it. Drop-down lists grow likewise
+    // to show their longest item.
     void Finish();
 
 private:
     void Add(QWidget* widget, int id, const QRect& pixels);
-    void FitText(QWidget* widget);
+    void FitText(QWidget* widget, bool widen_window);
     int RightLimit(const QWidget* widget) const;
+    // Opens a column `width` pixels wide at x = `at` for `widget`.
+    void OpenColumn(const QWidget* widget, int at, int width);
 
     QWidget* dialog_;
     QFont font_;
     DialogUnits units_;
     std::vector<QWidget*> controls_;
     std::vector<QWidget*> texts_;  // labels, check boxes and buttons whose text must fit
+    std::vector<QComboBox*> lists_;
 };
 
 // The id a control was created with, or kNoId.

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "ui/qt_platform.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
@@ -57,7 +58,7 @@ std::string First(const std::vector<std::string>& paths) { return paths.empty() 
 // own dialog leaves that button out.
 std::string RunFolderDialog(QWidget* parent, bool allow_new_folder, const std::string& start_folder) {
     QPointer<QFileDialog> dialog =
-        new QFileDialog(parent, QString::fromUtf8(kFolderDialogTitle), StartFolder(start_folder));
+        new QFileDialog(parent, Tr("FileDialogs", kFolderDialogTitle), StartFolder(start_folder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setOption(QFileDialog::ReadOnly, !allow_new_folder);

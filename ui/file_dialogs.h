@@ -11,7 +11,7 @@ class QWidget;
 
 namespace ui {
 
-inline constexpr const char* kFolderDialogTitle = "対象フォルダを選択してください";
+inline constexpr const char* kFolderDialogTitle = QT_TRANSLATE_NOOP("FileDialogs", "対象フォルダを選択してください");
 
 // A filter as pairs of texts, "description|patterns|description|patterns|", patterns separated by ";".
 using FileFilter = std::string;

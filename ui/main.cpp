@@ -1,7 +1,9 @@
 // tessavo: the desktop program.
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
+#include <memory>
 
 #include "platform/process_start.h"
 #include "ui/application.h"
@@ -21,11 +23,14 @@ int main(int argc, char** argv) {
     platform::PrepareProcess();
     // The command line is read before any window system is reached, so that --help and --version
     // work without a display.
+    // The language: the settings file's Language key, then the user's UI languages.
+    const QString language_setting = ui::LanguageSetting(QDir::currentPath().toStdString());
     ui::DesktopCommandLine line;
     {
         QCoreApplication reader(argc, argv);
         Name();
-        ui::InstallJapaneseTranslations(reader);
+        const std::unique_ptr<translations::Language> language = ui::LoadDesktopLanguage(language_setting);
+        const ui::LanguageInUse in_use(*language);
         line = ui::ReadDesktopCommandLine(QCoreApplication::arguments());
     }
     if (line.action == ui::DesktopCommandLine::Action::Print) {
@@ -40,7 +45,8 @@ int main(int argc, char** argv) {
     Name();
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tessavo.Tessavo"));
-    ui::InstallJapaneseTranslations(application);
+    const std::unique_ptr<translations::Language> language = ui::LoadDesktopLanguage(language_setting);
+    const ui::LanguageInUse in_use(*language);
     ui::Application tessavo;
     QStringList arguments{QCoreApplication::arguments().constFirst()};
     if (line.input) arguments << *line.input;

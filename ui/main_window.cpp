@@ -21,12 +21,12 @@
 #include <new>
 
 #include "engine/profile.h"
-#include "platform/message_boxes.h"
 #include "engine/settings_file.h"
 #include "messages/sizes.h"
 #include "pipeline/exif_segment.h"
 #include "pipeline/file_facts.h"
 #include "pipeline/planning.h"
+#include "platform/message_boxes.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_layout.h"
 #include "ui/multiline_check_box.h"
@@ -35,6 +35,7 @@
 #include "ui/run_session.h"
 #include "ui/status_dialog.h"
 #include "ui/tooltips.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
@@ -45,15 +46,17 @@ constexpr const char* kCaption = "Tessavo";
 constexpr size_t kPatternListBytes = 64000;
 
 // Messages of the main window.
-constexpr const char* kNoMemoryForInit = "メモリ不足のため初期化に失敗しました";
-constexpr const char* kNoMemory = "メモリ不足です";
-constexpr const char* kNoMemoryForDroppedName = "メモリ不足のためファイル情報の取得に失敗しました";
+constexpr const char* kNoMemoryForInit = QT_TRANSLATE_NOOP("MainWindow", "メモリ不足のため初期化に失敗しました");
+constexpr const char* kNoMemory = QT_TRANSLATE_NOOP("MainWindow", "メモリ不足です");
+constexpr const char* kNoMemoryForDroppedName =
+    QT_TRANSLATE_NOOP("MainWindow", "メモリ不足のためファイル情報の取得に失敗しました");
 // The toolkit's own field-exchange messages.
 constexpr const char* kEnterInteger = "Please enter an integer.";
 constexpr const char* kEnterQuality = "Please enter an integer between 0 and 100.";
 
-constexpr const char* kOpenFilter = "画像ファイル (*.jpg;*.jpeg;*.jpe;%1)|*.jpg;*.jpeg;*.jpe;%1|";
-constexpr const char* kSaveFilter = "Jpegファイル (*.jpg)|*.jpg|";
+constexpr const char* kOpenFilter =
+    QT_TRANSLATE_NOOP("MainWindow", "画像ファイル (*.jpg;*.jpeg;*.jpe;%1)|*.jpg;*.jpeg;*.jpe;%1|");
+constexpr const char* kSaveFilter = QT_TRANSLATE_NOOP("MainWindow", "Jpegファイル (*.jpg)|*.jpg|");
 
 struct Tip {
     int control;
@@ -61,19 +64,22 @@ struct Tip {
 };
 // Strings 102 to 112; buttons 1002 and 1005 share one.
 constexpr Tip kTips[] = {
-    {1002, "Shiftキーを押しながらクリックするとフォルダ選択ができます"},
-    {1005, "Shiftキーを押しながらクリックするとフォルダ選択ができます"},
-    {1003, "クリップボードにある画像を取り込みます"},
-    {1010, "元のJpegファイルあるいはフォルダに上書したい場合にチェックします"},
-    {1007, "標準 : 標準的な圧縮\n標準 (プログレッシブ) : 標準的なプログレッシブ圧縮\n最適化 : ハフマンテーブルを最適化して圧縮\n"
-           "最適化 (プログレッシブ) : ハフマンテーブルを最適化してプログレッシブ圧縮"},
-    {1030, "高度な設定ダイアログを開きます\n通常は変更不要です"},
-    {1006, "このサイズ以下になる一番高品質な圧縮率でJpegファイルを生成します"},
-    {1024, "ファイルサイズ以上でもこの品質以下にしたくない場合に設定します"},
-    {1009, "必ずグレースケールでJpegファイルを出力します"},
-    {1011, "フォルダ階層を全て辿って処理を行います"},
-    {1012, "出力JpegファイルにExif情報を引き継ぎます\n特にデジカメ写真を処理する場合に有用です"},
-    {1014, "処理を開始します"},
+    {1002, QT_TRANSLATE_NOOP("MainWindow", "Shiftキーを押しながらクリックするとフォルダ選択ができます")},
+    {1005, QT_TRANSLATE_NOOP("MainWindow", "Shiftキーを押しながらクリックするとフォルダ選択ができます")},
+    {1003, QT_TRANSLATE_NOOP("MainWindow", "クリップボードにある画像を取り込みます")},
+    {1010, QT_TRANSLATE_NOOP("MainWindow", "元のJpegファイルあるいはフォルダに上書したい場合にチェックします")},
+    {1007, QT_TRANSLATE_NOOP("MainWindow",
+                             "標準 : 標準的な圧縮\n標準 (プログレッシブ) : 標準的なプログレッシブ圧縮\n"
+                             "最適化 : ハフマンテーブルを最適化して圧縮\n"
+                             "最適化 (プログレッシブ) : ハフマンテーブルを最適化してプログレッシブ圧縮")},
+    {1030, QT_TRANSLATE_NOOP("MainWindow", "高度な設定ダイアログを開きます\n通常は変更不要です")},
+    {1006, QT_TRANSLATE_NOOP("MainWindow", "このサイズ以下になる一番高品質な圧縮率でJpegファイルを生成します")},
+    {1024, QT_TRANSLATE_NOOP("MainWindow", "ファイルサイズ以上でもこの品質以下にしたくない場合に設定します")},
+    {1009, QT_TRANSLATE_NOOP("MainWindow", "必ずグレースケールでJpegファイルを出力します")},
+    {1011, QT_TRANSLATE_NOOP("MainWindow", "フォルダ階層を全て辿って処理を行います")},
+    {1012, QT_TRANSLATE_NOOP("MainWindow",
+                             "出力JpegファイルにExif情報を引き継ぎます\n特にデジカメ写真を処理する場合に有用です")},
+    {1014, QT_TRANSLATE_NOOP("MainWindow", "処理を開始します")},
 };
 
 // A number as the field exchange reads it: blanks around an optional sign and decimal digits,
@@ -93,8 +99,8 @@ bool ParseInteger(const QString& text, int32_t& value) {
     return true;
 }
 
-std::string ComposeInfo(const char* format, uint32_t width, uint32_t height, int bits) {
-    return QString::fromUtf8(format).arg(width).arg(height).arg(bits).toStdString();
+std::string ComposeInfo(const QString& format, uint32_t width, uint32_t height, int bits) {
+    return format.arg(width).arg(height).arg(bits).toStdString();
 }
 
 // The folder a chosen path stands for: a folder itself, a file's own folder; none when there is
@@ -122,7 +128,7 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     BuildControls();
     // The About item: no system menu can be extended portably, so the window offers it as its
     // context menu; F1 opens it as well.
-    about_action_ = new QAction(QString::fromUtf8(kAboutMenuText), this);
+    about_action_ = new QAction(Tr("MainWindow", kAboutMenuText), this);
     connect(about_action_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(about_action_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -150,7 +156,7 @@ MainWindow::MainWindow(StartUp start_up, QWidget* parent)
     try {
         patterns_.reserve(kPatternListBytes);
     } catch (const std::bad_alloc&) {
-        ShowMessage(kNoMemoryForInit, platform::kErrorStyle);
+        ShowMessage(messages::Tr("MainWindow", kNoMemoryForInit), platform::kErrorStyle);
         RequestEnd();
         return;
     }
@@ -196,35 +202,35 @@ void MainWindow::BuildControls() {
     setAcceptDrops(true);
     DialogBuilder build(this, 342, 255);
     using B = DialogBuilder;
-    build.Label(QStringLiteral("ファイルサイズを調整したい画像"), {10, 10, 86, 8});
+    build.Label(Tr("MainWindow", "ファイルサイズを調整したい画像"), {10, 10, 86, 8});
     input_edit_ = build.Edit(1001, {10, 20, 206, 14});
-    open_button_ = build.Button(1002, QStringLiteral("開く"), {222, 18, 50, 14});
-    clipboard_button_ = build.Button(1003, QStringLiteral("クリップボード"), {277, 18, 50, 14});
-    build.Label(QStringLiteral("ファイルサイズ調整後の出力先"), {10, 40, 84, 8});
+    open_button_ = build.Button(1002, Tr("MainWindow", "開く"), {222, 18, 50, 14});
+    clipboard_button_ = build.Button(1003, Tr("MainWindow", "クリップボード"), {277, 18, 50, 14});
+    build.Label(Tr("MainWindow", "ファイルサイズ調整後の出力先"), {10, 40, 84, 8});
     output_edit_ = build.Edit(1004, {10, 50, 206, 14});
-    save_button_ = build.Button(1005, QStringLiteral("保存"), {222, 48, 50, 14});
-    overwrite_ = build.CheckBox(1010, QStringLiteral("上書きする"), {277, 48, 46, 10});
+    save_button_ = build.Button(1005, Tr("MainWindow", "保存"), {222, 48, 50, 14});
+    overwrite_ = build.CheckBox(1010, Tr("MainWindow", "上書きする"), {277, 48, 46, 10});
     preview_frame_ = build.Place(new PreviewCanvas, 1015, {12, 78, 150, 150});
-    build.GroupBox(QStringLiteral("オプション"), {174, 72, 156, 126});
-    build.Label(QStringLiteral("Jpeg圧縮モード"), {186, 87, 45, 8});
+    build.GroupBox(Tr("MainWindow", "オプション"), {174, 72, 156, 126});
+    build.Label(Tr("MainWindow", "Jpeg圧縮モード"), {186, 87, 45, 8});
     comp_mode_ = build.DropDownList(1007, {241, 84, 78, 57},
-                                    {QStringLiteral("標準"), QStringLiteral("標準 (プログレッシブ)"), QStringLiteral("最適化"),
-                                     QStringLiteral("最適化 (プログレッシブ)")});
-    build.Label(QStringLiteral("目的サイズ"), {186, 106, 31, 8});
+                                    {Tr("MainWindow", "標準"), Tr("MainWindow", "標準 (プログレッシブ)"),
+                                     Tr("MainWindow", "最適化"), Tr("MainWindow", "最適化 (プログレッシブ)")});
+    build.Label(Tr("MainWindow", "目的サイズ"), {186, 106, 31, 8});
     max_size_ = build.Edit(1006, {241, 102, 37, 14}, B::kEditDigitsOnly);
     size_unit_ = build.DropDownList(1008, {282, 102, 36, 55},
                                     {QStringLiteral("Byte"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
-    lowest_enabled_ = build.CheckBox(1024, QStringLiteral("品質の下限値を設定する"), {186, 122, 82, 10});
+    lowest_enabled_ = build.CheckBox(1024, Tr("MainWindow", "品質の下限値を設定する"), {186, 122, 82, 10});
     lowest_quality_ = build.Edit(1023, {289, 120, 19, 14}, B::kEditDigitsOnly | B::kEditRightAligned);
     build.Label(QStringLiteral("%"), {313, 123, 8, 8});
-    gray_scale_ = build.CheckBox(1009, QStringLiteral("出力画像をグレースケール化する"), {186, 138, 136, 10});
+    gray_scale_ = build.CheckBox(1009, Tr("MainWindow", "出力画像をグレースケール化する"), {186, 138, 136, 10});
     // The longest text of the group takes two lines at the dialog font rather than a smaller font;
     // the two controls under it move down to make room.
-    sub_folders_ = build.Place(new MultilineCheckBox(QStringLiteral("フォルダ指定時はサブフォルダも検索対象とする")), 1011,
-                               {186, 150, 136, 18});
-    save_exif_ = build.CheckBox(1012, QStringLiteral("Exif情報がある場合は保持する"), {186, 170, 136, 10});
-    advanced_button_ = build.Button(1030, QStringLiteral("高度な設定"), {270, 181, 50, 14});
-    start_button_ = build.Button(1014, QStringLiteral("処理開始"), {174, 204, 156, 22}, true);
+    sub_folders_ = build.Place(new MultilineCheckBox(Tr("MainWindow", "フォルダ指定時はサブフォルダも検索対象とする")),
+                               1011, {186, 150, 136, 18});
+    save_exif_ = build.CheckBox(1012, Tr("MainWindow", "Exif情報がある場合は保持する"), {186, 170, 136, 10});
+    advanced_button_ = build.Button(1030, Tr("MainWindow", "高度な設定"), {270, 181, 50, 14});
+    start_button_ = build.Button(1014, Tr("MainWindow", "処理開始"), {174, 204, 156, 22}, true);
     build.Finish();
 
     // The information line along the bottom edge, one part, empty at first.
@@ -250,7 +256,7 @@ void MainWindow::InstallToolTips() {
     // The tips speak the dialog's font, like the rest of the window.
     QToolTip::setFont(font());
     for (const Tip& tip : kTips) {
-        if (QWidget* control = FindControl(this, tip.control)) control->setToolTip(QString::fromUtf8(tip.text));
+        if (QWidget* control = FindControl(this, tip.control)) control->setToolTip(Tr("MainWindow", tip.text));
     }
 }
 
@@ -376,7 +382,7 @@ std::optional<engine::Report> MainWindow::TryLoadInput(const std::string& path) 
 QString MainWindow::SeveralText() const {
     QStringList names;
     for (const std::string& path : several_sources_) names << QFileInfo(ToQtPath(path)).fileName();
-    return QStringLiteral("%1 個のファイル (%2) : %3")
+    return Tr("MainWindow", "%1 個のファイル (%2) : %3")
         .arg(several_sources_.size())
         .arg(QString::fromStdString(messages::FormatByteCount(several_bytes_)))
         .arg(names.join(QStringLiteral(", ")));
@@ -417,8 +423,9 @@ bool MainWindow::LoadInputOrSay(const std::string& path) {
 
 void MainWindow::UpdateInfoLine() {
     if (input_kind_ == InputKind::Clipboard || input_kind_ == InputKind::PluginFile) {
-        const char* format = input_kind_ == InputKind::Clipboard ? "画像情報 : %1 x %2 (%3 bit)"
-                                                                 : "画像情報 : %1 x %2 (%3 bit) [Susie]";
+        const QString format = input_kind_ == InputKind::Clipboard
+                                   ? Tr("MainWindow", "画像情報 : %1 x %2 (%3 bit)")
+                                   : Tr("MainWindow", "画像情報 : %1 x %2 (%3 bit) [Susie]");
         status_bar_->showMessage(QString::fromStdString(
             ComposeInfo(format, loader_->Width(), loader_->Height(), loader_->BitsPerPixel())));
         RefreshControlStates();
@@ -426,13 +433,13 @@ void MainWindow::UpdateInfoLine() {
     }
     QString text;
     if (!several_sources_.empty()) {
-        text = QStringLiteral("画像情報 : %1 個のファイル (合計 %2)")
+        text = Tr("MainWindow", "画像情報 : %1 個のファイル (合計 %2)")
                    .arg(several_sources_.size())
                    .arg(QString::fromStdString(messages::FormatByteCount(several_bytes_)));
     } else if (pipeline::IsDirectory(source_path_)) {
-        text = QStringLiteral("画像情報 : (フォルダ入力)");
+        text = Tr("MainWindow", "画像情報 : (フォルダ入力)");
     } else {
-        text = QStringLiteral("画像情報 : %1 x %2 (%3 bit, %4)")
+        text = Tr("MainWindow", "画像情報 : %1 x %2 (%3 bit, %4)")
                    .arg(loader_->Width())
                    .arg(loader_->Height())
                    .arg(loader_->BitsPerPixel())
@@ -478,11 +485,11 @@ void MainWindow::OnOpen() {
     try {
         filter.reserve(kPatternListBytes);
     } catch (const std::bad_alloc&) {
-        ShowMessage(kNoMemory, platform::kErrorStyle);
+        ShowMessage(messages::Tr("MainWindow", kNoMemory), platform::kErrorStyle);
         return;
     }
     const QString patterns = QString::fromStdString(patterns_);
-    filter = QString::fromUtf8(kOpenFilter).arg(patterns).toStdString();
+    filter = Tr("MainWindow", kOpenFilter).arg(patterns).toStdString();
     const FileDialogs& dialogs = services_.file_dialogs;
     if (dialogs.open_files) {
         if (LoadSeveralInputs(dialogs.open_files(this, filter, InputStartFolder()))) RefreshControlStates();
@@ -505,7 +512,7 @@ void MainWindow::OnSave() {
     if (folder) {
         if (dialogs.browse_folder) path = dialogs.browse_folder(this, true, OutputStartFolder());
     } else if (dialogs.save_file) {
-        path = dialogs.save_file(this, kSaveFilter, OutputStartFolder());
+        path = dialogs.save_file(this, messages::Tr("MainWindow", kSaveFilter), OutputStartFolder());
     }
     if (path.empty()) return;
     shown_output_ = ToQtPath(path);
@@ -579,7 +586,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     try {
         for (const QString& file : files) names.push_back(FromQtPath(file));
     } catch (const std::bad_alloc&) {
-        ShowMessage(kNoMemoryForDroppedName, platform::kErrorStyle);
+        ShowMessage(messages::Tr("MainWindow", kNoMemoryForDroppedName), platform::kErrorStyle);
         return;
     }
     if (names.size() == 1) return OnDropFile(names.front());

@@ -116,7 +116,7 @@ public:
     bool RunInProgress() const { return !session_->Idle(); }
     QString InfoLine() const;
 
-    static constexpr const char* kAboutMenuText = "バージョン情報 (&A)";
+    static constexpr const char* kAboutMenuText = QT_TRANSLATE_NOOP("MainWindow", "バージョン情報 (&A)");
 
 public slots:
     // Refused while a run exists: the program never ends under a working run.

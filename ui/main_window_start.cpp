@@ -10,13 +10,15 @@
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
 #include "ui/run_session.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
 
 using pipeline::InputKind;
 
-constexpr const char* kNoPicture = "ファイルサイズを調整する画像が読み込まれていません";
+constexpr const char* kNoPicture =
+    QT_TRANSLATE_NOOP("MainWindow", "ファイルサイズを調整する画像が読み込まれていません");
 constexpr platform::MessageStyle kReplaceStyle{platform::MessageIcon::Warning, platform::MessageButtons::YesNo, false};
 
 // A file's output named by an existing folder goes into that folder under the input's name (a
@@ -109,7 +111,7 @@ void MainWindow::OnStart() {
         return;
     }
     if (!loader_->HasPicture()) {
-        ShowMessage(kNoPicture, platform::kWarningStyle);
+        ShowMessage(messages::Tr("MainWindow", kNoPicture), platform::kWarningStyle);
         return;
     }
     if (const std::optional<engine::Report> refusal = pipeline::FolderOutputRefusal(request)) {

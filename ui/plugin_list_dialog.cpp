@@ -5,6 +5,7 @@
 
 #include "inputs/susie/plugin_host.h"
 #include "ui/dialog_layout.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
@@ -22,12 +23,12 @@ PluginListDialog::PluginListDialog(const inputs::SusiePluginHost* host, QWidget*
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       host_(host) {
-    setWindowTitle(QStringLiteral("Susieプラグインの設定"));
+    setWindowTitle(Tr("PluginListDialog", "Susieプラグインの設定"));
     DialogBuilder build(this, 143, 75, DialogFont(QString::fromUtf8(kTemplateFont), kTemplatePoints));
-    build.Label(QStringLiteral("読み込まれているSusieプラグイン"), {12, 12, 99, 8});
+    build.Label(Tr("PluginListDialog", "読み込まれているSusieプラグイン"), {12, 12, 99, 8});
     list_ = build.DropDownList(1115, {12, 24, 120, 54}, QStringList{});
-    settings_ = build.Button(1114, QStringLiteral("設定"), {18, 48, 50, 14});
-    version_ = build.Button(1116, QStringLiteral("バージョン情報"), {78, 48, 50, 14});
+    settings_ = build.Button(1114, Tr("PluginListDialog", "設定"), {18, 48, 50, 14});
+    version_ = build.Button(1116, Tr("PluginListDialog", "バージョン情報"), {78, 48, 50, 14});
     build.Finish();
 
     OnInitDialog();

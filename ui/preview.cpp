@@ -1,15 +1,16 @@
-#include "platform/message_boxes.h"
 #include "ui/preview.h"
 
 #include <algorithm>
 
+#include "platform/message_boxes.h"
 #include "ui/preview_bitmaps.h"
 #include "ui/preview_placement.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
 
-constexpr const char* kDrawFailed = "プレビュー画像の描画に失敗しました";
+constexpr const char* kDrawFailed = QT_TRANSLATE_NOOP("MainWindow", "プレビュー画像の描画に失敗しました");
 constexpr Rect kWholeBox{0, 0, kPreviewWidth, kPreviewHeight};
 
 }  // namespace
@@ -20,7 +21,7 @@ Preview::Preview(inputs::ImageLoader& loader, PreviewSurface& surface, platform:
 bool Preview::Draw(const platform::Bitmap& picture, const Rect& destination, bool alpha) {
     const Rect source{0, 0, static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height)};
     if (surface_.StretchDraw(picture, source, destination, alpha)) return true;
-    messages_.Show({kDrawFailed, platform::kAppTitle, platform::kErrorStyle});
+    messages_.Show({messages::Tr("MainWindow", kDrawFailed), platform::kAppTitle, platform::kErrorStyle});
     return false;
 }
 

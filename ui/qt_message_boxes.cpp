@@ -8,6 +8,7 @@
 
 #include "ui/gui_thread.h"
 #include "ui/qt_platform.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
@@ -27,12 +28,12 @@ struct ButtonText {
     QMessageBox::StandardButton button;
     const char* text;
 };
-// The captions a Japanese desktop gives the standard buttons.
+// The captions a Japanese desktop gives the standard buttons (and their translations).
 constexpr ButtonText kButtonTexts[] = {
-    {QMessageBox::Ok, "OK"},
-    {QMessageBox::Cancel, "キャンセル"},
-    {QMessageBox::Yes, "はい(&Y)"},
-    {QMessageBox::No, "いいえ(&N)"},
+    {QMessageBox::Ok, QT_TRANSLATE_NOOP("MessageBoxes", "OK")},
+    {QMessageBox::Cancel, QT_TRANSLATE_NOOP("MessageBoxes", "キャンセル")},
+    {QMessageBox::Yes, QT_TRANSLATE_NOOP("MessageBoxes", "はい(&Y)")},
+    {QMessageBox::No, QT_TRANSLATE_NOOP("MessageBoxes", "いいえ(&N)")},
 };
 
 // A text whose lines pair a label and a value with a tab ("画像ファイル\t: ...") is laid out as a
@@ -95,7 +96,7 @@ platform::MessageAnswer ShowOnGuiThread(QWidget* owner, const platform::Message&
             break;
     }
     for (const ButtonText& caption : kButtonTexts) {
-        if (QAbstractButton* button = box->button(caption.button)) button->setText(QString::fromUtf8(caption.text));
+        if (QAbstractButton* button = box->button(caption.button)) button->setText(Tr("MessageBoxes", caption.text));
     }
     box->setWindowModality(Qt::ApplicationModal);
     if (style.topmost) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);

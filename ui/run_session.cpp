@@ -1,16 +1,15 @@
 #include "ui/run_session.h"
 
-#include "messages/outcomes.h"
-#include "messages/wording.h"
-
-#include <algorithm>
-
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
+#include "messages/outcomes.h"
+#include "messages/wording.h"
 #include "platform/message_boxes.h"
 #include "ui/run_bridge.h"
 #include "ui/status_dialog.h"
+#include "ui/translations.h"
 
 namespace ui {
 RunSession::RunSession(QWidget& window, WindowMessageBoxes& boxes, std::function<void()> beep)
@@ -92,7 +91,8 @@ void RunSession::OnStopPressed() {
 void RunSession::EndAfterStop() {
     // Before anything was measured there is nothing to tell: the dialog just closes.
     if (run_ && HasReadouts(run_->Progress()) && status_) {
-        boxes_.Show(status_, {kStoppedMessage, platform::kAppTitle, platform::kWarningStyle});
+        boxes_.Show(status_,
+                    {messages::Tr("StatusDialog", kStoppedMessage), platform::kAppTitle, platform::kWarningStyle});
     }
     CloseStatusDialog();
 }

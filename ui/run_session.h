@@ -38,7 +38,7 @@ public:
         Ended,     // the run has finished and its dialog is still open
     };
 
-    static constexpr const char* kStoppedMessage = "処理を中止しました";
+    static constexpr const char* kStoppedMessage = QT_TRANSLATE_NOOP("StatusDialog", "処理を中止しました");
 
     // `window` is the main window: the status dialog stands above it, and it is disabled while a
     // run exists. `beep` is the system's information sound (may be empty).

@@ -1,4 +1,3 @@
-#include "messages/wording.h"
 #include "ui/status_dialog.h"
 
 #include <QCloseEvent>
@@ -10,9 +9,10 @@
 
 #include "messages/outcomes.h"
 #include "messages/sizes.h"
-
+#include "messages/wording.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt_platform.h"
+#include "ui/translations.h"
 
 namespace ui {
 namespace {
@@ -31,16 +31,18 @@ int BarPosition(uint64_t value, uint64_t scale) {
 constexpr int kListRoom = 112;
 
 QString ShrunkText(const pipeline::PictureSize& from, const pipeline::PictureSize& to) {
-    return QStringLiteral("縮小 %1×%2 → %3×%4").arg(from.width).arg(from.height).arg(to.width).arg(to.height);
+    return Tr("StatusDialog", "縮小 %1×%2 → %3×%4").arg(from.width).arg(from.height).arg(to.width).arg(to.height);
 }
 
 // The set's line: its pictures while they are measured, then the total against the budget.
 QString SetText(const pipeline::RunProgress& progress) {
-    const QString pictures = QStringLiteral("%1 枚 (%2)")
+    const QString pictures = Tr("StatusDialog", "%1 枚 (%2)")
                                  .arg(progress.set_pictures)
                                  .arg(QString::fromStdString(messages::FormatByteCount(progress.set_input_bytes)));
-    if (progress.set_total_bytes == 0) return QStringLiteral("合計サイズ : %1 の共通の品質を探しています").arg(pictures);
-    return QStringLiteral("合計 %1 / 目的サイズ %2  共通の品質 %3%  %4")
+    if (progress.set_total_bytes == 0) {
+        return Tr("StatusDialog", "合計サイズ : %1 の共通の品質を探しています").arg(pictures);
+    }
+    return Tr("StatusDialog", "合計 %1 / 目的サイズ %2  共通の品質 %3%  %4")
         .arg(Bytes(progress.set_total_bytes), Bytes(progress.target_bytes))
         .arg(progress.set_quality)
         .arg(pictures);
@@ -57,13 +59,13 @@ StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std:
       progress_(std::move(progress)),
       refreshing_(std::move(refreshing)),
       base_folder_(std::move(base_folder)) {
-    setWindowTitle(QString::fromUtf8(kRunningCaption));
+    setWindowTitle(Tr("StatusDialog", kRunningCaption));
     // The list goes between the output group and the button row, which moves down to make room.
     const int room = lists_pictures ? kListRoom : 0;
     DialogBuilder build(this, 282, 165 + room);
     using B = DialogBuilder;
-    button_ = build.Button(1, QString::fromUtf8(kStopLabel), {216, 144 + room, 50, 14}, true);
-    build.GroupBox(QStringLiteral("入力画像"), {6, 6, 264, 54});
+    button_ = build.Button(1, Tr("StatusDialog", kStopLabel), {216, 144 + room, 50, 14}, true);
+    build.GroupBox(Tr("StatusDialog", "入力画像"), {6, 6, 264, 54});
     source_ = build.Edit(1019, {18, 24, 241, 12}, B::kEditReadOnly);
     target_bar_ = build.ProgressBar(1022, {18, 36, 168, 12});
     target_bytes_ = build.Edit(1025, {192, 36, 72, 12}, B::kEditReadOnly);
@@ -71,12 +73,12 @@ StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std:
     set_ = build.Place(new QLabel, kSetId, {18, 49, 246, 8});
     set_->setTextFormat(Qt::PlainText);
     set_->hide();
-    build.Label(QStringLiteral("↓　↓　↓"), {120, 66, 31, 8});
-    build.GroupBox(QStringLiteral("出力画像"), {6, 78, 264, 60});
+    build.Label(Tr("StatusDialog", "↓　↓　↓"), {120, 66, 31, 8});
+    build.GroupBox(Tr("StatusDialog", "出力画像"), {6, 78, 264, 60});
     destination_ = build.Edit(1020, {18, 96, 241, 12}, B::kEditReadOnly);
     current_bar_ = build.ProgressBar(1017, {18, 108, 168, 12});
     current_bytes_ = build.Edit(1026, {192, 108, 72, 12}, B::kEditReadOnly);
-    build.Label(QStringLiteral("現在の品質"), {192, 120, 34, 8});
+    build.Label(Tr("StatusDialog", "現在の品質"), {192, 120, 34, 8});
     quality_ = build.Edit(1018, {228, 120, 14, 12}, B::kEditReadOnly | B::kEditRightAligned);
     build.Label(QStringLiteral("%"), {246, 120, 8, 8});
     // Just under the output's bar, on the row of the quality; empty and hidden unless the picture is
@@ -89,14 +91,15 @@ StatusDialog::StatusDialog(std::function<pipeline::RunProgress()> progress, std:
         pictures_->setRootIsDecorated(false);
         pictures_->setUniformRowHeights(true);
         pictures_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        pictures_->setHeaderLabels({QStringLiteral("ファイル"), QStringLiteral("結果"), QStringLiteral("品質"),
-                                    QStringLiteral("サイズ"), QStringLiteral("内容")});
+        pictures_->setHeaderLabels({Tr("StatusDialog", "ファイル"), Tr("StatusDialog", "結果"),
+                                    Tr("StatusDialog", "品質"), Tr("StatusDialog", "サイズ"),
+                                    Tr("StatusDialog", "内容")});
         pictures_->header()->setStretchLastSection(true);
         pictures_->header()->setSectionResizeMode(QHeaderView::Interactive);
         counts_ = build.Place(new QLabel, kCountsId, {6, 245, 270, 8});
         counts_->setTextFormat(Qt::PlainText);
     }
-    auto_close_ = build.CheckBox(1021, QStringLiteral("次回から処理が終了したら自動的にこのウインドウを閉じる"),
+    auto_close_ = build.CheckBox(1021, Tr("StatusDialog", "次回から処理が終了したら自動的にこのウインドウを閉じる"),
                                  {6, 150 + room, 172, 10});
     build.Finish();
 
@@ -123,7 +126,7 @@ void StatusDialog::SetAutoClose(bool checked) { auto_close_->setChecked(checked)
 
 bool StatusDialog::AutoCloseChecked() const { return auto_close_->isChecked(); }
 
-bool StatusDialog::ShowsCloseLabel() const { return button_->text() == QString::fromUtf8(kCloseLabel); }
+bool StatusDialog::ShowsCloseLabel() const { return button_->text() == Tr("StatusDialog", kCloseLabel); }
 
 void StatusDialog::OnButton() {
     if (ShowsCloseLabel()) {
@@ -227,10 +230,10 @@ void StatusDialog::ShowResults(const std::vector<pipeline::ImageOutcome>& outcom
     counts_->setText(QString::fromStdString(messages::OutcomeCounts(outcomes)));
 }
 
-void StatusDialog::ShowCloseLabel() { button_->setText(QString::fromUtf8(kCloseLabel)); }
+void StatusDialog::ShowCloseLabel() { button_->setText(Tr("StatusDialog", kCloseLabel)); }
 
 void StatusDialog::ShowComplete(bool come_forward) {
-    setWindowTitle(QString::fromUtf8(kCompleteCaption));
+    setWindowTitle(Tr("StatusDialog", kCompleteCaption));
     if (!come_forward) return;
     raise();
     activateWindow();

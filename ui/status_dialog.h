@@ -28,10 +28,10 @@ namespace ui {
 class StatusDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr const char* kRunningCaption = "処理中...";
-    static constexpr const char* kCompleteCaption = "処理完了";
-    static constexpr const char* kStopLabel = "中止";
-    static constexpr const char* kCloseLabel = "閉じる";
+    static constexpr const char* kRunningCaption = QT_TRANSLATE_NOOP("StatusDialog", "処理中...");
+    static constexpr const char* kCompleteCaption = QT_TRANSLATE_NOOP("StatusDialog", "処理完了");
+    static constexpr const char* kStopLabel = QT_TRANSLATE_NOOP("StatusDialog", "中止");
+    static constexpr const char* kCloseLabel = QT_TRANSLATE_NOOP("StatusDialog", "閉じる");
     static constexpr int kRefreshMs = 100;
     // The line that tells the sizes of a picture shrunk to fit: a control of our own in the output
     // group's free room.

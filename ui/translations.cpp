@@ -1,17 +1,37 @@
 #include "ui/translations.h"
 
-#include <QCoreApplication>
+#include <QLocale>
 #include <QTranslator>
+
+#include "engine/settings_file.h"
+#include "messages/catalogue.h"
 
 namespace ui {
 
-QTranslator* InstallJapaneseTranslations(QCoreApplication& application, const QString& folder) {
-    auto* translator = new QTranslator(&application);
-    if (!translator->load(QStringLiteral("qtbase_ja"), folder) || !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return nullptr;
-    }
-    return translator;
+std::unique_ptr<translations::Language> LoadDesktopLanguage(const QString& setting, const QString& qt_folder) {
+    const QString code =
+        translations::LanguageForDesktop(setting, QLocale::system().uiLanguages(), translations::CatalogueCodes());
+    if (auto language = translations::Language::Load(code, qt_folder)) return language;
+    // A catalogue that cannot be read leaves the windows in their own language.
+    return translations::Language::Load(translations::kJapanese, qt_folder);
+}
+
+LanguageInUse::LanguageInUse(translations::Language& language) : language_(language) {
+    if (QTranslator* qt_texts = language_.QtTexts()) QCoreApplication::installTranslator(qt_texts);
+    if (QTranslator* texts = language_.Texts()) QCoreApplication::installTranslator(texts);
+    messages::UseCatalogue(language_.IsJapanese() ? nullptr : &language_);
+}
+
+LanguageInUse::~LanguageInUse() {
+    messages::UseCatalogue(nullptr);
+    if (QTranslator* texts = language_.Texts()) QCoreApplication::removeTranslator(texts);
+    if (QTranslator* qt_texts = language_.QtTexts()) QCoreApplication::removeTranslator(qt_texts);
+}
+
+QString LanguageSetting(const std::string& directory) {
+    const engine::LoadedSettings loaded =
+        engine::LoadSettings(engine::SettingsFileFor(directory), engine::FrontEnd::Desktop);
+    return QString::fromStdString(loaded.settings.option.Language);
 }
 
 }  // namespace ui

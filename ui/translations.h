@@ -1,19 +1,42 @@
 #pragma once
-// Qt's own texts in Japanese: the standard buttons and the file and folder dialogs that Qt draws
-// itself would otherwise speak English beside our Japanese windows.
+// The windows in the user's language. Their texts are written in Japanese and looked up with Tr
+// in the catalogue of the language chosen at start (translations/); Qt's own texts (the standard
+// buttons, the file and folder dialogs that Qt draws itself) follow the same choice.
 
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QString>
+#include <memory>
 
-class QCoreApplication;
-class QTranslator;
+#include "translations/language.h"
 
 namespace ui {
 
-// Loads qtbase_ja.qm from `folder` (Qt's translations folder unless a test names another) and
-// installs it in `application`, which owns it. Returns the translator, or nullptr when the file is
-// not there (Debian's qt6-translations-l10n not installed): then Qt stays in English, quietly.
-QTranslator* InstallJapaneseTranslations(QCoreApplication& application,
-                                         const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+// A text of the windows in the user's language: `source` is its Japanese text, `context` the
+// window it belongs to (as lupdate records it).
+inline QString Tr(const char* context, const char* source) { return QCoreApplication::translate(context, source); }
+
+// The language the desktop program speaks: the Language setting ("auto", "ja", "en", ...), then
+// the user's UI languages; Qt's own texts from `qt_folder` (Qt's translations folder unless a
+// test names another), quietly left out when they are not there.
+std::unique_ptr<translations::Language> LoadDesktopLanguage(
+    const QString& setting, const QString& qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+
+// Puts `language` in use for the whole program while it lives: installs its translators in the
+// application object (there must be one) and hands it to the words of the core's reports. Undone
+// at its end, so that tests can switch languages.
+class LanguageInUse {
+public:
+    explicit LanguageInUse(translations::Language& language);
+    ~LanguageInUse();
+    LanguageInUse(const LanguageInUse&) = delete;
+    LanguageInUse& operator=(const LanguageInUse&) = delete;
+
+private:
+    translations::Language& language_;
+};
+
+// The Language key of the settings file that the program will read in `directory`.
+QString LanguageSetting(const std::string& directory);
 
 }  // namespace ui

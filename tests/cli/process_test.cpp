@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tests/support/language.h"
 #include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +30,7 @@ pid_t StartCli(const std::string& folder, const std::vector<std::string>& argume
         if (close_errors) close(STDERR_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(127);
         setenv("XDG_CONFIG_HOME", (folder + "/.no-config").c_str(), 1);
+        testsupport::UseLocale(testsupport::kJapaneseLocale);
         if (named_temporary_files) setenv("TESSAVO_NAMED_TEMPORARY_FILES", "1", 1);
         std::vector<char*> argv{const_cast<char*>(TESSAVO_CLI)};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

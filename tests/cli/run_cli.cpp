@@ -22,7 +22,7 @@ std::string Drain(int fd) {
 }  // namespace
 
 Result RunProgram(const std::string& folder, const std::vector<std::string>& argv, bool terminal,
-                  const char* standard_output, const std::optional<std::string>& standard_input) {
+                  const char* standard_output, const std::optional<std::string>& standard_input, const char* locale) {
     // A program that ends without reading all its input must not end the test with it.
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
@@ -43,6 +43,7 @@ Result RunProgram(const std::string& folder, const std::vector<std::string>& arg
         // Only a Tessavo.ini the test writes is read: the user's own settings stay out of it.
         setenv("XDG_CONFIG_HOME", (folder + "/.no-config").c_str(), 1);
         setenv("TESSAVO_CLI", TESSAVO_CLI, 1);
+        testsupport::UseLocale(locale);
         std::vector<char*> args;
         for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
         args.push_back(nullptr);
@@ -75,10 +76,10 @@ Result RunProgram(const std::string& folder, const std::vector<std::string>& arg
 }
 
 Result RunCli(const std::string& folder, const std::vector<std::string>& arguments, bool terminal,
-              const char* standard_output, const std::optional<std::string>& standard_input) {
+              const char* standard_output, const std::optional<std::string>& standard_input, const char* locale) {
     std::vector<std::string> argv{TESSAVO_CLI};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(folder, argv, terminal, standard_output, standard_input);
+    return RunProgram(folder, argv, terminal, standard_output, standard_input, locale);
 }
 
 Result RunShell(const std::string& folder, const std::string& command) {

@@ -37,7 +37,8 @@ const std::string kDefaultFile =
     "[Option]\nCompMode=0\nEnableLowestQuality=0\nLowestQuality=0\nMaxSize=100\nMaxSizeUnit=1\nOverWrite=0\n"
     "GrayScale=0\nSearchSubFolder=0\nSaveExif=0\nBitFillMethod=0\nFindOptimizeQuality=1\n"
     "FindOptimizeQualityInterval=25\nToolTip=1\nAutoCloseStatusDialog=0\nPixelLimit=100000000\nShrinkToFit=0\n"
-    "ShrinkQuality=75\nTotalSizeTarget=0\n[AdvOption]\nDCTMethod=1\nSmoothingLevel=0\nCustomQuantizerTable=0\nQuantizerTableType=0\n"
+    "ShrinkQuality=75\nTotalSizeTarget=0\nLanguage=auto\n[AdvOption]\nDCTMethod=1\nSmoothingLevel=0\n"
+    "CustomQuantizerTable=0\nQuantizerTableType=0\n"
     "ForceBaseline=1\nNo ErrorMessage=0\nNotUseSusie=0\nNotSearchRegistry=0\n"
     "QuantizerTableY=16,11,10,16,24,40,51,61,12,12,14,19,26,58,60,66,14,13,16,24,40,57,69,57,14,17,22,29,51,87,80,62,"
     "18,22,37,56,68,109,103,77,24,36,55,64,81,104,113,92,49,64,78,87,103,121,120,101,72,92,95,98,112,100,103,99\n"
@@ -96,9 +97,9 @@ TEST(SettingsFile, FirstSaveWritesAll31KeysInOrderAndOurOwnAfterThem) {
     const std::vector<std::string> expected = {
         "[Option]", "CompMode", "EnableLowestQuality", "LowestQuality", "MaxSize", "MaxSizeUnit", "OverWrite",
         "GrayScale", "SearchSubFolder", "SaveExif", "BitFillMethod", "FindOptimizeQuality",
-        "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "PixelLimit", "ShrinkToFit", "ShrinkQuality", "TotalSizeTarget", "[AdvOption]",
-        "DCTMethod",
-        "SmoothingLevel", "CustomQuantizerTable", "QuantizerTableType", "ForceBaseline", "No ErrorMessage",
+        "FindOptimizeQualityInterval", "ToolTip", "AutoCloseStatusDialog", "PixelLimit", "ShrinkToFit", "ShrinkQuality",
+        "TotalSizeTarget", "Language", "[AdvOption]", "DCTMethod", "SmoothingLevel", "CustomQuantizerTable",
+        "QuantizerTableType", "ForceBaseline", "No ErrorMessage",
         "NotUseSusie", "NotSearchRegistry", "QuantizerTableY", "QuantizerTableCbCr", "Downsampling Y",
         "Downsampling Cb", "Downsampling Cr", "SIMD-MMX", "SIMD-SSE", "SIMD-SSE2", "SIMD-3D Now!"};
     const std::string text = testsupport::ReadText(dir / "Tessavo.ini");
@@ -133,6 +134,7 @@ TEST(SettingsFile, SaveThenLoadGivesTheSameRecords) {
     option.AutoCloseStatusDialog = true;
     option.ShrinkToFit = true;
     option.ShrinkQuality = 61;
+    option.Language = "en";
     AdvOptionSettings adv = engine::DefaultAdvOptionSettings();
     adv.DCTMethod = engine::kDctIntegerFast;
     adv.SmoothingLevel = 55;
@@ -441,14 +443,33 @@ TEST(SettingsFile, EveryKeyIsHeldToItsRangeOnReading) {
     }
 }
 
+// The window's language is a word, kept as written: the desktop program takes one it has no
+// language for as "auto".
+TEST(SettingsFile, TheLanguageIsAWordKeptAsWritten) {
+    TempDir dir;
+    const struct {
+        const char* file;
+        const char* language;
+    } cases[] = {{"", "auto"},
+                 {"[Option]\nLanguage=en\n", "en"},
+                 {"[Option]\nLanguage=ja\n", "ja"},
+                 {"[Option]\nLanguage=\n", ""},
+                 {"[Option]\nLanguage=pt_BR\n", "pt_BR"}};
+    for (const auto& c : cases) {
+        testsupport::WriteText(dir / "Tessavo.ini", c.file);
+        EXPECT_EQ(LoadFrom(dir / "Tessavo.ini").option.Language, c.language) << c.file;
+    }
+}
+
 // tessavo-cli reads only the keys it uses: those of the window (its tool tips, the status dialog,
 // the table the dialog shows, the SIMD boxes) and the overwrite box, which must never make the
 // command line replace files, take their defaults.
 TEST(SettingsFile, TheCommandLineLeavesTheDesktopsOwnKeysAtTheirDefaults) {
     TempDir dir;
-    testsupport::WriteText(dir / "Tessavo.ini",
-                           "[Option]\nOverWrite=1\nToolTip=0\nAutoCloseStatusDialog=1\nCompMode=2\nSaveExif=1\n"
-                           "[AdvOption]\nQuantizerTableType=1\nSIMD-MMX=0\nSmoothingLevel=30\nNotUseSusie=1\n");
+    testsupport::WriteText(
+        dir / "Tessavo.ini",
+        "[Option]\nOverWrite=1\nToolTip=0\nAutoCloseStatusDialog=1\nCompMode=2\nSaveExif=1\nLanguage=ja\n"
+        "[AdvOption]\nQuantizerTableType=1\nSIMD-MMX=0\nSmoothingLevel=30\nNotUseSusie=1\n");
     const Loaded desktop = LoadFrom(dir / "Tessavo.ini", engine::FrontEnd::Desktop);
     const Loaded command_line = LoadFrom(dir / "Tessavo.ini", engine::FrontEnd::CommandLine);
     const OptionSettings defaults = engine::DefaultOptionSettings();
@@ -459,6 +480,9 @@ TEST(SettingsFile, TheCommandLineLeavesTheDesktopsOwnKeysAtTheirDefaults) {
     EXPECT_EQ(command_line.option.ToolTip, defaults.ToolTip);
     EXPECT_EQ(desktop.option.AutoCloseStatusDialog, 1);
     EXPECT_EQ(command_line.option.AutoCloseStatusDialog, defaults.AutoCloseStatusDialog);
+    // The command line speaks the language of its environment, never the window's.
+    EXPECT_EQ(desktop.option.Language, "ja");
+    EXPECT_EQ(command_line.option.Language, "auto");
     EXPECT_EQ(desktop.adv.QuantizerTableType, 1);
     EXPECT_EQ(command_line.adv.QuantizerTableType, adv_defaults.QuantizerTableType);
     EXPECT_EQ(desktop.adv.SimdEnabled.MMX, 0);

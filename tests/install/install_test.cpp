@@ -1,8 +1,8 @@
 // `cmake --install` into a temporary prefix: every file in its place, and the installed command
 // line at work from a folder that holds neither the build nor any plug-in.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/language.h"
 #include "tests/support/pictures.h"
 #include "tests/support/plugin_folders.h"
 #include "tests/support/temp_dir.h"
@@ -43,6 +44,7 @@ Result RunProgram(const std::vector<std::string>& arguments, const std::string& 
         if (out_fd < 0 || err_fd < 0 || chdir(folder.c_str()) != 0) _exit(127);
         dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
+        testsupport::UseLocale(testsupport::kJapaneseLocale);
         std::vector<char*> argv;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -149,23 +151,27 @@ TEST_F(Install, TheManPageDocumentsEveryOptionOfTheHelp) {
     ASSERT_EQ(help.status, 0) << help.err;
     EXPECT_NE(help.out.find("使い方: tessavo-cli"), std::string::npos) << help.out;
 
-    // The tags of the page's option entries: the line after each .TP.
-    std::vector<std::string> tags;
-    std::istringstream page(testsupport::ReadText(Installed("share/man/man1/tessavo-cli.1")));
-    for (std::string line; std::getline(page, line);) {
-        if (line == ".TP" && std::getline(page, line)) tags.push_back(line);
-    }
     const std::regex option("--[a-z][a-z-]*");
     std::set<std::string> options;
     for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
         options.insert(it->str());
     }
     EXPECT_GE(options.size(), 9u);
-    for (const std::string& name : options) {
-        // In roff every hyphen of an option is written \-; the name ends where no letter or \- follows.
-        const std::regex entry(std::regex_replace(name, std::regex("-"), R"(\\-)") + R"(([^a-z\\]|$))");
-        const bool found = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) { return std::regex_search(tag, entry); });
-        EXPECT_TRUE(found) << name << " has no entry in the man page";
+    // The English page, man's default, and the Japanese one.
+    for (const char* path : {"share/man/man1/tessavo-cli.1", "share/man/ja/man1/tessavo-cli.1"}) {
+        // The tags of the page's option entries: the line after each .TP.
+        std::vector<std::string> tags;
+        std::istringstream page(testsupport::ReadText(Installed(path)));
+        for (std::string line; std::getline(page, line);) {
+            if (line == ".TP" && std::getline(page, line)) tags.push_back(line);
+        }
+        for (const std::string& name : options) {
+            // In roff every hyphen of an option is written \-; the name ends where no letter or \- follows.
+            const std::regex entry(std::regex_replace(name, std::regex("-"), R"(\\-)") + R"(([^a-z\\]|$))");
+            const bool found = std::any_of(tags.begin(), tags.end(),
+                                           [&](const std::string& tag) { return std::regex_search(tag, entry); });
+            EXPECT_TRUE(found) << name << " has no entry in " << path;
+        }
     }
 }
 

@@ -600,6 +600,33 @@ TEST_F(AdvancedSettings, SusieOptionsTellThatTheyApplyAfterARestart) {
     EXPECT_EQ(dialog.Settings().NotSearchRegistry, 1);
 }
 
+// The windows' language: shown as stored (a word it does not know as automatic), told to apply
+// after a restart when chosen, and given back with OK.
+TEST_F(AdvancedSettings, TheLanguageChoiceShowsTheSettingAndGivesBackTheChosenOne) {
+    const struct {
+        const char* stored;
+        int shown;
+    } cases[] = {{"auto", 0}, {"ja", 1}, {"en", 2}, {"", 0}, {"xx", 0}};
+    for (const auto& c : cases) {
+        options.Language = c.stored;
+        AdvancedSettingsDialog dialog(StartUpSettings(), options, nullptr, boxes);
+        EXPECT_EQ(Control<QComboBox>(dialog, AdvancedSettingsDialog::kLanguageId)->currentIndex(), c.shown) << c.stored;
+    }
+    options.Language = "auto";
+    engine::AdvOptionSettings settings = StartUpSettings();
+    advtest::WhileModal([](QWidget& dialog) {
+        auto* language = Control<QComboBox>(dialog, AdvancedSettingsDialog::kLanguageId);
+        EXPECT_EQ(language->itemText(1), "日本語");
+        language->setCurrentIndex(2);
+        emit language->activated(2);
+        ClickOk(dialog);
+    });
+    EXPECT_TRUE(ui::EditAdvancedSettings(settings, options, nullptr, boxes, nullptr));
+    EXPECT_EQ(options.Language, "en");
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_EQ(recorder.Messages()[0].text, kRestart);
+}
+
 TEST_F(AdvancedSettings, PluginListButtonIsDisabledWhenNoPluginWasLoaded) {
     engine::AdvOptionSettings settings = StartUpSettings();
     settings.NotUseSusie = true;

@@ -17,12 +17,13 @@ namespace {
 using testsupport::FileExists;
 
 const std::map<std::string, std::string> kDefaultOption = {
-    {"CompMode", "0"},        {"EnableLowestQuality", "0"}, {"LowestQuality", "0"},
-    {"MaxSize", "100"},       {"MaxSizeUnit", "1"},         {"OverWrite", "0"},
-    {"GrayScale", "0"},       {"SearchSubFolder", "0"},     {"SaveExif", "0"},
-    {"BitFillMethod", "0"},   {"FindOptimizeQuality", "1"}, {"FindOptimizeQualityInterval", "25"},
-    {"ToolTip", "1"},         {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "100000000"},
-    {"ShrinkToFit", "0"},     {"ShrinkQuality", "75"},      {"TotalSizeTarget", "0"},
+    {"CompMode", "0"},      {"EnableLowestQuality", "0"},   {"LowestQuality", "0"},
+    {"MaxSize", "100"},     {"MaxSizeUnit", "1"},           {"OverWrite", "0"},
+    {"GrayScale", "0"},     {"SearchSubFolder", "0"},       {"SaveExif", "0"},
+    {"BitFillMethod", "0"}, {"FindOptimizeQuality", "1"},   {"FindOptimizeQualityInterval", "25"},
+    {"ToolTip", "1"},       {"AutoCloseStatusDialog", "0"}, {"PixelLimit", "100000000"},
+    {"ShrinkToFit", "0"},   {"ShrinkQuality", "75"},        {"TotalSizeTarget", "0"},
+    {"Language", "auto"},
 };
 
 class StartUp : public UiTest {

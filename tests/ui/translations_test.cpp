@@ -1,5 +1,5 @@
-// Qt's own texts in Japanese: the standard buttons and the dialogs Qt draws itself, and quiet
-// English when Qt's translations are not installed.
+// Qt's own texts in the program's language: the standard buttons and the dialogs Qt draws itself,
+// and quiet English when Qt's translations are not installed.
 
 #include "ui/translations.h"
 
@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTranslator>
 
@@ -17,31 +18,17 @@
 namespace uitest {
 namespace {
 
-// Takes the translator out again, so that the tests after this one see Qt as it was.
-class InstalledTranslator {
-public:
-    explicit InstalledTranslator(QTranslator* translator) : translator_(translator) {}
-    ~InstalledTranslator() {
-        if (!translator_) return;
-        QCoreApplication::removeTranslator(translator_);
-        delete translator_;
-    }
-    InstalledTranslator(const InstalledTranslator&) = delete;
-    InstalledTranslator& operator=(const InstalledTranslator&) = delete;
-    QTranslator* get() const { return translator_; }
-
-private:
-    QTranslator* translator_;
-};
-
 QString CancelText() {
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     return buttons.button(QDialogButtonBox::Cancel)->text();
 }
 
 TEST(Translations, StandardButtonsAndFileDialogsSpeakJapanese) {
-    const InstalledTranslator installed(ui::InstallJapaneseTranslations(*QCoreApplication::instance()));
-    ASSERT_NE(installed.get(), nullptr) << "qtbase_ja.qm in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    const auto japanese = ui::LoadDesktopLanguage(QStringLiteral("ja"));
+    ASSERT_NE(japanese, nullptr);
+    ASSERT_NE(japanese->QtTexts(), nullptr)
+        << "qtbase_ja.qm in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    const ui::LanguageInUse in_use(*japanese);
 
     EXPECT_EQ(CancelText(), QString::fromUtf8("キャンセル"));
 
@@ -59,10 +46,30 @@ TEST(Translations, StandardButtonsAndFileDialogsSpeakJapanese) {
 
 TEST(Translations, WithoutQtsTranslationsQtStaysInEnglish) {
     testsupport::TempDir empty;
-    const InstalledTranslator installed(
-        ui::InstallJapaneseTranslations(*QCoreApplication::instance(), QString::fromStdString(empty.Path())));
-    EXPECT_EQ(installed.get(), nullptr);
+    const auto japanese = ui::LoadDesktopLanguage(QStringLiteral("ja"), QString::fromStdString(empty.Path()));
+    ASSERT_NE(japanese, nullptr);
+    EXPECT_EQ(japanese->QtTexts(), nullptr);
+    const ui::LanguageInUse in_use(*japanese);
     EXPECT_EQ(CancelText(), QStringLiteral("Cancel"));
+}
+
+// The Language setting decides; "auto" follows the user's UI languages. Leaving a language puts
+// Qt and our words back as they were.
+TEST(Translations, TheSettingChoosesTheLanguageOfOurWindowsAndOfQts) {
+    const auto english = ui::LoadDesktopLanguage(QStringLiteral("en"));
+    ASSERT_NE(english, nullptr);
+    EXPECT_EQ(english->Code(), QStringLiteral("en"));
+    {
+        const ui::LanguageInUse in_use(*english);
+        EXPECT_EQ(CancelText(), QStringLiteral("Cancel"));
+        EXPECT_EQ(ui::Tr("MainWindow", "処理開始"), QStringLiteral("Start"));
+        EXPECT_EQ(messages::Tr("Outcomes", "失敗"), "failed");
+    }
+    EXPECT_EQ(ui::Tr("MainWindow", "処理開始"), QString::fromUtf8("処理開始"));
+    EXPECT_EQ(messages::Tr("Outcomes", "失敗"), "失敗");
+    EXPECT_EQ(ui::LoadDesktopLanguage(QStringLiteral("ja"))->Code(), QStringLiteral("ja"));
+    const QString automatic = ui::LoadDesktopLanguage(QStringLiteral("auto"))->Code();
+    EXPECT_EQ(automatic, QLocale::system().uiLanguages().value(0).startsWith(QLatin1String("ja")) ? "ja" : "en");
 }
 
 }  // namespace
