@@ -1303,8 +1303,8 @@ Target size	: %3</translation>
         <translation>Total size : finding the common quality for %1</translation>
     </message>
     <message>
-        <source>合計 %1 / 目的サイズ %2  共通の品質 %3%  %4</source>
-        <translation>Total %1 / target size %2  quality %3%  %4</translation>
+        <source>合計 %1 / 目的サイズ %2  共通の品質 %3%</source>
+        <translation>Total %1 / target size %2  quality %3%</translation>
     </message>
 </context>
 </TS>

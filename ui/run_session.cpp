@@ -26,8 +26,11 @@ RunSession::~RunSession() {
 }
 
 void RunSession::ShowRunNotice(const pipeline::RunNotice& notice) {
-    // Out of memory for the run's own buffers ends the run: that one is a box in any run.
-    if (lists_pictures_ && notice.report.reason != engine::Reason::no_work_memory) {
+    // Out of memory for the run's own buffers ends the run, and a set out of reach writes nothing:
+    // those are boxes in any run, not a row of the list that belongs to no picture.
+    const bool ends_the_run = notice.report.reason == engine::Reason::no_work_memory ||
+                              notice.report.reason == engine::Reason::set_unreachable;
+    if (lists_pictures_ && !ends_the_run) {
         if (status_) status_->AddNotice(notice.report);
         return;
     }

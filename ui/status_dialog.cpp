@@ -34,18 +34,23 @@ QString ShrunkText(const pipeline::PictureSize& from, const pipeline::PictureSiz
     return Tr("StatusDialog", "縮小 %1×%2 → %3×%4").arg(from.width).arg(from.height).arg(to.width).arg(to.height);
 }
 
-// The set's line: its pictures while they are measured, then the total against the budget.
+// The set's pictures: how many, and their size before the run.
+QString SetPictures(const pipeline::RunProgress& progress) {
+    return Tr("StatusDialog", "%1 枚 (%2)")
+        .arg(progress.set_pictures)
+        .arg(QString::fromStdString(messages::FormatByteCount(progress.set_input_bytes)));
+}
+
+// The set's line: its pictures while they are measured, then the total against the budget. The
+// pictures leave the second form (they stay in its tip): with sizes of up to ten digits each, the
+// line would no longer fit its place.
 QString SetText(const pipeline::RunProgress& progress) {
-    const QString pictures = Tr("StatusDialog", "%1 枚 (%2)")
-                                 .arg(progress.set_pictures)
-                                 .arg(QString::fromStdString(messages::FormatByteCount(progress.set_input_bytes)));
     if (progress.set_total_bytes == 0) {
-        return Tr("StatusDialog", "合計サイズ : %1 の共通の品質を探しています").arg(pictures);
+        return Tr("StatusDialog", "合計サイズ : %1 の共通の品質を探しています").arg(SetPictures(progress));
     }
-    return Tr("StatusDialog", "合計 %1 / 目的サイズ %2  共通の品質 %3%  %4")
+    return Tr("StatusDialog", "合計 %1 / 目的サイズ %2  共通の品質 %3%")
         .arg(Bytes(progress.set_total_bytes), Bytes(progress.target_bytes))
-        .arg(progress.set_quality)
-        .arg(pictures);
+        .arg(progress.set_quality);
 }
 
 // A message's first line for the list; the whole text is the row's tip.
@@ -161,6 +166,7 @@ void StatusDialog::UpdateStatusReadouts() {
         current_bytes_->setText(Bytes(progress.set_total_bytes));
         quality_->setText(progress.set_total_bytes != 0 ? QString::number(progress.set_quality) : QString());
         set_->setText(SetText(progress));
+        set_->setToolTip(SetPictures(progress));
         set_->show();
     }
     // Filled once the smaller size is found; the next picture starts without it.

@@ -124,14 +124,15 @@ protected:
              }},
             {"status of a set under one budget",
              [] {
-                 // A set whose total is known: two photographs under 300 KB.
+                 // A set whose total is known, at its longest: sizes of ten digits, quality 100,
+                 // twelve hundred pictures.
                  pipeline::RunProgress progress;
-                 progress.target_bytes = 307'200;
+                 progress.target_bytes = 4'294'967'296;
                  progress.set = true;
-                 progress.set_pictures = 2;
-                 progress.set_input_bytes = 2'042'000;
-                 progress.set_quality = 89;
-                 progress.set_total_bytes = 297'000;
+                 progress.set_pictures = 1200;
+                 progress.set_input_bytes = 9'876'543'210;
+                 progress.set_quality = 100;
+                 progress.set_total_bytes = 4'294'000'000;
                  auto status = std::make_unique<ui::StatusDialog>([progress] { return progress; },
                                                                   [] { return false; }, true, "/photos");
                  status->UpdateStatusReadouts();

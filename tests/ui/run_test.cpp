@@ -862,6 +862,34 @@ TEST_F(Run, AFolderRunShowsNoBoxesCopiesSmallPicturesAndEndsWithEveryResult) {
     EXPECT_TRUE(recorder_.Messages().empty());
 }
 
+// A set that no common quality brings under its budget writes nothing and says so in one box (it
+// belongs to no picture, so it is not a row of the list).
+TEST_F(Run, ASetOutOfReachWritesNothingAndSaysSoInABox) {
+    const std::string a = WritePhoto(Path("a.jpg"));
+    const std::string b = Path("b.jpg");
+    testsupport::WriteFile(b, testsupport::EncodeJpeg(testsupport::PhotoLike(240, 180, 9), {.quality = 95}));
+    const std::string output = MakeFolder("out");
+    auto window = MakeWindow();
+    window->show();
+    ui::FileDialogs dialogs = ScriptedDialogs();
+    dialogs.open_files = [&](QWidget*, const ui::FileFilter&, const std::string&) { return std::vector<std::string>{a, b}; };
+    window->SetFileDialogs(dialogs);
+    window->OnOpen();
+    ChooseOutput(*window, output);
+    window->Options().TotalSizeTarget = 1;
+    window->AdvOptions().NoErrorMessage = false;
+    Control<QComboBox>(window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
+    Control<QLineEdit>(window.get(), 1006)->setText(QStringLiteral("600"));
+    Start(*window);
+    ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
+    ASSERT_EQ(recorder_.Messages().size(), 1u);
+    EXPECT_EQ(recorder_.Messages()[0].text.rfind("すべての画像を同じ品質にしても合計サイズを目的サイズ以下にできないため", 0), 0u)
+        << recorder_.Messages()[0].text;
+    EXPECT_TRUE(std::filesystem::is_empty(output));
+    Press(Status(*window), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*window); }));
+}
+
 // Several files chosen at once are one input; with the target as the budget of the set
 // ("合計サイズを目的サイズにする"), their outputs together stay under it at one common quality, and
 // the status dialog shows the set's total against the budget and that quality.
@@ -897,11 +925,12 @@ TEST_F(Run, SeveralFilesUnderOneBudgetShareOneQuality) {
     EXPECT_EQ(rows[1][1], "書き込み");
     EXPECT_EQ(rows[0][2], rows[1][2]);
     const QString set_line = Control<QLabel>(status, ui::StatusDialog::kSetId)->text();
-    EXPECT_TRUE(set_line.startsWith(QStringLiteral("合計 %1 Byte / 目的サイズ %2 Byte  共通の品質 %3%")
-                                        .arg(total)
-                                        .arg(budget)
-                                        .arg(QString::fromStdString(rows[0][2]))))
-        << set_line.toStdString();
+    EXPECT_EQ(set_line.toStdString(), QStringLiteral("合計 %1 Byte / 目的サイズ %2 Byte  共通の品質 %3%")
+                                          .arg(total)
+                                          .arg(budget)
+                                          .arg(QString::fromStdString(rows[0][2]))
+                                          .toStdString());
+    EXPECT_TRUE(Control<QLabel>(status, ui::StatusDialog::kSetId)->toolTip().startsWith(QStringLiteral("2 枚")));
     EXPECT_EQ(Read(status, 1018).toStdString(), rows[0][2]);
 
     Press(status, 1);
