@@ -18,8 +18,10 @@ std::string Cause(int error) { return error != 0 ? std::string("\n(") + std::str
 std::string InUnit(const Report& report, uint64_t bytes) { return FormatInUnit(bytes, report.unit); }
 
 std::string PluginFailure(const std::string& what, const Report& report) {
-    std::string text = what + "\n" + Fill(Tr("Reasons", "プラグイン\t: %1"), {report.other_path});
-    if (!report.path.empty()) text += "\n" + Fill(Tr("Reasons", "画像\t: %1"), {report.path});
+    // Appended, not joined with +: GCC 12 at -O3 sees a false overlap in "\n" + a string.
+    std::string text = what;
+    text.append("\n").append(Fill(Tr("Reasons", "プラグイン\t: %1"), {report.other_path}));
+    if (!report.path.empty()) text.append("\n").append(Fill(Tr("Reasons", "画像\t: %1"), {report.path}));
     return text;
 }
 
@@ -99,7 +101,7 @@ std::string Text(const Report& report, Reader reader) {
                      {path, destination});
             // Whose output is there, when it is this run's.
             if (!report.other_path.empty()) {
-                text += "\n" + Fill(Tr("Reasons", "書き込み済みの入力\t: %1"), {report.other_path});
+                text.append("\n").append(Fill(Tr("Reasons", "書き込み済みの入力\t: %1"), {report.other_path}));
             }
             return text;
         }

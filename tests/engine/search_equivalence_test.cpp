@@ -366,8 +366,9 @@ TEST(ParallelSearch, AStopEndsTheSearchAfterTheTrialItFollows) {
 }
 
 // Trials that hold until they have run beside as many others as the search may run at once (or
-// until five seconds have gone by, or the search abandons them). A search that runs them as it
-// should never waits that long; the time is there for a machine under load.
+// until fifteen seconds have gone by, or the search abandons them). A search that runs them as it
+// should never waits that long; the time is there for a machine under load (five seconds were
+// once too few under the sanitizers beside three builds).
 class GatedTrials : public engine::QualityTrials {
 public:
     explicit GatedTrials(int32_t at_once) : at_once_(at_once) {}
@@ -390,7 +391,7 @@ public:
             if (q != quality) ++others;
         }
         changed_.notify_all();
-        const bool together = changed_.wait_for(lock, std::chrono::seconds(5), [&] {
+        const bool together = changed_.wait_for(lock, std::chrono::seconds(15), [&] {
             return beside >= at_once_ - 1 || ask.stop.stop_requested();
         });
         if (!together) alone_.push_back(quality);
