@@ -11,31 +11,10 @@
 # Needs: make build, scripts/install-deps.sh bench.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
-cli=$build/bin/tessavo-cli
-runs=3
+script=set_budget.sh
 fraction=3
-images=()
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --runs) runs=$2; shift 2 ;;
-    --fraction) fraction=$2; shift 2 ;;
-    *) images+=("$(realpath "$1")"); shift ;;
-  esac
-done
-[ -x "$cli" ] || { echo "set_budget.sh: $cli is missing (make build)" >&2; exit 1; }
-if [ ${#images[@]} -eq 0 ]; then
-  while IFS= read -r photo; do images+=("$photo"); done < <(find /usr/share/backgrounds/mate -name '*.jpg' | sort)
-  [ ${#images[@]} -gt 0 ] || { echo "set_budget.sh: no photographs in /usr/share/backgrounds/mate (scripts/install-deps.sh bench)" >&2; exit 1; }
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"  # no Tessavo.ini here
-
-now_ns() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/photo_runs.sh
+source "$(dirname "$0")/photo_runs.sh"
 
 total=0
 for image in "${images[@]}"; do total=$((total + $(stat -c %s "$image"))); done

@@ -10,31 +10,10 @@
 # photographs of Debian's mate-backgrounds. Needs: make build, scripts/install-deps.sh bench.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
-cli=$build/bin/tessavo-cli
-runs=3
+script=shrink.sh
 fraction=50
-images=()
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --runs) runs=$2; shift 2 ;;
-    --fraction) fraction=$2; shift 2 ;;
-    *) images+=("$(realpath "$1")"); shift ;;
-  esac
-done
-[ -x "$cli" ] || { echo "shrink.sh: $cli is missing (make build)" >&2; exit 1; }
-if [ ${#images[@]} -eq 0 ]; then
-  while IFS= read -r photo; do images+=("$photo"); done < <(find /usr/share/backgrounds/mate -name '*.jpg' | sort)
-  [ ${#images[@]} -gt 0 ] || { echo "shrink.sh: no photographs in /usr/share/backgrounds/mate (scripts/install-deps.sh bench)" >&2; exit 1; }
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"  # no Tessavo.ini here
-
-now_ns() { date +%s%N; }
-median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/photo_runs.sh
+source "$(dirname "$0")/photo_runs.sh"
 
 # time_ms ARGS...: the median wall time of tessavo-cli ARGS over $runs runs, in milliseconds
 time_ms() {

@@ -124,6 +124,29 @@ public:
         save_answers_.clear();
         folder_answers_.clear();
     }
+    // Two photographs for a set: a.jpg and a larger b.jpg.
+    std::pair<std::string, std::string> TwoPhotos() {
+        const std::string a = WritePhoto(Path("a.jpg"));
+        const std::string b = Path("b.jpg");
+        testsupport::WriteFile(b, testsupport::EncodeJpeg(testsupport::PhotoLike(240, 180, 9), {.quality = 95}));
+        return {a, b};
+    }
+    // A window with `files` chosen at once in the open dialog, `output` as the output folder and
+    // the target, in bytes, as the set's budget ("合計サイズを目的サイズにする").
+    std::unique_ptr<ui::MainWindow> SetWindow(const std::vector<std::string>& files, const std::string& output,
+                                              uint64_t budget) {
+        auto window = MakeWindow();
+        window->show();
+        ui::FileDialogs dialogs = ScriptedDialogs();
+        dialogs.open_files = [files](QWidget*, const ui::FileFilter&, const std::string&) { return files; };
+        window->SetFileDialogs(dialogs);
+        window->OnOpen();
+        ChooseOutput(*window, output);
+        window->Options().TotalSizeTarget = 1;
+        Control<QComboBox>(window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
+        Control<QLineEdit>(window.get(), 1006)->setText(QString::number(budget));
+        return window;
+    }
     // A window with `input` as input, `output` as output (none when empty) and half the
     // photograph's size as the target.
     std::unique_ptr<ui::MainWindow> PreparedWindow(const std::string& input, const std::string& output) {
@@ -865,21 +888,10 @@ TEST_F(Run, AFolderRunShowsNoBoxesCopiesSmallPicturesAndEndsWithEveryResult) {
 // A set that no common quality brings under its budget writes nothing and says so in one box (it
 // belongs to no picture, so it is not a row of the list).
 TEST_F(Run, ASetOutOfReachWritesNothingAndSaysSoInABox) {
-    const std::string a = WritePhoto(Path("a.jpg"));
-    const std::string b = Path("b.jpg");
-    testsupport::WriteFile(b, testsupport::EncodeJpeg(testsupport::PhotoLike(240, 180, 9), {.quality = 95}));
+    const auto [a, b] = TwoPhotos();
     const std::string output = MakeFolder("out");
-    auto window = MakeWindow();
-    window->show();
-    ui::FileDialogs dialogs = ScriptedDialogs();
-    dialogs.open_files = [&](QWidget*, const ui::FileFilter&, const std::string&) { return std::vector<std::string>{a, b}; };
-    window->SetFileDialogs(dialogs);
-    window->OnOpen();
-    ChooseOutput(*window, output);
-    window->Options().TotalSizeTarget = 1;
+    auto window = SetWindow({a, b}, output, 600);
     window->AdvOptions().NoErrorMessage = false;
-    Control<QComboBox>(window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
-    Control<QLineEdit>(window.get(), 1006)->setText(QStringLiteral("600"));
     Start(*window);
     ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
     ASSERT_EQ(recorder_.Messages().size(), 1u);
@@ -894,23 +906,12 @@ TEST_F(Run, ASetOutOfReachWritesNothingAndSaysSoInABox) {
 // ("合計サイズを目的サイズにする"), their outputs together stay under it at one common quality, and
 // the status dialog shows the set's total against the budget and that quality.
 TEST_F(Run, SeveralFilesUnderOneBudgetShareOneQuality) {
-    const std::string a = WritePhoto(Path("a.jpg"));
-    const std::string b = Path("b.jpg");
-    testsupport::WriteFile(b, testsupport::EncodeJpeg(testsupport::PhotoLike(240, 180, 9), {.quality = 95}));
+    const auto [a, b] = TwoPhotos();
     const std::string output = MakeFolder("out");
     const uint64_t budget = (testsupport::FileSize(a) + testsupport::FileSize(b)) / 3;
-    auto window = MakeWindow();
-    window->show();
-    ui::FileDialogs dialogs = ScriptedDialogs();
-    dialogs.open_files = [&](QWidget*, const ui::FileFilter&, const std::string&) { return std::vector<std::string>{a, b}; };
-    window->SetFileDialogs(dialogs);
-    window->OnOpen();
+    auto window = SetWindow({a, b}, output, budget);
     ASSERT_EQ(window->SeveralSources(), (std::vector<std::string>{a, b}));
-    ChooseOutput(*window, output);
     EXPECT_EQ(Read(window.get(), 1004).toStdString(), output);
-    window->Options().TotalSizeTarget = 1;
-    Control<QComboBox>(window.get(), 1008)->setCurrentIndex(engine::kUnitByte);
-    Control<QLineEdit>(window.get(), 1006)->setText(QString::number(budget));
     Start(*window);
     ASSERT_TRUE(WaitUntil([&] { return Completed(*window); }));
     EXPECT_TRUE(recorder_.Messages().empty());
