@@ -22,6 +22,7 @@
 #include "inputs/susie/plugin_host.h"
 #include "messages/catalogue.h"
 #include "messages/wording.h"
+#include "pipeline/file_facts.h"
 #include "pipeline/run.h"
 #include "platform/temporary_files.h"
 
@@ -233,8 +234,15 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
     StandardErrorReports reports(streams);
     // The plug-ins are found where the desktop program finds them.
     inputs::SusiePluginHost host(reports);
+    // Each plug-in runs in a helper process of its own: they are started only when an input may
+    // need one (a folder, or a name that is not a JPEG's), not for a run of JPEG files.
+    const bool may_need_plugins = std::any_of(run.inputs.begin(), run.inputs.end(), [](const std::string& input) {
+        return pipeline::IsDirectory(input) || !pipeline::IsJpegName(input);
+    });
     std::string patterns;
-    if (!adv.NotUseSusie) patterns += host.LoadPlugins({!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
+    if (!adv.NotUseSusie && may_need_plugins) {
+        patterns += host.LoadPlugins({!adv.NotSearchRegistry, inputs::ProgramPluginFolder()});
+    }
 
     // An empty list is nothing to do, not a mistake: a search that found nothing.
     const InputPlan plan = run.inputs.empty() ? InputPlan{} : PlanInputs(run, option, adv, &host, patterns);

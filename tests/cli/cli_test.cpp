@@ -381,6 +381,27 @@ TEST_F(Cli, OtherFormatsGoThroughTheProgramsOwnPlugIns) {
     EXPECT_EQ(result.err.find("planted.spi"), std::string::npos) << result.err;
 }
 
+// Plug-ins run in helper processes: a run of JPEG files starts none, so a plug-in in the user's
+// folder is not even looked at; a folder, which may hold other formats, has them loaded.
+TEST_F(Cli, PlugInsAreLoadedOnlyWhenAnInputMayNeedThem) {
+    const std::string folder = dir_ / "plugins";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    testsupport::WriteText(folder + "/broken.spi", "not even a library");
+    std::filesystem::create_directories(dir_ / ".no-config/registry");
+    testsupport::WriteText(dir_ / ".no-config/registry/HKEY_CURRENT_USER.ini",
+                           "[Software\\Quenthar\\Susie\\Plug-in]\nPath=" + folder + "\n");
+    ASSERT_EQ(mkdir((dir_ / "in").c_str(), 0755), 0);
+    std::filesystem::copy_file(dir_ / "photo.jpg", dir_ / "in/photo.jpg");
+    const std::string target = Bytes(photo_.size() / 2);
+
+    const Result files = Run({"-s", target, "photo.jpg", "-o", "out"});
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.err.find("broken.spi"), std::string::npos) << files.err;
+    const Result tree = Run({"-s", target, "in", "-o", "tree"});
+    EXPECT_NE(tree.err.find("broken.spi"), std::string::npos) << tree.err;
+    EXPECT_TRUE(testsupport::FileExists(dir_ / "tree/photo.jpg"));
+}
+
 // A file that a plug-in takes but cannot read to the end is a failure, not a success.
 // A plug-in that crashes or ends its process fails its own picture only: the run goes on, the other
 // pictures are written, and the results reach the script.
