@@ -17,7 +17,7 @@
 #include "engine/settings_table.h"
 #include "messages/catalogue.h"
 #include "platform/process_start.h"
-#include "translations/language.h"
+#include "translations/compiled_catalogue.h"
 
 namespace {
 
@@ -65,9 +65,8 @@ int main(int argc, char** argv) {
     platform::PrepareProcess();
     // The language of the environment, as every command-line program reads it; Japanese needs no
     // catalogue. Set before anything is said, and kept to the end.
-    const std::unique_ptr<translations::Language> language = translations::Language::Load(
-        translations::LanguageFromEnvironment(std::getenv, translations::CatalogueCodes()), QString());
-    if (language && !language->IsJapanese()) messages::UseCatalogue(language.get());
+    const std::string language = translations::LanguageFromEnvironment(std::getenv, translations::CatalogueCodes());
+    messages::UseCatalogue(translations::CompiledCatalogue::For(language));
     const cli::ParseResult parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.invocation) return UsageError(parsed.error);
     const cli::Invocation& invocation = *parsed.invocation;

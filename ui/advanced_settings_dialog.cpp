@@ -213,11 +213,12 @@ void AdvancedSettingsDialog::BuildLanguageChoice(DialogBuilder& build, int row) 
                                    {Tr("AdvancedSettingsDialog", "自動"), Tr("AdvancedSettingsDialog", "日本語"),
                                     Tr("AdvancedSettingsDialog", "英語")});
     language_->setItemData(0, QStringLiteral("auto"));
-    language_->setItemData(1, translations::kJapanese);
-    language_->setItemData(2, translations::kEnglish);
+    language_->setItemData(1, QLatin1String(translations::kJapanese));
+    language_->setItemData(2, QLatin1String(translations::kEnglish));
     // A language a translator added is offered by its own name.
-    for (const QString& code : translations::CatalogueCodes()) {
-        if (code == translations::kEnglish) continue;
+    for (const std::string& catalogue : translations::CatalogueCodes()) {
+        if (catalogue == translations::kEnglish) continue;
+        const QString code = QString::fromStdString(catalogue);
         language_->addItem(QLocale(code).nativeLanguageName(), code);
     }
     const int chosen = language_->findData(QString::fromStdString(options_.Language));

@@ -9,11 +9,13 @@
 namespace ui {
 
 std::unique_ptr<translations::Language> LoadDesktopLanguage(const QString& setting, const QString& qt_folder) {
-    const QString code =
-        translations::LanguageForDesktop(setting, QLocale::system().uiLanguages(), translations::CatalogueCodes());
-    if (auto language = translations::Language::Load(code, qt_folder)) return language;
+    std::vector<std::string> ui_languages;
+    for (const QString& name : QLocale::system().uiLanguages()) ui_languages.push_back(name.toStdString());
+    const std::string code =
+        translations::LanguageForDesktop(setting.toStdString(), ui_languages, translations::CatalogueCodes());
+    if (auto language = translations::Language::Load(QString::fromStdString(code), qt_folder)) return language;
     // A catalogue that cannot be read leaves the windows in their own language.
-    return translations::Language::Load(translations::kJapanese, qt_folder);
+    return translations::Language::Load(QLatin1String(translations::kJapanese), qt_folder);
 }
 
 LanguageInUse::LanguageInUse(translations::Language& language) : language_(language) {

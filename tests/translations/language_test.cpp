@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -19,7 +20,7 @@ using translations::LanguageForDesktop;
 using translations::LanguageFromEnvironment;
 
 // A third language, as a translator would add it, beside English.
-const QStringList kCodes{QStringLiteral("en"), QStringLiteral("pt_BR"), QStringLiteral("fr")};
+const std::vector<std::string> kCodes{"en", "pt_BR", "fr"};
 
 TEST(Language, TheCommandLineReadsItsEnvironmentAsGettextDoes) {
     const struct {
@@ -38,6 +39,8 @@ TEST(Language, TheCommandLineReadsItsEnvironmentAsGettextDoes) {
         {{{"LANG", "fr_FR.UTF-8"}}, "fr"},
         {{{"LANG", "pt_BR.UTF-8"}}, "pt_BR"},
         {{{"LANG", "pt_PT.UTF-8"}}, "en"},
+        {{{"LANG", "pt-br"}}, "pt_BR"},
+        {{{"LANG", "fr_CA@euro"}}, "fr"},
         // LC_ALL, then LC_MESSAGES, then LANG.
         {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, "en"},
         {{{"LC_ALL", "ja_JP.UTF-8"}, {"LC_MESSAGES", "C"}, {"LANG", "C"}}, "ja"},
@@ -59,14 +62,14 @@ TEST(Language, TheCommandLineReadsItsEnvironmentAsGettextDoes) {
         };
         std::string shown;
         for (const auto& [name, value] : c.environment) shown += name + "=" + value + " ";
-        EXPECT_EQ(LanguageFromEnvironment(variable, kCodes).toStdString(), c.language) << shown;
+        EXPECT_EQ(LanguageFromEnvironment(variable, kCodes), c.language) << shown;
     }
 }
 
 TEST(Language, TheDesktopFollowsItsSettingThenTheUiLanguages) {
     const struct {
         const char* setting;
-        QStringList ui_languages;
+        std::vector<std::string> ui_languages;
         const char* language;
     } cases[] = {
         {"auto", {"ja-JP", "en-US"}, "ja"},
@@ -84,14 +87,17 @@ TEST(Language, TheDesktopFollowsItsSettingThenTheUiLanguages) {
         {"", {"en-GB"}, "en"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LanguageForDesktop(QString::fromUtf8(c.setting), c.ui_languages, kCodes).toStdString(), c.language)
-            << c.setting << " " << c.ui_languages.join(QLatin1Char(',')).toStdString();
+        std::string shown;
+        for (const std::string& name : c.ui_languages) shown += name + " ";
+        EXPECT_EQ(LanguageForDesktop(c.setting, c.ui_languages, kCodes), c.language) << c.setting << ": " << shown;
     }
 }
 
 TEST(Language, EnglishIsBuiltInAndJapaneseNeedsNoCatalogue) {
-    EXPECT_TRUE(translations::CatalogueCodes().contains(QStringLiteral("en")));
-    EXPECT_FALSE(translations::CatalogueCodes().contains(QStringLiteral("ja")));
+    const std::vector<std::string> codes = translations::CatalogueCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "en"), codes.end());
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), "ja"), codes.end());
+    EXPECT_EQ(translations::CompiledCatalogue::For("ja"), nullptr);
 
     const auto japanese = translations::Language::Load(QStringLiteral("ja"), QString());
     ASSERT_NE(japanese, nullptr);
@@ -103,6 +109,28 @@ TEST(Language, EnglishIsBuiltInAndJapaneseNeedsNoCatalogue) {
     EXPECT_EQ(english->Find("Outcomes", "失敗"), "failed");
     EXPECT_EQ(english->Find("Outcomes", "no such text"), std::nullopt);
     EXPECT_EQ(translations::Language::Load(QStringLiteral("xx"), QString()), nullptr);
+}
+
+// The two forms of a catalogue built from one .ts agree: the table tessavo-cli reads without Qt,
+// and the .qm the desktop program loads into Qt for its tr. Every entry of the table is the .qm's
+// translation, and a text the table lacks is one the .qm lacks too.
+TEST(Language, TheCompiledTableAndQtsCatalogueSayTheSame) {
+    for (const std::string& code : translations::CatalogueCodes()) {
+        const auto language = translations::Language::Load(QString::fromStdString(code), QString());
+        ASSERT_NE(language, nullptr) << code;
+        ASSERT_NE(language->Texts(), nullptr) << code;
+        const translations::CompiledCatalogue* table = translations::CompiledCatalogue::For(code);
+        ASSERT_NE(table, nullptr) << code;
+        ASSERT_FALSE(table->Entries().empty()) << code;
+        for (const auto& entry : table->Entries()) {
+            EXPECT_EQ(language->Texts()->translate(entry.context, entry.source).toStdString(), entry.translation)
+                << code << " " << entry.context << ": " << entry.source;
+            EXPECT_EQ(table->Find(entry.context, entry.source), entry.translation);
+        }
+        EXPECT_EQ(table->Find("Outcomes", "no such text"), std::nullopt);
+        EXPECT_EQ(table->Find("NoSuchContext", "失敗"), std::nullopt);
+        EXPECT_TRUE(language->Texts()->translate("NoSuchContext", "失敗").isEmpty());
+    }
 }
 
 // The words go through the catalogue a front end sets, and back to Japanese without one.
