@@ -243,6 +243,7 @@ int FitInMemory(const tessavo_options& options, const engine::TargetSize& target
                                            stop.get_token(),
                                            TrialsAtOnce(options),
                                            nullptr,
+                                           /*full_quality_readout=*/false,
                                            false,
                                            true,
                                            &output};
@@ -518,6 +519,7 @@ int tessavo_fit_file(const tessavo_options* options, const char* source, const c
         CallObserver observer(*options, stop);
         pipeline::RunOptions run_options;
         run_options.cores = TrialsAtOnce(*options);
+        run_options.full_quality_readout = false;
         pipeline::Run run(std::move(plan), call.option, call.adv, pipeline::RunServices{}, observer, 0, run_options);
         // The caller's stop and the progress function's both end the run.
         const StopLink link(*options, stop);

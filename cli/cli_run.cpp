@@ -289,6 +289,7 @@ int RunCommandLine(const Invocation& invocation, engine::OptionSettings& option,
         run_options.images_in_flight =
             run.jobs > 0 ? run.jobs : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
         run_options.per_file_bytes = per_file;
+        run_options.full_quality_readout = false;
         pipeline::Run work(std::move(run_plan), option, adv, pipeline::RunServices{&host, nullptr}, observer, 0,
                            run_options);
         StopOnInterrupt stop(work);

@@ -21,8 +21,9 @@ bool Published(TrialKind kind) { return kind == TrialKind::Lowest || kind == Tri
 TrialAsk AskFor(TrialKind kind, const SearchPlan& plan, std::stop_token stop, bool likely_fits) {
     TrialAsk ask;
     ask.stop = std::move(stop);
-    // 100 scales the read-outs and 0 tells how close an unreachable target came: both whole.
-    if (kind == TrialKind::FullQuality || kind == TrialKind::Lowest) return ask;
+    // 100 scales the read-outs (when there are any) and 0 tells how close an unreachable target
+    // came: both whole.
+    if ((kind == TrialKind::FullQuality && plan.full_quality_whole) || kind == TrialKind::Lowest) return ask;
     ask.limit = plan.target_bytes;
     ask.keep_stream = kind == TrialKind::Floor || kind == TrialKind::Fine;
     ask.likely_fits = likely_fits;

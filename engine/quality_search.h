@@ -34,6 +34,9 @@ struct SearchPlan {
     // The run's shared workers, when it has them: they run this search's trials (at most
     // parallel_trials of them at once), and the caller's thread lends them its core while it waits.
     TrialPool* pool = nullptr;
+    // The trial at 100 is measured whole, not only up to the target, for read-outs that are
+    // scaled by its size. Without them it stops at the target as the others do.
+    bool full_quality_whole = true;
 };
 
 // FindOptimizeQuality, FindOptimizeQualityInterval, EnableLowestQuality and LowestQuality.

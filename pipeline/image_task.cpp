@@ -150,6 +150,7 @@ engine::SearchResult ImageTask::Search(const engine::SearchablePicture& picture,
     const engine::PictureTrials trials(picture, context_.encoder);
     plan.parallel_trials = trials.TrialsAtOnce(std::max<int32_t>(context_.trials_at_once, 1));
     plan.pool = context_.pool;
+    plan.full_quality_whole = context_.full_quality_readout;
     return engine::SearchQuality(
         trials.Trials(), plan, [this](const engine::TrialReport& trial) { OnTrial(trial); }, context_.stop);
 }

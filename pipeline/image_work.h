@@ -53,6 +53,7 @@ struct ImageWorkContext {
     // workers when there is one, otherwise each on a thread of its own above 1.
     int32_t trials_at_once = 1;
     engine::TrialPool* pool = nullptr;
+    bool full_quality_readout = true;  // RunOptions's
     // What the request asks of outputs (RunRequest's fields of the same names).
     bool keep_file_times = false;
     bool keep_already_small = false;

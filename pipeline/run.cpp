@@ -82,6 +82,7 @@ ImageWorkContext Run::ContextFor(size_t index, const engine::EncoderOptions& enc
                             stop_.get_token(),
                             cores,
                             pool,
+                            options_.full_quality_readout,
                             request.keep_file_times,
                             request.keep_already_small};
 }

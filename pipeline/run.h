@@ -42,6 +42,10 @@ struct RunOptions {
     // A set under one budget (TotalSizeTarget): the target each output also stays under, beside
     // the budget of all of them; 0 for none.
     uint64_t per_file_bytes = 0;
+    // The read-outs of the status dialog are scaled by the size at 100 (RunProgress's
+    // full_quality_bytes), which costs a whole count of the largest stream; a front end without
+    // them lets that trial stop at the target as the others do.
+    bool full_quality_readout = true;
 };
 
 class Run {

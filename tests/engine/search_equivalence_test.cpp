@@ -331,6 +331,35 @@ TEST(ParallelSearch, SideBySideIsTheSearchOneAfterTheOther) {
     }
 }
 
+// Without read-outs to scale, the trial at 100 stops at the target like the others: the search
+// finds the same quality and stream, and only that trial's report changes (what it counted by
+// then, over the target). With them it is measured whole; 0 always is.
+TEST(ParallelSearch, TheTrialAtOneHundredIsWholeOnlyForTheReadOuts) {
+    for (const uint64_t target : {Falling(61) + 1, Falling(0)}) {
+        for (int32_t parallel : {1, 3}) {
+            SCOPED_TRACE("target " + std::to_string(target) + ", " + std::to_string(parallel) + " at once");
+            engine::SearchPlan plan;
+            plan.target_bytes = target;
+            plan.parallel_trials = parallel;
+            const LimitedCurve with_readouts(Falling);
+            const Searched whole = Search(with_readouts, plan);
+            plan.full_quality_whole = false;
+            const LimitedCurve without(Falling);
+            const Searched stopped = Search(without, plan);
+            ExpectSameResult(stopped.result, whole.result);
+            ASSERT_EQ(Qualities(stopped.reports), Qualities(whole.reports));
+            ASSERT_GE(whole.reports.size(), 2u);
+            EXPECT_EQ(whole.reports[0].size, Falling(100));
+            EXPECT_FALSE(whole.reports[0].over_target);
+            EXPECT_EQ(stopped.reports[0].size, target);
+            EXPECT_TRUE(stopped.reports[0].over_target);
+            // 0 tells how close an unreachable target came: whole either way.
+            EXPECT_EQ(stopped.reports[1].quality, 0);
+            EXPECT_EQ(stopped.reports[1].size, Falling(0));
+        }
+    }
+}
+
 // A stop asked for when a trial is shown (as the status dialog's button does it) ends both
 // searches after that trial, with nothing to write.
 TEST(ParallelSearch, AStopEndsTheSearchAfterTheTrialItFollows) {
