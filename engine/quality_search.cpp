@@ -201,7 +201,12 @@ CountDown::Slot* CountDown::NextAhead(int32_t* quality) {
                 if (slot.result.ok) size = slot.result.size;
             } else {
                 served = true;
-                const bool goes_on_by_fitting = kind == TrialKind::Lowest || kind == TrialKind::Floor;
+                // 0 and the floor let the count-down go on by fitting, the others by not fitting;
+                // but the coarse pass always ends on a fit, most likely where the sizes measured
+                // so far put one: the count-down's first qualities then come next, not a coarse
+                // step below that the pass would never take.
+                const bool goes_on_by_fitting = kind == TrialKind::Lowest || kind == TrialKind::Floor ||
+                                                (kind == TrialKind::Coarse && LikelyFits(q));
                 size = goes_on_by_fitting ? 0 : plan_.target_bytes;
             }
             return true;

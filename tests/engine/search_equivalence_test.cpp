@@ -480,8 +480,8 @@ TEST(ParallelSearch, TheCountDownsNextTrialsRunWhileItWaits) {
 }
 
 // Trials that record which trials run at once, and hold each trial the count-down waits on until
-// one of the qualities it asks for next has begun (or five seconds have gone by, or the search
-// abandons it): the count-down 100, 0, then 99 down to `end`, where it fits.
+// one of the qualities it asks for next has begun, now or before (or five seconds have gone by, or
+// the search abandons it): the count-down 100, 0, then 99 down to `end`, where it fits.
 class NextQualityTrials : public engine::QualityTrials {
 public:
     explicit NextQualityTrials(int32_t end) : end_(end) {}
@@ -499,16 +499,13 @@ public:
         running_.insert(quality);
         most_at_once_ = std::max(most_at_once_, static_cast<int32_t>(running_.size()));
         begun_.push_back(quality);
-        const size_t begun_before = begun_.size() - 1;
         changed_.notify_all();
         if (Awaited(quality)) {
-            // A next quality running now, or begun while this one runs.
+            // A next quality begun: running now, begun while this one runs, or begun even before
+            // it (the trial where the sizes put the end may be done by then).
             const auto next_is_running = [&] {
-                for (const int32_t other : running_) {
+                for (const int32_t other : begun_) {
                     if (IsNext(quality, other)) return true;
-                }
-                for (size_t i = begun_before; i < begun_.size(); ++i) {
-                    if (IsNext(quality, begun_[i])) return true;
                 }
                 return false;
             };
