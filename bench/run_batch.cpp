@@ -69,6 +69,7 @@ double RunOnce(const fs::path& in, const fs::path& out, int32_t target_kb, int32
     pipeline::RunOptions options;
     options.images_in_flight = in_flight;
     options.cores = cores;
+    options.full_quality_readout = false;  // as tessavo-cli runs it: no read-outs to scale
     const double cpu_start = CpuMs();
     const auto start = std::chrono::steady_clock::now();
     pipeline::Run run(request, option, adv, {}, observer, 0, options);

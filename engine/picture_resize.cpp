@@ -90,6 +90,10 @@ struct Light {
         if (!(light > 0.0f)) return 0;  // negative lobes, and not-a-number
         if (light >= 1.0f) return 255;
         int code = code_at_step[static_cast<size_t>(light * 4096.0f)];
+        // The codes are further apart than a step (the closest, near black, by 1/3400 of the
+        // light), so one move up is all a code ever needs: taken without a branch, which the
+        // processor could not foresee; the loop after it only keeps the answer right regardless.
+        code += light >= code_start[static_cast<size_t>(code) + 1] ? 1 : 0;
         while (code < 255 && light >= code_start[static_cast<size_t>(code) + 1]) ++code;
         return static_cast<uint8_t>(code);
     }
