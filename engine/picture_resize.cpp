@@ -178,7 +178,55 @@ void ResampleRow(const float* column_sum, const Weights& across, uint32_t width,
     }
 }
 
-void ToLight(const uint8_t* __restrict codes, float* __restrict light, size_t count) {
+#if defined(__SSE2__)
+// The 256 codes' light held in sixteen registers, and each sample's found by permutes on the low
+// five bits of its code and blends on the upper three: the same values as the table's, in a third
+// of the time of a load each (every row of the picture is turned into light for every size tried).
+__attribute__((target("avx512f"))) void ToLightAvx512(const uint8_t* codes, float* light, size_t count) {
+    const float* of_code = LightTables().of_code.data();
+    // Written out, not in arrays, so that the table stays in registers.
+    const __m512 t0 = _mm512_loadu_ps(of_code), t1 = _mm512_loadu_ps(of_code + 16);
+    const __m512 t2 = _mm512_loadu_ps(of_code + 32), t3 = _mm512_loadu_ps(of_code + 48);
+    const __m512 t4 = _mm512_loadu_ps(of_code + 64), t5 = _mm512_loadu_ps(of_code + 80);
+    const __m512 t6 = _mm512_loadu_ps(of_code + 96), t7 = _mm512_loadu_ps(of_code + 112);
+    const __m512 t8 = _mm512_loadu_ps(of_code + 128), t9 = _mm512_loadu_ps(of_code + 144);
+    const __m512 t10 = _mm512_loadu_ps(of_code + 160), t11 = _mm512_loadu_ps(of_code + 176);
+    const __m512 t12 = _mm512_loadu_ps(of_code + 192), t13 = _mm512_loadu_ps(of_code + 208);
+    const __m512 t14 = _mm512_loadu_ps(of_code + 224), t15 = _mm512_loadu_ps(of_code + 240);
+    const __m512i bit5 = _mm512_set1_epi32(32), bit6 = _mm512_set1_epi32(64), bit7 = _mm512_set1_epi32(128);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        // (The zero-masked form: GCC 12 takes the plain one's undefined start for an uninitialised read.)
+        const __m512i code =
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i)));
+        const __mmask16 by_5 = _mm512_test_epi32_mask(code, bit5);
+        const __mmask16 by_6 = _mm512_test_epi32_mask(code, bit6);
+        const __mmask16 by_7 = _mm512_test_epi32_mask(code, bit7);
+        const __m512 low = _mm512_mask_blend_ps(
+            by_6,
+            _mm512_mask_blend_ps(by_5, _mm512_permutex2var_ps(t0, code, t1), _mm512_permutex2var_ps(t2, code, t3)),
+            _mm512_mask_blend_ps(by_5, _mm512_permutex2var_ps(t4, code, t5), _mm512_permutex2var_ps(t6, code, t7)));
+        const __m512 high = _mm512_mask_blend_ps(
+            by_6,
+            _mm512_mask_blend_ps(by_5, _mm512_permutex2var_ps(t8, code, t9), _mm512_permutex2var_ps(t10, code, t11)),
+            _mm512_mask_blend_ps(by_5, _mm512_permutex2var_ps(t12, code, t13), _mm512_permutex2var_ps(t14, code, t15)));
+        _mm512_storeu_ps(light + i, _mm512_mask_blend_ps(by_7, low, high));
+    }
+    for (; i < count; ++i) light[i] = of_code[codes[i]];
+}
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+#endif
+
+// The light of `count` codes. Only the table's values, so every unit gives the same.
+void ToLight(const uint8_t* __restrict codes, float* __restrict light, size_t count, VectorUnit unit) {
+#if defined(__SSE2__)
+    if (unit == VectorUnit::Avx2 && HasAvx512()) return ToLightAvx512(codes, light, count);
+#endif
+    (void)unit;
     const float* __restrict of_code = LightTables().of_code.data();
     for (size_t i = 0; i < count; ++i) light[i] = of_code[codes[i]];
 }
@@ -206,7 +254,7 @@ void Resample(const PreparedPicture& from, PreparedPicture* to, VectorUnit unit)
     uint32_t first_out = 0;  // the first output row not yet written
     for (uint32_t y = 0; y < from.height && first_out < to->height; ++y) {
         if (down.first[first_out] > y) continue;  // an input row no output row takes
-        ToLight(from.Row(y), light.get(), in_row);
+        ToLight(from.Row(y), light.get(), in_row, unit);
         for (uint32_t out_y = first_out; out_y < to->height && down.first[out_y] <= y; ++out_y) {
             const uint32_t t = y - down.first[out_y];
             if (t >= down.count[out_y]) continue;
