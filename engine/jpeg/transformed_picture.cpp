@@ -1,7 +1,5 @@
 #include "engine/jpeg/transformed_picture.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
@@ -16,13 +14,6 @@
 
 namespace engine {
 namespace {
-
-// Asks the kernel to fill a range before it is written (Linux 5.14 on); older kernels refuse it.
-#if defined(MADV_POPULATE_WRITE)
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23;
-#endif
 
 // What the taken-over coefficient step of the compression needs; plain data, as libjpeg errors
 // may jump over the frames that use it.
@@ -135,29 +126,11 @@ bool WriteScanlines(jpeg_compress_struct* cinfo, CollectedError* error, JSAMPROW
 
 }  // namespace
 
-void CoefficientStore::Free::operator()(void* data) const { std::free(data); }
-
 bool CoefficientStore::Allocate(size_t bytes) {
-    constexpr size_t kHugePage = size_t{2} << 20;
-    data_.reset();
-    bytes_ = 0;
-    void* data = nullptr;
-    if (bytes >= kHugePage / 2) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        data = std::aligned_alloc(kHugePage, rounded);
-        // Only hints: without huge pages, or on a kernel that cannot fill the memory ahead, the
-        // memory is the same, only slower to fill.
-        if (data) {
-            madvise(data, rounded, MADV_HUGEPAGE);
-            madvise(data, rounded, kPopulateWrite);
-        }
-    } else {
-        data = std::malloc(std::max<size_t>(bytes, 1));
-    }
-    if (!data) return false;
-    data_.reset(data);
-    bytes_ = bytes;
-    return true;
+    data_ = platform::TryAllocate(std::max<size_t>(bytes, 1));
+    bytes_ = data_ ? bytes : 0;
+    if (data_) platform::FillAhead(data_.get(), bytes);
+    return data_ != nullptr;
 }
 
 bool CanTransformOnce(const EncoderOptions& options) {

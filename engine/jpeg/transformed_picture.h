@@ -27,6 +27,7 @@
 #include "engine/encoder_options.h"
 #include "engine/jpeg/block_quantizer.h"
 #include "engine/picture_markers.h"
+#include "platform/memory.h"
 
 namespace engine {
 
@@ -65,10 +66,7 @@ public:
     size_t Bytes() const { return bytes_; }
 
 private:
-    struct Free {
-        void operator()(void* data) const;
-    };
-    std::unique_ptr<void, Free> data_;
+    platform::ByteBuffer data_;
     size_t bytes_ = 0;
 };
 
