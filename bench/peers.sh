@@ -17,7 +17,7 @@
 # tessavo-cli wrote (from its summary line), grey when tessavo-cli wrote grey: one decoding and one
 # encoding at the final quality, the least any re-encoder does. The ratios at the end are
 # tessavo-cli's time over each other tool's, as geometric means over the images and targets that
-# tessavo-cli wrote (a target below its reach has no reference).
+# tessavo-cli wrote (a target below its reach has no reference), with the pair where it is highest.
 # Needs: make build, and scripts/install-deps.sh bench (imagemagick, jpegoptim, mate-backgrounds).
 set -euo pipefail
 # tessavo-cli's summary lines are read below in Japanese, whatever the locale.
@@ -85,7 +85,7 @@ run_tool() {
   esac
 }
 
-declare -A log_sum
+declare -A log_sum worst_pair
 for tool in "${tools[@]}"; do log_sum[$tool]=0; done
 count=0
 
@@ -131,6 +131,9 @@ for image in "${images[@]}"; do
     [ "$quality" -eq 0 ] && continue  # only pairs that every tool was timed on
     for tool in "${tools[@]}"; do
       log_sum[$tool]=$(awk -v s="${log_sum[$tool]}" -v a="${ms[tessavo-cli]}" -v b="${ms[$tool]}" 'BEGIN { printf "%.9f", s + log(a / b) }')
+      # The pair where tessavo-cli fares worst against this tool.
+      worst_pair[$tool]=$(awk -v w="${worst_pair[$tool]:-0 -}" -v a="${ms[tessavo-cli]}" -v b="${ms[$tool]}" \
+        -v p="$(basename "$image")@$target" 'BEGIN { split(w, f, " "); r = a / b; if (r > f[1]) printf "%.2f %s", r, p; else print w }')
     done
     count=$((count + 1))
   done
@@ -140,5 +143,6 @@ echo
 echo "tessavo-cli's time over each tool's, geometric mean over $count image-target pairs:"
 for tool in "${tools[@]}"; do
   [ "$tool" = tessavo-cli ] && continue
-  awk -v s="${log_sum[$tool]}" -v n="$count" -v t="$tool" 'BEGIN { printf "  %-14s %.2f\n", t, exp(s / n) }'
+  awk -v s="${log_sum[$tool]}" -v n="$count" -v t="$tool" -v w="${worst_pair[$tool]:-}" \
+    'BEGIN { split(w, f, " "); printf "  %-14s %.2f   (worst %s, %s)\n", t, exp(s / n), f[1], f[2] }'
 done
