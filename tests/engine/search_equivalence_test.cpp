@@ -227,6 +227,22 @@ TEST(SearchEquivalence, FullCompressionTrialsGiveTheirStreamAsTheResult) {
     EXPECT_FALSE(trials.Try(60, ask).has_stream);
 }
 
+// What a real trial answers for a stream of `size` bytes: stopped at the limit, and below it the
+// stream kept when asked for (its bytes all `fill`).
+engine::TrialResult AnsweredAsARealTrial(uint64_t size, const engine::TrialAsk& ask, uint8_t fill) {
+    engine::TrialResult result;
+    result.ok = true;
+    result.size = size;
+    if (result.size >= ask.limit) {
+        result.size = ask.limit;
+        result.at_least = true;
+    } else if (ask.keep_stream) {
+        result.has_stream = true;
+        result.stream = std::vector<uint8_t>(result.size, fill);
+    }
+    return result;
+}
+
 // A size curve that answers as real trials do: stopped at the limit, the stream kept below it.
 // Trials end in a scrambled order, as trials side by side do.
 class LimitedCurve : public engine::QualityTrials {
@@ -248,21 +264,12 @@ public:
             tried.push_back(quality);
         }
         std::this_thread::sleep_for(std::chrono::microseconds((quality * 37 + 11) % 5 * 300));
-        engine::TrialResult result;
         if (Fails(quality)) {
-            result.error = "refused at " + std::to_string(quality);
-            return result;
+            engine::TrialResult refused;
+            refused.error = "refused at " + std::to_string(quality);
+            return refused;
         }
-        result.ok = true;
-        result.size = curve_(quality);
-        if (result.size >= ask.limit) {
-            result.size = ask.limit;
-            result.at_least = true;
-        } else if (ask.keep_stream) {
-            result.has_stream = true;
-            result.stream = Stream(quality);
-        }
-        return result;
+        return AnsweredAsARealTrial(curve_(quality), ask, static_cast<uint8_t>(quality & 0xFF));
     }
 
     mutable std::mutex mutex_;
@@ -425,17 +432,7 @@ public:
         });
         if (!together) alone_.push_back(quality);
         beside_.erase(quality);
-        engine::TrialResult result;
-        result.ok = true;
-        result.size = Falling(quality);
-        if (result.size >= ask.limit) {
-            result.size = ask.limit;
-            result.at_least = true;
-        } else if (ask.keep_stream) {
-            result.has_stream = true;
-            result.stream = std::vector<uint8_t>(result.size, 1);
-        }
-        return result;
+        return AnsweredAsARealTrial(Falling(quality), ask, 1);
     }
 
     // The trials that waited in vain for others beside them.
@@ -515,17 +512,7 @@ public:
             }
         }
         running_.erase(quality);
-        engine::TrialResult result;
-        result.ok = true;
-        result.size = Falling(quality);
-        if (result.size >= ask.limit) {
-            result.size = ask.limit;
-            result.at_least = true;
-        } else if (ask.keep_stream) {
-            result.has_stream = true;
-            result.stream = std::vector<uint8_t>(result.size, 1);
-        }
-        return result;
+        return AnsweredAsARealTrial(Falling(quality), ask, 1);
     }
 
     // The qualities the count-down waited on with none of its next ones running.
